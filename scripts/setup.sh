@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs what building and testing Tavrin needs on Debian 12: the i386
+# architecture, the MinGW-w64 cross compiler, 32-bit Wine with the GStreamer
+# plugins its AVI splitter uses, GoogleTest sources and stb. Idempotent: when
+# everything is present it only checks and returns.
+set -euo pipefail
+
+packages=(
+  cmake
+  g++-mingw-w64-i686
+  binutils-mingw-w64-i686
+  wine
+  wine32:i386
+  googletest
+  libstb-dev
+  gstreamer1.0-plugins-base:i386
+  gstreamer1.0-plugins-good:i386
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  installed "$p" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  as_root dpkg --add-architecture i386
+  need_update=1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+lists=/var/lib/apt/lists
+if [ "${need_update:-0}" = 1 ] || ! ls "$lists"/*i386_Packages* >/dev/null 2>&1 \
+   || [ -n "$(find "$lists" -maxdepth 0 -mmin +1440)" ]; then
+  as_root apt-get update -q >/dev/null || { echo "setup: apt-get update failed" >&2; exit 1; }
+fi
+
+for p in "${missing[@]}"; do
+  if ! apt-cache show "$p" >/dev/null 2>&1; then
+    echo "setup: package '$p' is not available from the configured apt sources" >&2
+    exit 1
+  fi
+done
+
+if ! as_root apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/tavrin-setup.log 2>&1; then
+  for p in "${missing[@]}"; do
+    installed "$p" || { echo "setup: could not install '$p' (see /tmp/tavrin-setup.log)" >&2; exit 1; }
+  done
+fi
+for p in "${missing[@]}"; do
+  installed "$p" || { echo "setup: could not install '$p' (see /tmp/tavrin-setup.log)" >&2; exit 1; }
+done
