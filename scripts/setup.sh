@@ -31,30 +31,37 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+need_update=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   as_root dpkg --add-architecture i386
   need_update=1
 fi
 
+candidate() {
+  apt-cache policy "$1" 2>/dev/null | awk '/Candidate:/ { print $2 }'
+}
+has_candidate() {
+  local c
+  c=$(candidate "$1")
+  [ -n "$c" ] && [ "$c" != "(none)" ]
+}
+
+for p in "${missing[@]}"; do
+  has_candidate "$p" || need_update=1
+done
+
 export DEBIAN_FRONTEND=noninteractive
-lists=/var/lib/apt/lists
-if [ "${need_update:-0}" = 1 ] || ! ls "$lists"/*i386_Packages* >/dev/null 2>&1 \
-   || [ -n "$(find "$lists" -maxdepth 0 -mmin +1440)" ]; then
+if [ "$need_update" = 1 ]; then
   as_root apt-get update -q >/dev/null || { echo "setup: apt-get update failed" >&2; exit 1; }
 fi
 
 for p in "${missing[@]}"; do
-  if ! apt-cache show "$p" >/dev/null 2>&1; then
-    echo "setup: package '$p' is not available from the configured apt sources" >&2
-    exit 1
-  fi
+  has_candidate "$p" || { echo "setup: package '$p' is not available from the configured apt sources" >&2; exit 1; }
 done
 
-if ! as_root apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/tavrin-setup.log 2>&1; then
-  for p in "${missing[@]}"; do
-    installed "$p" || { echo "setup: could not install '$p' (see /tmp/tavrin-setup.log)" >&2; exit 1; }
-  done
-fi
+log=$(mktemp -t tavrin-setup.XXXXXX)
+as_root apt-get install -y -q --no-install-recommends "${missing[@]}" >"$log" 2>&1 || true
 for p in "${missing[@]}"; do
-  installed "$p" || { echo "setup: could not install '$p' (see /tmp/tavrin-setup.log)" >&2; exit 1; }
+  installed "$p" || { echo "setup: could not install '$p' (apt-get's output is in $log)" >&2; exit 1; }
 done
+rm -f "$log"

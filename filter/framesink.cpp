@@ -1,0 +1,136 @@
+#include "framesink.h"
+
+#include <cwchar>
+#include <new>
+
+#include "framesinkfilter.h"
+#include "framesinkinputpin.h"
+#include "pospassthru.h"
+
+const CLSID CLSID_TavrinFrameSink = {
+    0x6b2e41d7, 0x3c95, 0x4a08, {0x9f, 0x1e, 0x72, 0xd0, 0xc5, 0x8a, 0x3b, 0x64}};
+
+CUnknown* WINAPI CFrameSink::CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr) {
+    CFrameSink* sink = new (std::nothrow) CFrameSink(pUnkOuter, phr);
+    if (!sink) *phr = E_OUTOFMEMORY;
+    return sink;
+}
+
+CFrameSink::CFrameSink(LPUNKNOWN pUnkOuter, HRESULT* phr) : CUnknown(nullptr, pUnkOuter) {
+    m_pFilter = new (std::nothrow) CFrameSinkFilter(this, GetOwner(), &m_FilterLock);
+    if (m_pFilter) {
+        m_pPin = new (std::nothrow)
+            CFrameSinkInputPin(this, m_pFilter, &m_FilterLock, &m_ReceiveLock, phr);
+    }
+    if (!m_pFilter || !m_pPin) *phr = E_OUTOFMEMORY;
+}
+
+CFrameSink::~CFrameSink() {
+    CloseChannel();
+    DeleteBackingFile();
+    delete m_pPin;
+    delete m_pFilter;
+    delete m_pPosition;
+    // The channel name goes with m_Channel, then the receive lock, then the
+    // filter lock, in reverse order of declaration.
+}
+
+STDMETHODIMP CFrameSink::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    CAutoLock lock(&m_FilterLock);
+
+    if (riid == IID_IFileSinkFilter) {
+        return GetInterface(static_cast<IFileSinkFilter*>(this), ppv);
+    }
+    if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist) {
+        return m_pFilter->NonDelegatingQueryInterface(riid, ppv);
+    }
+    if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
+        if (!m_pPosition) {
+            HRESULT hr = S_OK;
+            CPosPassThru* position = new (std::nothrow)
+                CPosPassThru(nullptr, GetOwner(), &hr, static_cast<IPin*>(m_pPin));
+            if (!position) {
+                *ppv = nullptr;
+                return E_OUTOFMEMORY;
+            }
+            if (FAILED(hr)) {
+                delete position;
+                *ppv = nullptr;
+                return hr;
+            }
+            m_pPosition = position;
+        }
+        return m_pPosition->NonDelegatingQueryInterface(riid, ppv);
+    }
+    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) {
+    if (!pszFileName) return E_POINTER;
+    if (std::wcslen(pszFileName) > MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+
+    // A caller may name the channel while the graph runs: no state change and
+    // no frame hand-off may see the name, the events or the format half replaced.
+    CAutoLock filterLock(&m_FilterLock);
+    CAutoLock receiveLock(&m_ReceiveLock);
+
+    HRESULT hr = m_Channel.SetChannelName(pszFileName);
+    if (FAILED(hr)) return hr;
+    m_pPin->OpenEvents(m_Channel.ChannelName());
+    SetFrameFormat(pmt);
+
+    // Probe: the backing file is created (emptied) and closed again.
+    hr = OpenBackingFile();
+    CloseBackingFile();
+    return hr;
+}
+
+STDMETHODIMP CFrameSink::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) {
+    if (!ppszFileName) return E_POINTER;
+    *ppszFileName = nullptr;
+
+    CAutoLock filterLock(&m_FilterLock);
+    CAutoLock receiveLock(&m_ReceiveLock);
+
+    if (LPCWSTR name = m_Channel.ChannelName()) {
+        const size_t bytes = (std::wcslen(name) + 1) * sizeof(WCHAR);
+        if (void* copy = CoTaskMemAlloc(bytes)) {
+            CopyMemory(copy, name, bytes);
+            *ppszFileName = static_cast<LPOLESTR>(copy);
+        }
+    }
+    // The format handed to SetFileName is not reported back.
+    if (pmt) ZeroMemory(pmt, sizeof(*pmt));
+    return S_OK;
+}
+
+HRESULT CFrameSink::OpenChannel() {
+    // The receive path reads the handles and the view under the receive lock;
+    // opening publishes them under the same lock.
+    CAutoLock lock(&m_ReceiveLock);
+    return m_Channel.OpenChannel();
+}
+
+HRESULT CFrameSink::CloseChannel() {
+    CAutoLock lock(&m_ReceiveLock);
+    return m_Channel.CloseChannel();
+}
+
+HRESULT CFrameSink::OpenBackingFile() { return m_Channel.OpenBackingFile(); }
+
+HRESULT CFrameSink::CloseBackingFile() {
+    CAutoLock lock(&m_ReceiveLock);
+    return m_Channel.CloseBackingFile();
+}
+
+HRESULT CFrameSink::DeleteBackingFile() {
+    if (m_Channel.IsBackingFileOpen()) CloseBackingFile();
+    return m_Channel.DeleteBackingFile();
+}
+
+HRESULT CFrameSink::SetFrameFormat(const AM_MEDIA_TYPE* pmt) { return m_Channel.SetFrameFormat(pmt); }
+
+HRESULT CFrameSink::WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {
+    return m_Channel.WriteFrame(buffer, dataLength, bufferSize);
+}

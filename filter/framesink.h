@@ -1,0 +1,61 @@
+#pragma once
+// The COM object the module hands out: the root of the aggregate that owns the
+// filter, its input pin, the two locks and the file side of the frame channel,
+// and that exposes IFileSinkFilter, through which the consumer names the
+// channel and hands over the video format.
+
+#include <windows.h>
+#include <strmif.h>
+
+#include "critsec.h"
+#include "framechannel.h"
+#include "unknown.h"
+
+class CFrameSinkFilter;
+class CFrameSinkInputPin;
+class CPosPassThru;
+
+// {6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}
+extern const CLSID CLSID_TavrinFrameSink;
+
+class CFrameSink : public CUnknown, public IFileSinkFilter {
+public:
+    // The class table's factory routine. Returns the sink also when *phr
+    // reports a failure; the class factory then destroys it.
+    static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr);
+
+    DECLARE_IUNKNOWN
+
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // IFileSinkFilter. SetFileName returns the bare Win32 codes 206 (name over
+    // 260 characters) and 123 (no usable path) as they are, not as HRESULTs.
+    STDMETHODIMP SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
+    STDMETHODIMP GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
+
+    // Channel operations for the filter (state changes, filter lock held) and
+    // the pin (Receive, receive lock held).
+    HRESULT OpenChannel();
+    HRESULT CloseChannel();
+    HRESULT OpenBackingFile();
+    HRESULT CloseBackingFile();
+    HRESULT DeleteBackingFile();
+    HRESULT SetFrameFormat(const AM_MEDIA_TYPE* pmt);
+    HRESULT WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize);
+    bool IsBackingFileOpen() const { return m_Channel.IsBackingFileOpen(); }
+
+    CFrameSinkInputPin* InputPin() const { return m_pPin; }
+    const CFrameChannel& Channel() const { return m_Channel; }
+
+private:
+    CFrameSink(LPUNKNOWN pUnkOuter, HRESULT* phr);
+    ~CFrameSink() override;
+
+    CFrameSinkFilter* m_pFilter = nullptr;
+    CFrameSinkInputPin* m_pPin = nullptr;
+    // Lock order, everywhere: filter lock first, receive lock second.
+    CCritSec m_FilterLock;
+    CCritSec m_ReceiveLock;
+    CPosPassThru* m_pPosition = nullptr;
+    CFrameChannel m_Channel;
+};

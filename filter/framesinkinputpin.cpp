@@ -1,0 +1,77 @@
+#include "framesinkinputpin.h"
+
+#include <amvideo.h>
+#include <uuids.h>
+
+#include "framesink.h"
+#include "framesinkfilter.h"
+
+namespace {
+constexpr LONG kMinimumSide = 20;
+}
+
+CFrameSinkInputPin::CFrameSinkInputPin(CFrameSink* pSink, CFrameSinkFilter* pFilter,
+                                       CCritSec* pLock, CCritSec* pReceiveLock, HRESULT* phr)
+    : CRenderedInputPin(nullptr, pFilter, pLock, phr, L"Input"),
+      m_pSink(pSink),
+      m_pReceiveLock(pReceiveLock) {}
+
+HRESULT CFrameSinkInputPin::CheckMediaType(const CMediaType* pmt) {
+    CAutoLock lock(m_pReceiveLock);
+    if (!pmt) return E_INVALIDARG;
+    if (pmt->majortype != MEDIATYPE_Video) return E_INVALIDARG;
+    if (!pmt->bFixedSizeSamples) return E_INVALIDARG;
+    if (pmt->subtype != MEDIASUBTYPE_YUY2) return E_INVALIDARG;
+    if (!pmt->pbFormat) return E_INVALIDARG;
+    if (pmt->cbFormat < sizeof(VIDEOINFOHEADER)) return E_INVALIDARG;
+    const BITMAPINFOHEADER& bmi = reinterpret_cast<const VIDEOINFOHEADER*>(pmt->pbFormat)->bmiHeader;
+    // Signed comparison: a negative (top-down) height is refused.
+    if (bmi.biWidth < kMinimumSide || bmi.biHeight < kMinimumSide) return E_INVALIDARG;
+    return S_OK;
+}
+
+STDMETHODIMP CFrameSinkInputPin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }
+
+STDMETHODIMP CFrameSinkInputPin::EndOfStream() {
+    // A hand-off in progress ends first.
+    CAutoLock lock(m_pReceiveLock);
+    return CRenderedInputPin::EndOfStream();
+}
+
+STDMETHODIMP CFrameSinkInputPin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) { return S_OK; }
+
+STDMETHODIMP CFrameSinkInputPin::ReceiveCanBlock() { return S_OK; }
+
+bool IsFieldSelected(DWORD typeSpecificFlags) {
+    const bool field1First = (typeSpecificFlags & AM_VIDEO_FLAG_FIELD1FIRST) != 0;
+    switch (typeSpecificFlags & AM_VIDEO_FLAG_FIELD_MASK) {
+    case AM_VIDEO_FLAG_INTERLEAVED_FRAME:
+        return true;
+    case AM_VIDEO_FLAG_FIELD1:
+        return !field1First;
+    default:
+        return field1First;
+    }
+}
+
+STDMETHODIMP CFrameSinkInputPin::Receive(IMediaSample* pSample) {
+    HRESULT hr = CRenderedInputPin::Receive(pSample);
+    if (hr != S_OK) return hr;
+    if (!IsFieldSelected(m_SampleProps.dwTypeSpecificFlags)) return S_OK;
+    // Asked before the receive lock is taken: nobody may wait for the filter
+    // lock while holding the receive lock.
+    if (!m_pFilter->IsActive()) return S_OK;
+
+    CAutoLock lock(m_pReceiveLock);
+    if (!m_Events.PollStart()) return S_OK;
+    if (!m_pSink->IsBackingFileOpen()) return S_OK;
+
+    BYTE* buffer = nullptr;
+    hr = pSample->GetPointer(&buffer);
+    if (FAILED(hr)) return hr;
+    hr = m_pSink->WriteFrame(buffer, pSample->GetActualDataLength(), pSample->GetSize());
+    m_Events.SignalReady();
+    return hr;
+}
+
+void CFrameSinkInputPin::OpenEvents(LPCWSTR channelName) { m_Events.OpenEvents(channelName); }
