@@ -1,0 +1,43 @@
+// The event side of the frame channel: the start event, by which the consumer
+// asks for a frame, and the ready event, by which a laid frame is announced.
+#pragma once
+
+#include <windows.h>
+
+#include "scopedhandle.h"
+
+// Owns both event handles; null while an event is not open. The consumer
+// creates the events; they are only opened here, by name ("Ox_Start" and
+// "Ox_Ready" + base name, channelnames.h).
+//
+// Not thread-safe: the owner serialises OpenEvents with PollStart and
+// SignalReady (the pin does so with the sink's receive lock).
+class CChannelEvents {
+public:
+    CChannelEvents() = default;
+    // Closes both handles.
+    ~CChannelEvents() = default;
+    CChannelEvents(const CChannelEvents&) = delete;
+    CChannelEvents& operator=(const CChannelEvents&) = delete;
+
+    // Closes the held pair, then opens the pair named after channelName with
+    // EVENT_ALL_ACCESS, not inheritable. An event that cannot be opened stays
+    // null; a null name or one without base name (fewer than 4 characters)
+    // opens nothing. The narrow functions refuse names of MAX_PATH characters
+    // or more, so a channel name longer than 255 characters opens nothing
+    // either. Nothing is reported.
+    void OpenEvents(LPCWSTR channelName);
+
+    // True when the start event is signalled (polled with a time-out of 0,
+    // which takes the signal of an auto-reset event). False without event.
+    bool PollStart();
+    // Signals the ready event, if one is open; the result is ignored.
+    void SignalReady();
+
+    HANDLE StartEvent() const { return m_start.Get(); }
+    HANDLE ReadyEvent() const { return m_ready.Get(); }
+
+private:
+    CKernelHandle m_start;
+    CKernelHandle m_ready;
+};

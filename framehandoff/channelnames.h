@@ -1,0 +1,26 @@
+// Names of the frame channel's kernel objects, derived from the channel name.
+#pragma once
+
+#include <windows.h>
+
+#include "ansistring.h"
+
+// Characters cut from the end of the channel name to form the base name: the
+// extension of the backing file's path, as in cam1.tmp -> cam1.
+constexpr int kChannelNameCut = 4;
+
+// True when channelName is not null and has at least kChannelNameCut UTF-16
+// units. Shorter names have no base name; the channel treats them as no name.
+bool HasChannelBaseName(LPCWSTR channelName);
+
+// The first n bytes of the name's ANSI (CP_ACP) form, n being its length in
+// UTF-16 units, less the last 4 of those bytes: cam1.tmp -> cam1; a name of
+// exactly 4 characters gives the empty base name (with storage). A name
+// without base name, or a failed allocation, gives a string without storage.
+CAnsiString ChannelBaseName(LPCWSTR channelName);
+
+// "Ox_Start", "Ox_Ready" and "Ox_Map" followed directly by base (null counts as
+// empty). A string without storage means the allocation failed.
+CAnsiString MakeStartEventName(const char* base);
+CAnsiString MakeReadyEventName(const char* base);
+CAnsiString MakeMappingName(const char* base);

@@ -1,0 +1,78 @@
+// Owners for the kernel handles and the mapped view of the frame channel.
+#pragma once
+
+#include <windows.h>
+
+// Kernel objects that report failure with a null handle (events, mappings).
+struct CNullHandleTraits {
+    static HANDLE Empty() { return nullptr; }
+};
+
+// Files, which report failure with INVALID_HANDLE_VALUE.
+struct CFileHandleTraits {
+    static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
+};
+
+// Owns one handle and closes it on destruction. Holds Traits::Empty() while
+// nothing is open.
+template <class Traits>
+class CScopedHandle {
+public:
+    CScopedHandle() = default;
+    ~CScopedHandle() { Close(); }
+    CScopedHandle(const CScopedHandle&) = delete;
+    CScopedHandle& operator=(const CScopedHandle&) = delete;
+
+    HANDLE Get() const { return m_handle; }
+    bool IsOpen() const { return m_handle != Traits::Empty(); }
+
+    // Takes ownership of handle, which may be the empty value; closes the old one.
+    void Reset(HANDLE handle) {
+        Close();
+        m_handle = handle;
+    }
+
+    void Close() {
+        if (IsOpen()) {
+            CloseHandle(m_handle);
+            m_handle = Traits::Empty();
+        }
+    }
+
+private:
+    HANDLE m_handle = Traits::Empty();
+};
+
+using CKernelHandle = CScopedHandle<CNullHandleTraits>;
+using CFileHandle = CScopedHandle<CFileHandleTraits>;
+
+// Owns a view from MapViewOfFile; null while none is held.
+class CMappedView {
+public:
+    CMappedView() = default;
+    ~CMappedView() {
+        if (m_view) UnmapViewOfFile(m_view);
+    }
+    CMappedView(const CMappedView&) = delete;
+    CMappedView& operator=(const CMappedView&) = delete;
+
+    void* Get() const { return m_view; }
+
+    // Takes ownership of view (may be null); unmaps the old one.
+    void Reset(void* view) {
+        if (m_view) UnmapViewOfFile(m_view);
+        m_view = view;
+    }
+
+    // Unmaps the held view. On failure the view stays held and the thread's
+    // last error tells why.
+    bool Unmap() {
+        if (!m_view) return true;
+        if (!UnmapViewOfFile(m_view)) return false;
+        m_view = nullptr;
+        return true;
+    }
+
+private:
+    void* m_view = nullptr;
+};

@@ -1,0 +1,23 @@
+// Result codes of the frame channel operations.
+#pragma once
+
+#include <windows.h>
+
+// ERROR_INVALID_NAME returned as the plain number, not as an HRESULT: the
+// consumer tests for exactly this positive value, which FAILED() does not count.
+// Means no usable channel name, or a path that does not fit MAX_PATH ANSI bytes.
+constexpr HRESULT kInvalidNameResult = ERROR_INVALID_NAME;
+
+// ERROR_FILENAME_EXCED_RANGE, likewise bare: a channel name longer than MAX_PATH.
+constexpr HRESULT kNameTooLongResult = ERROR_FILENAME_EXCED_RANGE;
+
+// A Win32 error code as an HRESULT: its low 16 bits under FACILITY_WIN32 with
+// the failure bit set; 0 gives S_OK.
+inline HRESULT HResultFromWin32Code(DWORD code) {
+    if (code == 0) return S_OK;
+    return static_cast<HRESULT>((code & 0xFFFFu) | (static_cast<DWORD>(FACILITY_WIN32) << 16) | 0x80000000u);
+}
+
+// The calling thread's last Win32 error as an HRESULT. Call it right after the
+// failed function, before anything else can overwrite the error.
+inline HRESULT HResultFromLastError() { return HResultFromWin32Code(GetLastError()); }

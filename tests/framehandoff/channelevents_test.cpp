@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "channelevents.h"
+#include "testsupport.h"
+
+namespace {
+
+// The consumer's side: creates both events of a channel.
+struct CConsumerEvents {
+    explicit CConsumerEvents(const std::string& base)
+        : start(CreateEventA(nullptr, FALSE, FALSE, ("Ox_Start" + base).c_str())),
+          ready(CreateEventA(nullptr, FALSE, FALSE, ("Ox_Ready" + base).c_str())) {}
+    ~CConsumerEvents() {
+        if (start) CloseHandle(start);
+        if (ready) CloseHandle(ready);
+    }
+    CConsumerEvents(const CConsumerEvents&) = delete;
+    CConsumerEvents& operator=(const CConsumerEvents&) = delete;
+    HANDLE start;
+    HANDLE ready;
+};
+
+bool EventExists(const std::string& name) {
+    const HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name.c_str());
+    if (event) CloseHandle(event);
+    return event != nullptr;
+}
+
+TEST(ChannelEvents, WithoutEventsNothingIsPolledOrSignalled) {
+    CChannelEvents events;
+    EXPECT_EQ(events.StartEvent(), nullptr);
+    EXPECT_EQ(events.ReadyEvent(), nullptr);
+    EXPECT_FALSE(events.PollStart());
+    events.SignalReady();
+
+    // The consumer has not created them: both stay null, nothing is reported.
+    events.OpenEvents(Widen(UniqueName("absent") + ".tmp").c_str());
+    EXPECT_EQ(events.StartEvent(), nullptr);
+    EXPECT_EQ(events.ReadyEvent(), nullptr);
+    EXPECT_FALSE(events.PollStart());
+}
+
+TEST(ChannelEvents, OpensTheConsumersEventsByTheChannelName) {
+    const std::string base = UniqueName("ev");
+    CConsumerEvents consumer(base);
+    ASSERT_TRUE(consumer.start && consumer.ready);
+    CChannelEvents events;
+    events.OpenEvents(Widen(base + ".tmp").c_str());
+    ASSERT_NE(events.StartEvent(), nullptr);
+    ASSERT_NE(events.ReadyEvent(), nullptr);
+
+    EXPECT_FALSE(events.PollStart());
+    SetEvent(consumer.start);
+    EXPECT_TRUE(events.PollStart());
+    EXPECT_FALSE(events.PollStart()) << "the poll takes the auto-reset signal";
+
+    EXPECT_EQ(WaitForSingleObject(consumer.ready, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    events.SignalReady();
+    EXPECT_EQ(WaitForSingleObject(consumer.ready, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+}
+
+TEST(ChannelEvents, OnlyTheEventThatExistsIsOpened) {
+    const std::string base = UniqueName("half");
+    const HANDLE start = CreateEventA(nullptr, FALSE, FALSE, ("Ox_Start" + base).c_str());
+    CChannelEvents events;
+    events.OpenEvents(Widen(base + ".tmp").c_str());
+    EXPECT_NE(events.StartEvent(), nullptr);
+    EXPECT_EQ(events.ReadyEvent(), nullptr);
+    events.SignalReady();
+    CloseHandle(start);
+}
+
+TEST(ChannelEvents, EachOpenEventsClosesThePairItHeld) {
+    const std::string first = UniqueName("first");
+    const std::string second = UniqueName("second");
+    CChannelEvents events;
+    {
+        CConsumerEvents consumer(first);
+        events.OpenEvents(Widen(first + ".tmp").c_str());
+        ASSERT_NE(events.StartEvent(), nullptr);
+    }
+    // Only the held handles keep the first pair alive now.
+    ASSERT_TRUE(EventExists("Ox_Start" + first));
+    ASSERT_TRUE(EventExists("Ox_Ready" + first));
+
+    CConsumerEvents consumer(second);
+    events.OpenEvents(Widen(second + ".tmp").c_str());
+    EXPECT_FALSE(EventExists("Ox_Start" + first));
+    EXPECT_FALSE(EventExists("Ox_Ready" + first));
+    EXPECT_NE(events.StartEvent(), nullptr);
+    EXPECT_NE(events.ReadyEvent(), nullptr);
+
+    // A name without base name closes the pair and opens nothing.
+    events.OpenEvents(L"abc");
+    EXPECT_EQ(events.StartEvent(), nullptr);
+    EXPECT_EQ(events.ReadyEvent(), nullptr);
+    events.OpenEvents(Widen(second + ".tmp").c_str());
+    events.OpenEvents(nullptr);
+    EXPECT_EQ(events.StartEvent(), nullptr);
+}
+
+TEST(ChannelEvents, DestructionAndRepeatedOpensLeakNoHandles) {
+    const std::string base = UniqueName("leak");
+    CConsumerEvents consumer(base);
+    const std::wstring name = Widen(base + ".tmp");
+    const auto cycle = [&] {
+        CChannelEvents events;
+        events.OpenEvents(name.c_str());
+        events.OpenEvents(name.c_str());
+    };
+    cycle();
+    const long before = CountProcessHandles();
+    if (before < 0) GTEST_SKIP() << "the runtime does not report handle counts";
+    for (int i = 0; i < 10; ++i) cycle();
+    EXPECT_EQ(CountProcessHandles(), before);
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "framechannel.h"
+#include "testsupport.h"
+#include "win32result.h"
+
+namespace {
+
+// Each test works in its own folder, with relative channel names
+// ("<unique>.tmp") whose kernel objects are unique too.
+class FrameChannelTest : public ::testing::Test {
+protected:
+    FrameChannelTest() : m_base(UniqueName("ch")), m_path(m_base + ".tmp") {}
+
+    void NameChannel(CFrameChannel& channel) { ASSERT_EQ(channel.SetChannelName(Widen(m_path).c_str()), S_OK); }
+    std::string MappingName() const { return "Ox_Map" + m_base; }
+    bool MappingExists() const {
+        const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, MappingName().c_str());
+        if (mapping) CloseHandle(mapping);
+        return mapping != nullptr;
+    }
+
+    static void ExpectClosed(const CFrameChannel& channel) {
+        EXPECT_FALSE(channel.IsBackingFileOpen());
+        EXPECT_EQ(channel.BackingFileHandle(), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(channel.MappingHandle(), nullptr);
+        EXPECT_EQ(channel.View(), nullptr);
+        EXPECT_EQ(channel.ViewSize(), 0u);
+    }
+    static void ExpectOpen(const CFrameChannel& channel) {
+        EXPECT_TRUE(channel.IsBackingFileOpen());
+        EXPECT_NE(channel.MappingHandle(), nullptr);
+        EXPECT_NE(channel.View(), nullptr);
+        EXPECT_GE(channel.ViewSize(), channel.RegionSize());
+    }
+
+    CScratchFolder m_folder;
+    const std::string m_base;
+    const std::string m_path;
+    CTestVideoType m_yuy2{16, 21, 20};  // region size 896
+};
+
+TEST_F(FrameChannelTest, WithoutUsableNameEveryFileOperationGives123) {
+    CFrameChannel channel;
+    EXPECT_EQ(channel.ChannelName(), nullptr);
+    EXPECT_EQ(channel.RegionSize(), 2000000u);
+    ExpectClosed(channel);
+    EXPECT_EQ(channel.WriteFrame(nullptr, 0, 0), S_FALSE);
+
+    for (const wchar_t* name : {static_cast<const wchar_t*>(nullptr), L"", L"a", L"abc"}) {
+        if (name) {
+            ASSERT_EQ(channel.SetChannelName(name), S_OK);
+        }
+        EXPECT_EQ(channel.OpenBackingFile(), 123);
+        EXPECT_EQ(channel.DeleteBackingFile(), 123);
+        EXPECT_EQ(channel.OpenChannel(), 123);
+        EXPECT_EQ(channel.CloseChannel(), S_OK);
+        EXPECT_EQ(channel.CloseBackingFile(), S_OK);
+        ExpectClosed(channel);
+    }
+    EXPECT_FALSE(FileExists("abc"));
+    EXPECT_EQ(kInvalidNameResult, 123);
+}
+
+TEST_F(FrameChannelTest, SetChannelNameKeepsItsOwnCopy) {
+    CFrameChannel channel;
+    wchar_t name[] = L"first.tmp";
+    ASSERT_EQ(channel.SetChannelName(name), S_OK);
+    name[0] = L'X';
+    EXPECT_STREQ(channel.ChannelName(), L"first.tmp");
+    EXPECT_EQ(channel.SetChannelName(nullptr), E_POINTER);
+    EXPECT_STREQ(channel.ChannelName(), L"first.tmp");
+    ASSERT_EQ(channel.SetChannelName(channel.ChannelName()), S_OK);
+    EXPECT_STREQ(channel.ChannelName(), L"first.tmp");
+}
+
+TEST_F(FrameChannelTest, OpenChannelCreatesFileMappingAndViewOnce) {
+    CFrameChannel channel;
+    NameChannel(channel);
+    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ExpectOpen(channel);
+    EXPECT_EQ(FileSizeOf(m_path.c_str()), 896);
+    const DWORD attributes = GetFileAttributesA(m_path.c_str());
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(MappingExists());
+
+    const HANDLE file = channel.BackingFileHandle();
+    const HANDLE mapping = channel.MappingHandle();
+    BYTE* const view = channel.View();
+    EXPECT_EQ(channel.OpenChannel(), S_OK);
+    EXPECT_EQ(channel.BackingFileHandle(), file);
+    EXPECT_EQ(channel.MappingHandle(), mapping);
+    EXPECT_EQ(channel.View(), view);
+
+    CGuardedBuffer source(880);
+    source.FillPattern(9);
+    ASSERT_EQ(channel.WriteFrame(source.Data(), 880, 880), S_OK);
+    const FrameHeader expected = {880, 21, 20};
+    EXPECT_EQ(std::memcmp(view, &expected, sizeof expected), 0);
+    EXPECT_EQ(std::memcmp(view + 12, source.Data(), 880), 0);
+
+    EXPECT_EQ(channel.CloseChannel(), S_OK);
+    ExpectClosed(channel);
+    EXPECT_EQ(channel.WriteFrame(source.Data(), 880, 880), S_FALSE);
+    EXPECT_FALSE(MappingExists());
+    EXPECT_TRUE(FileExists(m_path.c_str())) << "the backing file stays on disk";
+    EXPECT_EQ(channel.CloseChannel(), S_OK);
+}
+
+TEST_F(FrameChannelTest, ClosingTheFileOfAnOpenChannelKeepsTheMapping) {
+    CFrameChannel channel;
+    NameChannel(channel);
+    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    BYTE* const view = channel.View();
+    const HANDLE mapping = channel.MappingHandle();
+
+    EXPECT_EQ(channel.CloseBackingFile(), S_OK);
+    EXPECT_FALSE(channel.IsBackingFileOpen());
+    EXPECT_EQ(channel.MappingHandle(), mapping);
+    EXPECT_EQ(channel.View(), view);
+
+    // Creating the file anew truncates it, which the system refuses while the
+    // file is mapped; the error is passed on and the mapping stays.
+    EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_USER_MAPPED_FILE));
+    EXPECT_FALSE(channel.IsBackingFileOpen());
+    EXPECT_EQ(channel.MappingHandle(), mapping);
+    EXPECT_EQ(channel.View(), view);
+
+    EXPECT_EQ(channel.CloseChannel(), S_OK);
+    ExpectClosed(channel);
+    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ExpectOpen(channel);
+}
+
+TEST_F(FrameChannelTest, OpenChannelEmptiesAFileLeftOnDisk) {
+    ASSERT_TRUE(WriteWholeFile(m_path.c_str(), std::vector<BYTE>(10000, 'X')));
+    CFrameChannel channel;
+    NameChannel(channel);
+    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    EXPECT_EQ(FileSizeOf(m_path.c_str()), 896);
+    const BYTE* view = channel.View();
+    for (size_t i = 0; i < 896; ++i) ASSERT_EQ(view[i], 0) << "offset " << i;
+}
+
+TEST_F(FrameChannelTest, DeleteBackingFileDeletesTheFileOfTheCurrentName) {
+    CFrameChannel channel;
+    NameChannel(channel);
+    ASSERT_EQ(channel.OpenBackingFile(), S_OK);
+    EXPECT_EQ(channel.DeleteBackingFile(), S_OK) << "closes the open file first";
+    EXPECT_FALSE(channel.IsBackingFileOpen());
+    EXPECT_FALSE(FileExists(m_path.c_str()));
+    EXPECT_EQ(channel.DeleteBackingFile(), HResultFromWin32Code(ERROR_FILE_NOT_FOUND));
+
+    ASSERT_EQ(channel.OpenBackingFile(), S_OK);
+    ASSERT_EQ(channel.CloseBackingFile(), S_OK);
+    const std::string other = UniqueName("other") + ".tmp";
+    ASSERT_EQ(channel.SetChannelName(Widen(other).c_str()), S_OK);
+    EXPECT_EQ(channel.DeleteBackingFile(), HResultFromWin32Code(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(FileExists(m_path.c_str())) << "a file of an earlier name stays";
+}
+
+TEST_F(FrameChannelTest, FileThatCannotBeCreatedLeavesTheChannelClosed) {
+    CFrameChannel channel;
+    ASSERT_EQ(channel.SetChannelName(Widen("missing_folder/" + m_path).c_str()), S_OK);
+    const HRESULT pathNotFound = HResultFromWin32Code(ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(pathNotFound, static_cast<HRESULT>(0x80070003));
+    EXPECT_EQ(channel.OpenBackingFile(), pathNotFound);
+    ExpectClosed(channel);
+    EXPECT_EQ(channel.OpenChannel(), pathNotFound);
+    ExpectClosed(channel);
+    const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Mapmissing_folder/" + m_base).c_str());
+    EXPECT_EQ(mapping, nullptr);
+    if (mapping) CloseHandle(mapping);
+}
+
+TEST_F(FrameChannelTest, MappingThatCannotBeCreatedLeavesFileOnly) {
+    // An object of another type holding the mapping's name.
+    const HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, MappingName().c_str());
+    ASSERT_NE(squatter, nullptr);
+    CFrameChannel channel;
+    NameChannel(channel);
+    EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_INVALID_HANDLE));
+    EXPECT_TRUE(channel.IsBackingFileOpen());
+    EXPECT_EQ(channel.MappingHandle(), nullptr);
+    EXPECT_EQ(channel.View(), nullptr);
+    EXPECT_EQ(channel.WriteFrame(nullptr, 0, 0), S_FALSE);
+
+    const HANDLE file = channel.BackingFileHandle();
+    EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(channel.BackingFileHandle(), file) << "the open file is not created anew";
+
+    CloseHandle(squatter);
+    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    EXPECT_EQ(channel.BackingFileHandle(), file);
+    ExpectOpen(channel);
+}
+
+TEST_F(FrameChannelTest, ViewThatCannotBeMappedLeavesMappingWithoutView) {
+    // More than a 32-bit process can map in one piece.
+    CTestVideoType huge(16, 21, 20);
+    huge.type.bFixedSizeSamples = TRUE;
+    huge.type.lSampleSize = 0xF0000000u;
+    CFrameChannel channel;
+    NameChannel(channel);
+    ASSERT_EQ(channel.SetFrameFormat(huge.Type()), S_OK);
+    EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_TRUE(channel.IsBackingFileOpen());
+    EXPECT_NE(channel.MappingHandle(), nullptr);
+    EXPECT_EQ(channel.View(), nullptr);
+
+    EXPECT_EQ(channel.OpenChannel(), S_OK) << "a held mapping counts as open";
+    EXPECT_EQ(channel.View(), nullptr);
+    EXPECT_EQ(channel.WriteFrame(nullptr, 0, 0), S_FALSE);
+
+    EXPECT_EQ(channel.CloseChannel(), S_OK);
+    ExpectClosed(channel);
+    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ExpectOpen(channel);
+    EXPECT_EQ(FileSizeOf(m_path.c_str()), 896);
+}
+
+TEST_F(FrameChannelTest, ExistingSmallerMappingOfTheNameBoundsTheFrame) {
+    const HANDLE existing = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, MappingName().c_str());
+    ASSERT_NE(existing, nullptr);
+    CTestVideoType large(16, 64, 64);  // 8192 bytes of rows
+    CFrameChannel channel;
+    NameChannel(channel);
+    ASSERT_EQ(channel.SetFrameFormat(large.Type()), S_OK);
+    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(channel.ViewSize(), 4096u);
+    // What follows the view must not be writable, or an overrun would pass unseen.
+    MEMORY_BASIC_INFORMATION after;
+    ASSERT_NE(VirtualQuery(channel.View() + 4096, &after, sizeof after), 0u);
+    ASSERT_TRUE(after.State != MEM_COMMIT || (after.Protect & (PAGE_NOACCESS | PAGE_GUARD)));
+
+    CGuardedBuffer source(8192);
+    source.FillPattern(3);
+    ASSERT_EQ(channel.WriteFrame(source.Data(), 8192, 8192), S_OK);
+    const FrameHeader expected = {8192, 64, (4096 - 12) / 128};
+    EXPECT_EQ(std::memcmp(channel.View(), &expected, sizeof expected), 0);
+    EXPECT_EQ(std::memcmp(channel.View() + 12, source.Data(), expected.height * 128), 0);
+    EXPECT_EQ(channel.CloseChannel(), S_OK);
+    CloseHandle(existing);
+}
+
+TEST_F(FrameChannelTest, AnsiPathMustFitMaxPathWithItsTerminator) {
+    // Forward slashes: a valid path, and valid in kernel object names.
+    std::string folder = m_folder.Path() + "\\" + UniqueName("sub");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    // The narrow kernel object functions take names of at most MAX_PATH - 1
+    // characters, so "Ox_Map" + base name stops fitting before the path does.
+    const HRESULT nameTooLong = HResultFromWin32Code(ERROR_FILENAME_EXCED_RANGE);
+    const struct {
+        size_t length;
+        HRESULT file;
+        HRESULT channel;
+    } cases[] = {{257, S_OK, S_OK}, {258, S_OK, nameTooLong}, {259, S_OK, nameTooLong}, {260, 123, 123}, {261, 123, 123}};
+    for (const auto& c : cases) {
+        const std::string prefix = folder + "/";
+        const std::string path = prefix + std::string(c.length - prefix.size() - 4, 'n') + ".tmp";
+        ASSERT_EQ(path.size(), c.length);
+        CFrameChannel channel;
+        ASSERT_EQ(channel.SetChannelName(Widen(path).c_str()), S_OK);
+        EXPECT_EQ(channel.OpenBackingFile(), c.file) << c.length;
+        EXPECT_EQ(channel.OpenChannel(), c.channel) << c.length;
+        EXPECT_EQ(channel.IsBackingFileOpen(), c.file == S_OK) << c.length;
+        EXPECT_EQ(channel.View() != nullptr, c.channel == S_OK) << c.length;
+        if (c.channel == S_OK) {
+            const HANDLE mapping =
+                OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + path.substr(0, c.length - 4)).c_str());
+            EXPECT_NE(mapping, nullptr);
+            if (mapping) CloseHandle(mapping);
+        }
+        EXPECT_EQ(channel.CloseChannel(), S_OK);
+        EXPECT_EQ(FileExists(path.c_str()), c.file == S_OK) << c.length;
+        EXPECT_EQ(channel.DeleteBackingFile(), c.file) << c.length;
+        EXPECT_FALSE(FileExists(path.c_str())) << c.length;
+    }
+}
+
+TEST_F(FrameChannelTest, DestructionReleasesEverythingButTheFile) {
+    {
+        CFrameChannel channel;
+        NameChannel(channel);
+        ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+        ASSERT_EQ(channel.OpenChannel(), S_OK);
+    }
+    EXPECT_FALSE(MappingExists());
+    EXPECT_TRUE(FileExists(m_path.c_str()));
+    // Truncating fails while any view of the file is mapped.
+    const HANDLE file = CreateFileA(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+TEST_F(FrameChannelTest, RepeatedOpenAndCloseLeakNoHandles) {
+    CTestVideoType huge(16, 21, 20);
+    huge.type.bFixedSizeSamples = TRUE;
+    huge.type.lSampleSize = 0xF0000000u;
+    const auto cycle = [&] {
+        CFrameChannel channel;
+        NameChannel(channel);
+        channel.SetFrameFormat(huge.Type());
+        channel.OpenChannel();  // mapping without view
+        channel.CloseChannel();
+        channel.SetFrameFormat(m_yuy2.Type());
+        channel.OpenChannel();
+        channel.OpenChannel();
+        channel.CloseBackingFile();
+        channel.OpenChannel();  // refused: the file is mapped
+        channel.CloseChannel();
+        const HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, MappingName().c_str());
+        channel.OpenChannel();  // file only
+        channel.CloseChannel();
+        CloseHandle(squatter);
+        channel.OpenChannel();
+        channel.CloseChannel();
+        channel.DeleteBackingFile();
+        channel.OpenChannel();  // left open for the destructor
+    };
+    cycle();
+    const long before = CountProcessHandles();
+    if (before < 0) GTEST_SKIP() << "the runtime does not report handle counts";
+    for (int i = 0; i < 10; ++i) cycle();
+    EXPECT_EQ(CountProcessHandles(), before);
+}
+
+}  // namespace

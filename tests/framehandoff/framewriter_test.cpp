@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "framewriter.h"
+#include "testsupport.h"
+
+namespace {
+
+constexpr BYTE kUntouched = 0xCD;
+
+bool AllBytesAre(const BYTE* bytes, size_t count, BYTE value) {
+    for (size_t i = 0; i < count; ++i)
+        if (bytes[i] != value) return false;
+    return true;
+}
+
+TEST(FrameWriter, RegionSizeFollowsSampleSizeOrGeometry) {
+    struct Case {
+        const char* what;
+        LONG width, height;
+        BOOL fixedSize;
+        ULONG sampleSize;
+        HRESULT result;
+        DWORD regionSize;  // for S_OK
+    };
+    const Case cases[] = {
+        {"YUY2 21 x 20, no fixed size", 21, 20, FALSE, 0, S_OK, 896},
+        {"fixed size 900", 21, 20, TRUE, 900, S_OK, 916},
+        {"fixed size 0: the geometry decides", 21, 20, TRUE, 0, S_OK, 896},
+        {"sample size without fixed size is not used", 21, 20, FALSE, 900, S_OK, 896},
+        {"largest sample size that fits", 21, 20, TRUE, 0xFFFFFFEFu, S_OK, 0xFFFFFFFFu},
+        {"largest geometry that fits", 32768, 65535, FALSE, 0, S_OK, 4294901776u},
+        {"sample size that wraps", 21, 20, TRUE, 0xFFFFFFF0u, E_INVALIDARG, 0},
+        {"geometry that wraps", 65536, 65536, FALSE, 0, E_INVALIDARG, 0},
+        {"most negative height", 21, INT_MIN, FALSE, 0, E_INVALIDARG, 0},
+    };
+    for (const Case& c : cases) {
+        CFrameWriter writer;
+        CTestVideoType previous(16, 40, 30);
+        ASSERT_EQ(writer.SetFrameFormat(previous.Type()), S_OK);
+        CTestVideoType type(16, c.width, c.height);
+        type.format.rcSource = RECT{1, 2, 3, 4};
+        type.type.bFixedSizeSamples = c.fixedSize;
+        type.type.lSampleSize = c.sampleSize;
+        EXPECT_EQ(writer.SetFrameFormat(type.Type()), c.result) << c.what;
+        if (c.result == S_OK) {
+            EXPECT_EQ(writer.RegionSize(), c.regionSize) << c.what;
+            EXPECT_EQ(std::memcmp(&writer.StoredFormat(), &type.format, sizeof type.format), 0) << c.what;
+        } else {
+            EXPECT_EQ(writer.RegionSize(), 40u * 2 * 30 + 16) << c.what;
+            EXPECT_EQ(writer.Geometry().width, 40) << c.what;
+            EXPECT_EQ(writer.StoredFormat().bmiHeader.biWidth, 40) << c.what;
+        }
+    }
+}
+
+TEST(FrameWriter, RefusesAbsentOrShortFormatBlocksWithoutReadingThem) {
+    CFrameWriter writer;
+    EXPECT_EQ(writer.RegionSize(), 2000000u);
+    EXPECT_EQ(writer.SetFrameFormat(nullptr), S_FALSE);
+    EXPECT_EQ(writer.RegionSize(), 2000000u);
+
+    CTestVideoType type(16, 21, 20);
+    AM_MEDIA_TYPE noBlock = *type.Type();
+    noBlock.pbFormat = nullptr;
+    EXPECT_EQ(writer.SetFrameFormat(&noBlock), E_INVALIDARG);
+
+    // A 60-byte block that ends at a guard page: reading 88 bytes would fault.
+    CGuardedBuffer shortBlock(60);
+    std::memcpy(shortBlock.Data(), &type.format, 60);
+    AM_MEDIA_TYPE shortType = *type.Type();
+    shortType.pbFormat = shortBlock.Data();
+    shortType.cbFormat = 60;
+    EXPECT_EQ(writer.SetFrameFormat(&shortType), E_INVALIDARG);
+    shortType.cbFormat = sizeof(VIDEOINFOHEADER) - 1;
+    EXPECT_EQ(writer.SetFrameFormat(&shortType), E_INVALIDARG);
+
+    EXPECT_EQ(writer.RegionSize(), 2000000u);
+    EXPECT_EQ(writer.Geometry().rowBytes, 0);
+}
+
+TEST(FrameWriter, WritesNothingWithoutAView) {
+    CFrameWriter writer;
+    CTestVideoType type(16, 21, 20);
+    ASSERT_EQ(writer.SetFrameFormat(type.Type()), S_OK);
+    CGuardedBuffer source(880);
+    EXPECT_EQ(writer.WriteFrame(source.Data(), 880, 880), S_FALSE);
+
+    CGuardedBuffer view(1000);
+    std::memset(view.Data(), kUntouched, view.Size());
+    writer.AttachView(view.Data(), view.Size());
+    writer.DetachView();
+    EXPECT_EQ(writer.WriteFrame(source.Data(), 880, 880), S_FALSE);
+    EXPECT_TRUE(AllBytesAre(view.Data(), view.Size(), kUntouched));
+}
+
+// Every source buffer and every view ends (or, for sources read backwards or
+// before their start, begins) at an inaccessible page, so that a read or write
+// outside its bounds crashes the test.
+TEST(FrameWriter, LaysWholeRowsThatLieInsideBufferAndView) {
+    struct Case {
+        const char* what;
+        WORD bits;
+        LONG width, height;
+        RECT target;
+        LONG dataLength;
+        size_t bufferBytes;  // accessible source bytes
+        LONG bufferSize;     // as IMediaSample::GetSize reports it
+        CGuardedBuffer::Placement placement;
+        bool nullBuffer;
+        size_t viewSize;
+        HRESULT result;
+        LONG rows;
+        LONG headerWidth;
+    };
+    const RECT whole = {0, 0, 0, 0};
+    const auto end = CGuardedBuffer::kFlushEnd;
+    const auto start = CGuardedBuffer::kFlushStart;
+    const Case cases[] = {
+        {"whole frame, buffer ends with the last row", 16, 21, 20, whole, 840, 880, 880, end, false, 2000, S_OK, 20, 21},
+        {"top-down height lays the same rows", 16, 21, -20, whole, 880, 880, 880, end, false, 2000, S_OK, 20, 21},
+        {"sample shorter than the frame: whole rows only", 16, 21, 20, whole, 840, 840, 840, end, false, 2000, S_OK, 19, 21},
+        {"buffer size bounds the read", 16, 21, 20, whole, 880, 880, 500, end, false, 2000, S_OK, 11, 21},
+        {"empty buffer", 16, 21, 20, whole, 0, 0, 0, end, false, 2000, S_OK, 0, 21},
+        {"negative buffer size", 16, 21, 20, whole, 0, 0, -1, end, false, 2000, S_OK, 0, 21},
+        {"null buffer", 16, 21, 20, whole, 880, 0, 880, end, true, 2000, S_OK, 0, 21},
+        {"target narrower than the buffer", 16, 32, 16, {4, 2, 20, 12}, 1024, 1024, 1024, end, false, 2000, S_OK, 10, 16},
+        {"target below the picture", 16, 21, 20, {0, 30, 21, 40}, 880, 880, 880, end, false, 2000, S_OK, 0, 21},
+        {"target reaching past the bottom", 16, 21, 20, {0, 10, 21, 30}, 880, 880, 880, end, false, 2000, S_OK, 10, 21},
+        {"target left of the picture", 16, 21, 20, {-4, 0, 17, 20}, 880, 880, 880, start, false, 2000, S_OK, 0, 21},
+        {"target right of the picture", 16, 21, 20, {4, 0, 25, 20}, 880, 880, 880, end, false, 2000, S_OK, 19, 21},
+        {"view smaller than the frame", 16, 21, 20, whole, 880, 880, 880, end, false, 12 + 3 * 44 + 20, S_OK, 3, 21},
+        {"view holding the header alone", 16, 21, 20, whole, 880, 880, 880, end, false, 12, S_OK, 0, 21},
+        {"view too small for the header", 16, 21, 20, whole, 880, 880, 880, end, false, 11, S_FALSE, 0, 0},
+        {"height 0: the header alone", 16, 21, 0, whole, 880, 880, 880, end, false, 2000, S_OK, 0, 21},
+        {"negative pitch, rows read backwards", 16, -21, 20, {0, -5, 10, 15}, 880, 880, 880, start, false, 2000, S_OK, 6, 10},
+        {"negative pitch from the buffer start", 16, -21, 20, whole, 880, 880, 880, start, false, 2000, S_OK, 1, -21},
+    };
+    for (const Case& c : cases) {
+        CTestVideoType type(c.bits, c.width, c.height);
+        type.format.rcTarget = c.target;
+        CFrameWriter writer;
+        ASSERT_EQ(writer.SetFrameFormat(type.Type()), S_OK) << c.what;
+        CGuardedBuffer source(c.bufferBytes, c.placement);
+        source.FillPattern(0x40);
+        CGuardedBuffer view(c.viewSize);
+        std::memset(view.Data(), kUntouched, view.Size());
+        writer.AttachView(view.Data(), view.Size());
+
+        const BYTE* buffer = c.nullBuffer ? nullptr : source.Data();
+        ASSERT_EQ(writer.WriteFrame(buffer, c.dataLength, c.bufferSize), c.result) << c.what;
+        if (c.result != S_OK) {
+            EXPECT_TRUE(AllBytesAre(view.Data(), view.Size(), kUntouched)) << c.what;
+            continue;
+        }
+        FrameHeader header;
+        std::memcpy(&header, view.Data(), sizeof header);
+        EXPECT_EQ(header.dataLength, c.dataLength) << c.what;
+        EXPECT_EQ(header.width, c.headerWidth) << c.what;
+        EXPECT_EQ(header.height, c.rows) << c.what;
+
+        const LONGLONG pitch = writer.Geometry().rowBytes;
+        const size_t rowSize = static_cast<size_t>(pitch < 0 ? -pitch : pitch);
+        const LONGLONG first = SourceStartOffset(type.format);
+        for (LONG row = 0; row < c.rows; ++row) {
+            const BYTE* expected = source.Data() + first + row * pitch;
+            EXPECT_EQ(std::memcmp(view.Data() + 12 + row * rowSize, expected, rowSize), 0) << c.what << ", row " << row;
+        }
+        const size_t laid = 12 + c.rows * rowSize;
+        EXPECT_TRUE(AllBytesAre(view.Data() + laid, view.Size() - laid, kUntouched)) << c.what;
+    }
+}
+
+TEST(FrameWriter, FormatChangedWhileMappedStaysInsideTheView) {
+    CFrameWriter writer;
+    CTestVideoType small(16, 21, 20);
+    ASSERT_EQ(writer.SetFrameFormat(small.Type()), S_OK);
+    CGuardedBuffer view(writer.RegionSize());
+    writer.AttachView(view.Data(), view.Size());
+
+    CTestVideoType large(16, 64, 64);
+    ASSERT_EQ(writer.SetFrameFormat(large.Type()), S_OK);
+    CGuardedBuffer source(128 * 64);
+    source.FillPattern(1);
+    ASSERT_EQ(writer.WriteFrame(source.Data(), 128 * 64, 128 * 64), S_OK);
+    FrameHeader header;
+    std::memcpy(&header, view.Data(), sizeof header);
+    EXPECT_EQ(header.width, 64);
+    EXPECT_EQ(header.height, (896 - 12) / 128);
+    EXPECT_EQ(std::memcmp(view.Data() + 12, source.Data(), header.height * 128), 0);
+}
+
+}  // namespace

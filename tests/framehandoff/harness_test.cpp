@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include <windows.h>
-TEST(Harness, RunsUnderWindowsRuntime) { EXPECT_NE(GetCurrentProcessId(), 0u); }
