@@ -1,0 +1,85 @@
+# Reads Tavrin.ax with the cross objdump: its four exports by name at
+# ordinals 1 to 4 and nothing else, the preferred base address, and imports
+# from Windows system DLLs only.
+# Usage: cmake -DOBJDUMP=<objdump> -DMODULE=<Tavrin.ax> -P check_image.cmake
+
+foreach(var OBJDUMP MODULE)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+if(NOT EXISTS "${MODULE}")
+  message(FATAL_ERROR "${MODULE} does not exist")
+endif()
+
+execute_process(COMMAND "${OBJDUMP}" -p "${MODULE}"
+  OUTPUT_VARIABLE dump RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} failed: ${errors}")
+endif()
+string(REPLACE "\r" "" dump "${dump}")
+string(REPLACE "\n" ";" lines "${dump}")
+
+set(failures "")
+
+# Image base and type.
+if(NOT dump MATCHES "ImageBase[ \t]+1d1c0000")
+  string(APPEND failures "image base is not 1d1c0000\n")
+endif()
+if(NOT dump MATCHES "file format pei-i386")
+  string(APPEND failures "not a 32-bit x86 image\n")
+endif()
+if(NOT dump MATCHES "Characteristics[^\n]*\n([^\n]*\n)*[ \t]+DLL\n")
+  string(APPEND failures "not flagged as a DLL\n")
+endif()
+
+# Exports: the name pointer table lists each name with its ordinal less the
+# ordinal base.
+if(NOT dump MATCHES "Ordinal Base[ \t]+([0-9]+)")
+  string(APPEND failures "no export table\n")
+else()
+  set(base ${CMAKE_MATCH_1})
+  set(in_names FALSE)
+  set(exports "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+      set(in_names TRUE)
+    elseif(in_names AND line MATCHES "^[ \t]*\\[ *([0-9]+)\\] (\\+base\\[ *([0-9]+)\\] )?([A-Za-z0-9_@?$]+)")
+      if(CMAKE_MATCH_3)
+        set(ordinal ${CMAKE_MATCH_3})
+      else()
+        math(EXPR ordinal "${CMAKE_MATCH_1} + ${base}")
+      endif()
+      list(APPEND exports "${ordinal}:${CMAKE_MATCH_4}")
+    elseif(in_names AND line STREQUAL "")
+      set(in_names FALSE)
+    endif()
+  endforeach()
+  list(SORT exports)
+  set(expected "1:DllCanUnloadNow;2:DllGetClassObject;3:DllRegisterServer;4:DllUnregisterServer")
+  if(NOT exports STREQUAL expected)
+    string(APPEND failures "exports are '${exports}', expected '${expected}'\n")
+  endif()
+endif()
+
+# Imports: system DLLs only.
+set(system_dlls advapi32 gdi32 kernel32 msvcrt ole32 oleaut32 user32 version)
+string(REGEX MATCHALL "DLL Name: [^;]+" imports "${lines}")
+if(NOT imports)
+  string(APPEND failures "no imports found\n")
+endif()
+foreach(import IN LISTS imports)
+  string(REGEX REPLACE "^DLL Name: " "" dll "${import}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" name)
+  string(REGEX REPLACE "\\.dll$" "" name "${name}")
+  list(FIND system_dlls "${name}" found)
+  if(found EQUAL -1 AND NOT name MATCHES "^api-ms-win-")
+    string(APPEND failures "imports ${dll}, which is not a Windows system DLL\n")
+  endif()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "${MODULE}:\n${failures}")
+endif()
+message(STATUS "${MODULE}: exports ${exports}; imports ${imports}")

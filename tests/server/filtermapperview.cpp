@@ -1,0 +1,60 @@
+#include "filtermapperview.h"
+
+#include <oleauto.h>
+#include <uuids.h>
+
+#include "comptr.h"
+
+namespace {
+
+std::wstring ReadBstr(IPropertyBag* pBag, LPCOLESTR name) {
+    VARIANT value;
+    VariantInit(&value);
+    std::wstring text;
+    if (SUCCEEDED(pBag->Read(name, &value, nullptr)) && value.vt == VT_BSTR) text = value.bstrVal;
+    VariantClear(&value);
+    return text;
+}
+
+bool HasBlob(IPropertyBag* pBag, LPCOLESTR name) {
+    VARIANT value;
+    VariantInit(&value);
+    const bool found = SUCCEEDED(pBag->Read(name, &value, nullptr)) &&
+                       value.vt == (VT_ARRAY | VT_UI1) && value.parray &&
+                       value.parray->rgsabound[0].cElements > 0;
+    VariantClear(&value);
+    return found;
+}
+
+bool SameClass(const std::wstring& text, REFCLSID clsid) {
+    CLSID parsed;
+    return !text.empty() && SUCCEEDED(CLSIDFromString(text.c_str(), &parsed)) && parsed == clsid;
+}
+
+}  // namespace
+
+std::vector<MappedFilter> FindMappedFilters(REFCLSID clsid, const FilterQuery& query) {
+    std::vector<MappedFilter> found;
+    CInterfacePtr<IFilterMapper2> mapper;
+    if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                mapper.PPV())))
+        return found;
+    CInterfacePtr<IEnumMoniker> monikers;
+    const HRESULT hr = mapper->EnumMatchingFilters(
+        &monikers, 0, FALSE, query.minimumMerit, query.inputType != nullptr, query.inputType ? 1 : 0,
+        query.inputType, nullptr, nullptr, query.render, query.outputNeeded, 0, nullptr, nullptr, nullptr);
+    if (FAILED(hr) || !monikers) return found;
+
+    for (;;) {
+        CInterfacePtr<IMoniker> moniker;
+        if (monikers->Next(1, &moniker, nullptr) != S_OK) break;
+        CInterfacePtr<IPropertyBag> bag;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.PPV()))) continue;
+        if (!SameClass(ReadBstr(bag.Get(), L"CLSID"), clsid)) continue;
+        MappedFilter filter;
+        filter.friendlyName = ReadBstr(bag.Get(), L"FriendlyName");
+        filter.hasFilterData = HasBlob(bag.Get(), L"FilterData");
+        found.push_back(filter);
+    }
+    return found;
+}
