@@ -1,0 +1,5 @@
+#include "consumercontrol.h"
+
+ConsumerControlNames MakeConsumerControlNames(const std::string& tag) {
+    return {"TavrinBenchControl" + tag, "TavrinBenchGo" + tag, "TavrinBenchDone" + tag};
+}

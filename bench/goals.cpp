@@ -1,0 +1,69 @@
+#include "goals.h"
+
+#include <cstdio>
+#include <string>
+
+#include "benchsizes.h"
+
+namespace {
+
+constexpr double kWriteFrameGoal = 1.05;
+constexpr double kReceiveGoal = 1.5;
+constexpr double kBoundGoal = 1.3;
+
+std::string Verdict(bool met) { return met ? "met   " : "MISSED"; }
+
+std::string SizeText(const FrameSize& s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
+}  // namespace
+
+void CheckGoals(CBenchReport& report) {
+    char line[256];
+    report.AddVerdict("Goals (medians):");
+
+    for (const FrameSize& size : kWriteFrameSizes) {
+        if (size.width < 640) continue;
+        const auto* row = report.Find("writeframe", "WriteFrame/memcpy", size.width, size.height, "ratio");
+        if (!row) continue;
+        std::snprintf(line, sizeof line, "  %s WriteFrame within %.2fx memcpy at %s: %.3fx",
+                      Verdict(row->value.median <= kWriteFrameGoal).c_str(), kWriteFrameGoal,
+                      SizeText(size).c_str(), row->value.median);
+        report.AddVerdict(line);
+    }
+
+    if (const auto* row = report.Find("receive", "Receive/wait", 640, 480, "ratio")) {
+        std::snprintf(line, sizeof line,
+                      "  %s unrequested Receive within %.1fx a zero-time-out wait: %.3fx",
+                      Verdict(row->value.median <= kReceiveGoal).c_str(), kReceiveGoal,
+                      row->value.median);
+        report.AddVerdict(line);
+    }
+    if (const auto* row = report.Find("receive", "allocations", 640, 480, "allocations")) {
+        std::snprintf(line, sizeof line, "  %s no allocation per unrequested sample: %g (max %g)",
+                      Verdict(row->value.max == 0).c_str(), row->value.median, row->value.max);
+        report.AddVerdict(line);
+    }
+
+    for (const FrameSize& size : kEndToEndSizes) {
+        const auto* vsGrabber = report.Find("endtoend", "Tavrin in place/Sample Grabber",
+                                            size.width, size.height, "ratio");
+        const auto* vsBound = report.Find("endtoend", "memcpy bound/Tavrin in place", size.width,
+                                          size.height, "ratio");
+        if (vsGrabber) {
+            std::snprintf(line, sizeof line,
+                          "  %s Tavrin at least as fast as the Sample Grabber at %s: %.3fx",
+                          Verdict(vsGrabber->value.median >= 1.0).c_str(),
+                          SizeText(size).c_str(), vsGrabber->value.median);
+            report.AddVerdict(line);
+        }
+        if (vsBound) {
+            std::snprintf(line, sizeof line,
+                          "  %s Tavrin within %.1fx of the memcpy bound at %s: bound/Tavrin %.3fx",
+                          Verdict(vsBound->value.median <= kBoundGoal).c_str(), kBoundGoal,
+                          SizeText(size).c_str(), vsBound->value.median);
+            report.AddVerdict(line);
+        }
+    }
+}
