@@ -1,0 +1,52 @@
+#pragma once
+// An output pin that delivers samples to a downstream IMemInputPin.
+
+#include <windows.h>
+#include <strmif.h>
+#include "basepin.h"
+
+class CBaseOutputPin : public CBasePin {
+public:
+    CBaseOutputPin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
+                   LPCWSTR pName);
+    ~CBaseOutputPin() override;
+
+    // Chooses the allocator (DecideAllocator).
+    HRESULT CompleteConnect(IPin* pReceivePin) override;
+    // The peer must take samples through IMemInputPin.
+    HRESULT CheckConnect(IPin* pPin) override;
+    // Decommits and releases the allocator and the peer's IMemInputPin.
+    HRESULT BreakConnect() override;
+    // Commit and decommit the allocator (VFW_E_NO_ALLOCATOR when there is none).
+    HRESULT Active() override;
+    HRESULT Inactive() override;
+
+    // First the input pin's allocator, else one of InitAllocator; each sized
+    // by DecideBufferSize and handed to the input pin with NotifyAllocator.
+    virtual HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc);
+    // Sets the buffer count and size on pAlloc; ppropInputRequest holds what
+    // the input pin asked for (cbAlign at least 1).
+    virtual HRESULT DecideBufferSize(IMemAllocator* pAlloc,
+                                     ALLOCATOR_PROPERTIES* ppropInputRequest) = 0;
+    // A new CLSID_MemoryAllocator.
+    virtual HRESULT InitAllocator(IMemAllocator** ppAlloc);
+
+    // An empty sample from the allocator; may wait for one to come back.
+    virtual HRESULT GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
+                                      REFERENCE_TIME* pEndTime, DWORD dwFlags);
+    // Each returns VFW_E_NOT_CONNECTED while unconnected, else the peer's answer.
+    virtual HRESULT Deliver(IMediaSample* pSample);
+    virtual HRESULT DeliverEndOfStream();
+    virtual HRESULT DeliverBeginFlush();
+    virtual HRESULT DeliverEndFlush();
+    virtual HRESULT DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
+
+    // Calls meant for input pins: E_UNEXPECTED.
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
+    STDMETHODIMP EndFlush() override;
+
+protected:
+    IMemAllocator* m_pAllocator = nullptr;  // referenced
+    IMemInputPin* m_pInputPin = nullptr;    // the peer's, referenced
+};

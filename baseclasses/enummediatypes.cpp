@@ -1,0 +1,93 @@
+#include "enummediatypes.h"
+
+#include <new>
+
+#include "basepin.h"
+#include "mediatype.h"
+
+CEnumMediaTypes::CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pEnumMediaTypes)
+    : CBaseObject(TEXT("CEnumMediaTypes")),
+      m_pPin(pPin),
+      m_Position(pEnumMediaTypes ? pEnumMediaTypes->m_Position : 0),
+      m_Version(pEnumMediaTypes ? pEnumMediaTypes->m_Version : pPin->GetMediaTypeVersion()) {
+    m_pPin->AddRef();
+}
+
+CEnumMediaTypes::~CEnumMediaTypes() {
+    m_pPin->Release();
+}
+
+STDMETHODIMP CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
+        *ppv = static_cast<IEnumMediaTypes*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CEnumMediaTypes::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
+
+STDMETHODIMP_(ULONG) CEnumMediaTypes::Release() {
+    const LONG count = InterlockedDecrement(&m_cRef);
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+}
+
+BOOL CEnumMediaTypes::AreWeOutOfSync() const {
+    return m_pPin->GetMediaTypeVersion() != m_Version;
+}
+
+STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTypes,
+                                   ULONG* pcFetched) {
+    if (!ppMediaTypes) return E_POINTER;
+    if (!pcFetched && cMediaTypes != 1) return E_INVALIDARG;
+    if (pcFetched) *pcFetched = 0;
+    if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
+
+    ULONG fetched = 0;
+    while (fetched < cMediaTypes) {
+        CMediaType mt;
+        if (m_pPin->GetMediaType(m_Position, &mt) != S_OK) break;
+        AM_MEDIA_TYPE* pmt = CreateMediaType(&mt);
+        if (!pmt) {
+            // Hand back nothing rather than a partial answer.
+            m_Position -= static_cast<int>(fetched);
+            while (fetched > 0) DeleteMediaType(ppMediaTypes[--fetched]);
+            return E_OUTOFMEMORY;
+        }
+        ppMediaTypes[fetched++] = pmt;
+        ++m_Position;
+    }
+    if (pcFetched) *pcFetched = fetched;
+    return fetched == cMediaTypes ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CEnumMediaTypes::Skip(ULONG cMediaTypes) {
+    if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
+    while (cMediaTypes > 0) {
+        CMediaType mt;
+        if (m_pPin->GetMediaType(m_Position, &mt) != S_OK) return S_FALSE;
+        ++m_Position;
+        --cMediaTypes;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CEnumMediaTypes::Reset() {
+    m_Version = m_pPin->GetMediaTypeVersion();
+    m_Position = 0;
+    return S_OK;
+}
+
+STDMETHODIMP CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum) {
+    if (!ppEnum) return E_POINTER;
+    *ppEnum = nullptr;
+    if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
+    *ppEnum = new (std::nothrow) CEnumMediaTypes(m_pPin, this);
+    return *ppEnum ? S_OK : E_OUTOFMEMORY;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// IEnumMediaTypes over the types a CBasePin proposes.
+
+#include <windows.h>
+#include <strmif.h>
+#include <vfwmsgs.h>
+#include "unknown.h"
+
+class CBasePin;
+
+// Made with one reference, for the caller; holds a reference on the pin.
+// The types handed out are copies for the caller to free with DeleteMediaType.
+// When the pin's types change (its type version moves) Next and Skip answer
+// VFW_E_ENUM_OUT_OF_SYNC until Reset.
+class CEnumMediaTypes : public IEnumMediaTypes, public CBaseObject {
+public:
+    // pEnumMediaTypes, when given, is the enumerator to clone.
+    CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pEnumMediaTypes);
+    virtual ~CEnumMediaTypes();
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    STDMETHODIMP Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTypes, ULONG* pcFetched) override;
+    STDMETHODIMP Skip(ULONG cMediaTypes) override;
+    STDMETHODIMP Reset() override;
+    STDMETHODIMP Clone(IEnumMediaTypes** ppEnum) override;
+
+private:
+    BOOL AreWeOutOfSync() const;
+
+    CBasePin* const m_pPin;  // referenced
+    int m_Position;
+    LONG m_Version;
+    volatile LONG m_cRef = 1;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The filter and pin classes of the base class library in one include.
+
+#include "unknown.h"
+#include "critsec.h"
+#include "comptr.h"
+#include "mediatype.h"
+#include "basefilter.h"
+#include "enumpins.h"
+#include "basepin.h"
+#include "enummediatypes.h"
+#include "baseinputpin.h"
+#include "renderedinputpin.h"
+#include "baseoutputpin.h"
+#include "pospassthru.h"
+#include "amevent.h"
+#include "amthread.h"
+#include "source.h"
+#include "sourcestream.h"

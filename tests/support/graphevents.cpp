@@ -1,0 +1,45 @@
+#include "graphevents.h"
+
+namespace {
+
+// One event within timeoutMs; false when none came.
+bool NextEvent(IMediaEventEx* pEvents, DWORD timeoutMs, long* pCode, LONG_PTR* pParam1) {
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    if (pEvents->GetEvent(&code, &p1, &p2, static_cast<long>(timeoutMs)) != S_OK) return false;
+    *pCode = code;
+    *pParam1 = p1;
+    pEvents->FreeEventParams(code, p1, p2);
+    return true;
+}
+
+}  // namespace
+
+bool WaitForGraphEvent(IMediaEventEx* pEvents, long code, DWORD timeoutMs, LONG_PTR* pParam1) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed > timeoutMs) return false;
+        long got = 0;
+        LONG_PTR p1 = 0;
+        if (!NextEvent(pEvents, timeoutMs - elapsed, &got, &p1)) return false;
+        if (got == code) {
+            if (pParam1) *pParam1 = p1;
+            return true;
+        }
+    }
+}
+
+std::vector<long> TakeGraphEvents(IMediaEventEx* pEvents) {
+    std::vector<long> codes;
+    long code = 0;
+    LONG_PTR p1 = 0;
+    while (NextEvent(pEvents, 0, &code, &p1)) codes.push_back(code);
+    return codes;
+}
+
+int CountGraphEvents(IMediaEventEx* pEvents, long code) {
+    int count = 0;
+    for (const long got : TakeGraphEvents(pEvents)) count += got == code;
+    return count;
+}
