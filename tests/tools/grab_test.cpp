@@ -1,0 +1,227 @@
+// tavrin-grab from end to end: a separate process that loads the built module,
+// runs a real filter graph, reads the frames through the channel and writes
+// PNG files, which are decoded here and compared with the source's frames.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "grabtesting.h"
+#include "patternavi.h"
+
+namespace {
+
+// Every frame decodes at the asked size and is, byte for byte, the pattern
+// frame its counter names; the numbers come out as given.
+void ExpectPatternFrames(const std::vector<CDecodedFrame>& frames, LONG width, LONG height,
+                         const std::vector<unsigned long>& numbers) {
+    ASSERT_EQ(frames.size(), numbers.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        ASSERT_EQ(frames[i].width, width);
+        ASSERT_EQ(frames[i].height, height);
+        const unsigned long number = ReadFrameCounter(frames[i]);
+        EXPECT_EQ(number, numbers[i]);
+        EXPECT_TRUE(frames[i].rgb == ExpectedPatternRgb(number, width, height));
+    }
+}
+
+std::vector<unsigned long> Counting(unsigned long count) {
+    std::vector<unsigned long> numbers;
+    for (unsigned long i = 0; i < count; ++i) numbers.push_back(i);
+    return numbers;
+}
+
+class GrabTest : public ::testing::Test {
+protected:
+    void SetUp() override { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    void TearDown() override { CoUninitialize(); }
+
+    // After any run: no channel folder of the run in the temp folder, no
+    // reader process of it still running.
+    void ExpectNoLeftovers(const CRunResult& run) {
+        EXPECT_TRUE(ChannelFoldersOf(run.processId).empty()) << run.output;
+        EXPECT_TRUE(GrabProcessesStartedBy(run.processId).empty()) << run.output;
+    }
+
+    CTestFolder m_folder;
+};
+
+TEST_F(GrabTest, OnDemandPatternGivesFramesZeroOnward) {
+    const std::wstring out = m_folder.Child(L"frames");
+    const CRunResult run =
+        RunGrab({L"--fps", L"0", L"--size", L"160x120", L"--frames", L"6", L"--out", out});
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("grabbed 6 frames"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("latency: mean"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("frames/s"), std::string::npos) << run.output;
+    ExpectPatternFrames(LoadGrabbedFrames(out), 160, 120, Counting(6));
+    EXPECT_EQ(FolderEntries(out).size(), 6u);
+    ExpectNoLeftovers(run);
+}
+
+TEST_F(GrabTest, LivePatternGivesIntactFramesInOrder) {
+    const std::wstring out = m_folder.Child(L"frames");
+    const CRunResult run = RunGrab({L"--size", L"640x480", L"--frames", L"4", L"--every", L"40",
+                                    L"--out", out});
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    const std::vector<CDecodedFrame> frames = LoadGrabbedFrames(out);
+    ASSERT_EQ(frames.size(), 4u);
+    // Which frames a live source hands over depends on timing; each one is
+    // whole, and later requests get later frames.
+    std::vector<unsigned long> numbers;
+    for (const CDecodedFrame& frame : frames) numbers.push_back(ReadFrameCounter(frame));
+    for (size_t i = 1; i < numbers.size(); ++i) EXPECT_GT(numbers[i], numbers[i - 1]);
+    ExpectPatternFrames(frames, 640, 480, numbers);
+    ExpectNoLeftovers(run);
+}
+
+TEST_F(GrabTest, ReaderProcessGivesTheSameFramesAsOneProcess) {
+    const std::wstring here = m_folder.Child(L"here");
+    const std::wstring there = m_folder.Child(L"there");
+    const std::vector<std::wstring> common = {L"--fps", L"0", L"--size", L"96x64", L"--frames", L"5"};
+    std::vector<std::wstring> single = common, split = common;
+    single.insert(single.end(), {L"--out", here});
+    split.insert(split.end(), {L"--out", there, L"--reader-process"});
+    const CRunResult first = RunGrab(single);
+    const CRunResult second = RunGrab(split);
+    ASSERT_EQ(first.exitCode, 0u) << first.output;
+    ASSERT_EQ(second.exitCode, 0u) << second.output;
+    EXPECT_NE(second.output.find("reader process"), std::string::npos) << second.output;
+
+    const std::vector<CDecodedFrame> a = LoadGrabbedFrames(here);
+    const std::vector<CDecodedFrame> b = LoadGrabbedFrames(there);
+    ExpectPatternFrames(a, 96, 64, Counting(5));
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i].rgb == b[i].rgb) << "frame " << i + 1;
+    ExpectNoLeftovers(first);
+    ExpectNoLeftovers(second);
+}
+
+class GrabFileTest : public GrabTest {
+protected:
+    void SetUp() override {
+        GrabTest::SetUp();
+        m_avi = m_folder.Child(L"pattern.avi");
+        std::string error;
+        ASSERT_EQ(RecordPatternAvi(m_avi, kWidth, kHeight, kFrames, error), S_OK) << error;
+    }
+
+    static constexpr LONG kWidth = 96;
+    static constexpr LONG kHeight = 64;
+    static constexpr unsigned long kFrames = 12;
+    std::wstring m_avi;
+};
+
+TEST_F(GrabFileTest, FileFramesEqualTheSourceFrames) {
+    const std::wstring out = m_folder.Child(L"frames");
+    const CRunResult run = RunGrab({L"--file", m_avi, L"--frames", L"8", L"--out", out});
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    ExpectPatternFrames(LoadGrabbedFrames(out), kWidth, kHeight, Counting(8));
+    ExpectNoLeftovers(run);
+}
+
+TEST_F(GrabFileTest, AskingForMoreThanTheFileHoldsGrabsAllOfIt) {
+    const std::wstring out = m_folder.Child(L"frames");
+    const CRunResult run = RunGrab({L"--file", m_avi, L"--frames", L"50", L"--out", out});
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("holds only 12 frames"), std::string::npos) << run.output;
+    ExpectPatternFrames(LoadGrabbedFrames(out), kWidth, kHeight, Counting(kFrames));
+}
+
+TEST_F(GrabFileTest, ReaderProcessReadsTheFileFramesToo) {
+    const std::wstring out = m_folder.Child(L"frames");
+    const CRunResult run =
+        RunGrab({L"--file", m_avi, L"--frames", L"6", L"--reader-process", L"--out", out});
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    ExpectPatternFrames(LoadGrabbedFrames(out), kWidth, kHeight, Counting(6));
+    ExpectNoLeftovers(run);
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of the pattern AVI that declares UYVY instead of YUY2 in its headers.
+bool WriteUyvyCopy(const std::wstring& from, const std::wstring& to) {
+    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    std::vector<char> data(static_cast<size_t>(GetFileSize(in, nullptr)));
+    DWORD done = 0;
+    const bool read = ReadFile(in, data.data(), static_cast<DWORD>(data.size()), &done, nullptr);
+    CloseHandle(in);
+    if (!read || done != data.size()) return false;
+    // The stream header and the format lie before the first frame.
+    const size_t headers = std::min<size_t>(data.size(), 4096);
+    for (size_t i = 0; i + 4 <= headers; ++i) {
+        if (memcmp(&data[i], "YUY2", 4) == 0) memcpy(&data[i], "UYVY", 4);
+    }
+    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    const bool written = WriteFile(out, data.data(), static_cast<DWORD>(data.size()), &done, nullptr);
+    CloseHandle(out);
+    return written && done == data.size();
+}
+
+int CountLinesWith(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace
+
+// Each failure: one line "tavrin-grab: error: ..." that says what went
+// wrong, the exit status for its kind, and nothing left behind: no output
+// folder, no channel folder, no process.
+TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
+    const std::wstring uyvy = m_folder.Child(L"uyvy.avi");
+    ASSERT_TRUE(WriteUyvyCopy(m_avi, uyvy));
+    const std::wstring text = m_folder.Child(L"notes.avi");
+    {
+        HANDLE file = CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, "not a movie\n", 12, &written, nullptr);
+        CloseHandle(file);
+    }
+    const struct {
+        const char* what;
+        std::vector<std::wstring> args;
+        DWORD exitCode;
+        const char* message;
+    } cases[] = {
+        {"no frames", {L"--frames", L"0"}, 2, "bad --frames 0"},
+        {"unknown option", {L"--colour"}, 2, "unknown option --colour"},
+        {"odd width", {L"--size", L"65x48"}, 2, "bad --size 65x48"},
+        {"missing value", {L"--timeout"}, 2, "--timeout needs a value"},
+        {"two sources", {L"--file", m_avi, L"--device", L"cam"}, 2, "only one of --file and --device"},
+        {"missing file", {L"--file", m_folder.Child(L"none.avi")}, 1, "file not found"},
+        {"no AVI", {L"--file", text}, 1, "no AVI file the AVI splitter can read"},
+        {"not YUY2", {L"--file", uyvy}, 1, "no uncompressed YUY2 AVI: its video stream is video UYVY"},
+        {"missing module", {L"--module", m_folder.Child(L"none.ax")}, 1, "module not found"},
+        {"no device", {L"--device", L"Tavrin Test Camera"}, 1, "video capture device"},
+        // Frame 1 of a source at 0.01 fps is 100 s away.
+        {"time-out", {L"--fps", L"0.01", L"--frames", L"2", L"--timeout", L"300"}, 1,
+         "time-out: no frame within 300 ms"},
+        {"time-out in the reader", {L"--fps", L"0.01", L"--frames", L"2", L"--timeout", L"300",
+          L"--reader-process"}, 1, "time-out: no frame within 300 ms"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring out = m_folder.Child(L"out");
+        std::vector<std::wstring> args = {L"--out", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CRunResult run = RunGrab(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_EQ(CountLinesWith(run.output, "error:"), 1) << run.output;
+        const size_t line = run.output.find("tavrin-grab: error: ");
+        ASSERT_NE(line, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.message, line), std::string::npos) << run.output;
+        EXPECT_FALSE(PathExists(out)) << run.output;
+        ExpectNoLeftovers(run);
+    }
+}

@@ -1,0 +1,220 @@
+#include "grabtesting.h"
+
+#include <tlhelp32.h>
+
+#include <cstdio>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
+#include "readerprocess.h"
+#include "testpattern.h"
+#include "yuy2convert.h"
+
+namespace {
+
+volatile LONG g_folderCounter = 0;
+
+bool ReadWholeFile(const std::wstring& path, std::vector<BYTE>& data) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size = {};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < (1 << 30);
+    if (ok) {
+        data.resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        ok = data.empty() ||
+             (ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &read, nullptr) &&
+              read == data.size());
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+std::wstring TempPath() {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(ARRAYSIZE(temp), temp);
+    std::wstring path(temp, length);
+    if (!path.empty() && path.back() == L'\\') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+std::wstring BuildTreePath(const char* path) {
+    std::wstring wide;
+    for (const char* c = path; *c; ++c) wide += static_cast<wchar_t>(*c == '/' ? '\\' : *c);
+    return path[0] == '/' ? L"Z:" + wide : wide;
+}
+
+std::wstring GrabProgramPath() { return BuildTreePath(TAVRIN_GRAB_PROGRAM); }
+std::wstring ModulePath() { return BuildTreePath(TAVRIN_MODULE_FILE); }
+
+CTestFolder::CTestFolder() {
+    wchar_t leaf[64];
+    swprintf(leaf, ARRAYSIZE(leaf), L"\\tavrin-tools-test-%lu-%ld", GetCurrentProcessId(),
+             static_cast<long>(InterlockedIncrement(&g_folderCounter)));
+    m_path = TempPath() + leaf;
+    RemoveTree(m_path);
+    CreateDirectoryW(m_path.c_str(), nullptr);
+}
+
+CTestFolder::~CTestFolder() { RemoveTree(m_path); }
+
+void RemoveTree(const std::wstring& path) {
+    for (const std::wstring& name : FolderEntries(path)) {
+        const std::wstring child = path + L"\\" + name;
+        const DWORD attributes = GetFileAttributesW(child.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            RemoveTree(child);
+        } else {
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(child.c_str());
+        }
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+bool PathExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+CRunResult RunProgram(const std::wstring& program, const std::vector<std::wstring>& args) {
+    CRunResult result;
+    result.exitCode = 0xFFFFFFFF;
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return result;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+    std::wstring command = QuoteArgument(program);
+    for (const std::wstring& arg : args) command += L" " + QuoteArgument(arg);
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process = {};
+    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        result.output = "cannot start the program";
+        return result;
+    }
+    result.processId = process.dwProcessId;
+    // The pipe's end of file cannot be awaited: a process the program starts
+    // on the way (the runtime's desktop process) may inherit the write end and
+    // outlive it. So the output is read while it lasts, until the program ends.
+    const auto drain = [&]() {
+        char buffer[4096];
+        DWORD available = 0, read = 0;
+        while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+               ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+            result.output.append(buffer, read);
+        }
+    };
+    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) drain();
+    drain();
+    CloseHandle(readEnd);
+    GetExitCodeProcess(process.hProcess, &result.exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return result;
+}
+
+CRunResult RunGrab(const std::vector<std::wstring>& args) {
+    std::vector<std::wstring> all = {L"--module", ModulePath()};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(GrabProgramPath(), all);
+}
+
+std::vector<DWORD> GrabProcessesStartedBy(DWORD processId) {
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return children;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        // The runtime may start helpers of its own (its desktop process); only
+        // readers count.
+        if (entry.th32ParentProcessID == processId && _wcsicmp(entry.szExeFile, L"tavrin-grab.exe") == 0) {
+            children.push_back(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    return children;
+}
+
+std::vector<std::wstring> ChannelFoldersOf(DWORD processId) {
+    wchar_t prefix[64];
+    swprintf(prefix, ARRAYSIZE(prefix), L"tavrin-channel-%lu-", processId);
+    std::vector<std::wstring> left;
+    for (const std::wstring& name : FolderEntries(TempPath())) {
+        if (name.compare(0, wcslen(prefix), prefix) == 0) left.push_back(name);
+    }
+    return left;
+}
+
+bool LoadPng(const std::wstring& path, CDecodedFrame& frame) {
+    std::vector<BYTE> data;
+    if (!ReadWholeFile(path, data) || data.empty()) return false;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &frame.width,
+                                            &frame.height, &channels, 3);
+    if (!pixels) return false;
+    frame.rgb.assign(pixels, pixels + static_cast<size_t>(frame.width) * frame.height * 3);
+    stbi_image_free(pixels);
+    return true;
+}
+
+std::vector<CDecodedFrame> LoadGrabbedFrames(const std::wstring& folder) {
+    std::vector<CDecodedFrame> frames;
+    for (unsigned long index = 1;; ++index) {
+        wchar_t name[32];
+        swprintf(name, ARRAYSIZE(name), L"\\frame-%04lu.png", index);
+        CDecodedFrame frame;
+        if (!LoadPng(folder + name, frame)) return frames;
+        frames.push_back(std::move(frame));
+    }
+}
+
+unsigned long ReadFrameCounter(const CDecodedFrame& frame) {
+    const CCounterStrip strip = CounterStripOf(frame.width, frame.height);
+    const int y = strip.top + strip.height / 2;
+    unsigned long number = 0;
+    for (int cell = 0; cell < kCounterBits; ++cell) {
+        const int x = cell * strip.cellWidth + strip.cellWidth / 2;
+        const BYTE red = frame.rgb[(static_cast<size_t>(y) * frame.width + x) * 3];
+        number = (number << 1) | (red > 128 ? 1u : 0u);
+    }
+    return number;
+}
+
+std::vector<BYTE> ExpectedPatternRgb(unsigned long number, LONG width, LONG height) {
+    std::vector<BYTE> yuy2(static_cast<size_t>(width) * height * 2);
+    DrawTestPattern(number, width, height, width * 2, yuy2.data());
+    std::vector<BYTE> rgb(static_cast<size_t>(width) * height * 3);
+    ConvertYuy2ToRgb(yuy2.data(), width, height, width * 2, rgb.data());
+    return rgb;
+}

@@ -1,0 +1,66 @@
+// Shared helpers of the tool tests: build-tree paths, temp folders, child
+// runs of tavrin-grab and reading its PNG files back.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// A path CMake gave for the build tree, usable by Windows calls: under Wine
+// an absolute Unix path is reached through drive Z:.
+std::wstring BuildTreePath(const char* path);
+std::wstring GrabProgramPath();
+std::wstring ModulePath();
+
+// A new folder in the temp folder, unique to this process and test, removed
+// with everything in it when the object goes.
+class CTestFolder {
+public:
+    CTestFolder();
+    ~CTestFolder();
+    CTestFolder(const CTestFolder&) = delete;
+    CTestFolder& operator=(const CTestFolder&) = delete;
+    const std::wstring& Path() const { return m_path; }
+    std::wstring Child(const wchar_t* name) const { return m_path + L"\\" + name; }
+
+private:
+    std::wstring m_path;
+};
+
+void RemoveTree(const std::wstring& path);
+bool PathExists(const std::wstring& path);
+// Names of the entries of folder, "." and ".." left out.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+
+struct CRunResult {
+    DWORD exitCode = 0;
+    DWORD processId = 0;
+    std::string output;  // stdout and stderr together
+};
+
+// Runs program with args and waits for it, with its output collected.
+CRunResult RunProgram(const std::wstring& program, const std::vector<std::wstring>& args);
+// tavrin-grab with --module pointing at the built module, then args.
+CRunResult RunGrab(const std::vector<std::wstring>& args);
+
+// Ids of the running tavrin-grab processes that processId started.
+std::vector<DWORD> GrabProcessesStartedBy(DWORD processId);
+// Folders tavrin-channel-<processId>-* left in the temp folder.
+std::vector<std::wstring> ChannelFoldersOf(DWORD processId);
+
+struct CDecodedFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<BYTE> rgb;  // 3 bytes a pixel
+};
+
+// Decodes a PNG file with stb_image into RGB.
+bool LoadPng(const std::wstring& path, CDecodedFrame& frame);
+// frame-0001.png, frame-0002.png, ... of folder until one is missing.
+std::vector<CDecodedFrame> LoadGrabbedFrames(const std::wstring& folder);
+
+// The frame number the pattern's counter strip shows.
+unsigned long ReadFrameCounter(const CDecodedFrame& frame);
+// What pattern frame number looks like once converted to RGB.
+std::vector<BYTE> ExpectedPatternRgb(unsigned long number, LONG width, LONG height);

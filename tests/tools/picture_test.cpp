@@ -1,0 +1,159 @@
+// The pictures: the pattern's layout and counter, YUY2 to RGB, the frame
+// layout rule the consumer shares with the sink, and the latency figures.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "latencystats.h"
+#include "testpattern.h"
+#include "videoframe.h"
+#include "yuy2convert.h"
+
+namespace {
+
+std::vector<BYTE> Convert(BYTE y, BYTE u, BYTE v) {
+    const BYTE pair[4] = {y, u, y, v};
+    std::vector<BYTE> rgb(6);
+    ConvertYuy2ToRgb(pair, 2, 1, 4, rgb.data());
+    return rgb;
+}
+
+TEST(Yuy2Convert, LimitedRangeBt601GivesTheReferenceColours) {
+    // The 75% bars and the range ends, against the exact BT.601 values.
+    const struct {
+        BYTE y, u, v;
+        int r, g, b;
+    } cases[] = {
+        {180, 128, 128, 191, 191, 191}, {162, 44, 142, 191, 191, 0},
+        {131, 156, 44, 0, 191, 191},              {112, 72, 58, 0, 191, 0},
+        {84, 184, 198, 191, 0, 191},              {65, 100, 212, 191, 0, 0},
+        {35, 212, 114, 0, 0, 191},                {16, 128, 128, 0, 0, 0},
+        {235, 128, 128, 255, 255, 255},
+    };
+    for (const auto& c : cases) {
+        const std::vector<BYTE> rgb = Convert(c.y, c.u, c.v);
+        EXPECT_NEAR(rgb[0], c.r, 2) << int(c.y) << "," << int(c.u) << "," << int(c.v);
+        EXPECT_NEAR(rgb[1], c.g, 2) << int(c.y) << "," << int(c.u) << "," << int(c.v);
+        EXPECT_NEAR(rgb[2], c.b, 2) << int(c.y) << "," << int(c.u) << "," << int(c.v);
+        EXPECT_EQ(rgb[0], rgb[3]);
+    }
+    // Black and white stay exact, and values outside the range clip.
+    EXPECT_EQ(Convert(16, 128, 128), std::vector<BYTE>(6, 0));
+    EXPECT_EQ(Convert(235, 128, 128), std::vector<BYTE>(6, 255));
+    EXPECT_EQ(Convert(0, 128, 128), std::vector<BYTE>(6, 0));
+    EXPECT_EQ(Convert(255, 128, 128), std::vector<BYTE>(6, 255));
+}
+
+TEST(Yuy2Convert, RowsFollowTheSourcePitchAndOddWidthsEndInAHalfPair) {
+    // Three pixels a row: two pairs, the second used by half, in rows of 12
+    // bytes; neither the unused half nor the padding becomes a pixel.
+    const BYTE source[24] = {235, 128, 16,  128, 235, 128, 16,  128, 0xEE, 0xEE, 0xEE, 0xEE,
+                             16,  128, 235, 128, 16,  128, 235, 128, 0xEE, 0xEE, 0xEE, 0xEE};
+    std::vector<BYTE> rgb(3 * 2 * 3 + 1, 0x5A);
+    ConvertYuy2ToRgb(source, 3, 2, 12, rgb.data());
+    const BYTE expected[18] = {255, 255, 255, 0,   0,   0,   255, 255, 255,
+                               0,   0,   0,   255, 255, 255, 0,   0,   0};
+    EXPECT_EQ(std::vector<BYTE>(rgb.begin(), rgb.begin() + 18), std::vector<BYTE>(expected, expected + 18));
+    EXPECT_EQ(rgb[18], 0x5A);
+}
+
+// The number in the counter strip, read from the luma at each cell's centre.
+unsigned long CounterOf(const std::vector<BYTE>& yuy2, LONG width, LONG height, LONG rowBytes) {
+    const CCounterStrip strip = CounterStripOf(width, height);
+    const LONG y = strip.top + strip.height / 2;
+    unsigned long number = 0;
+    for (int cell = 0; cell < kCounterBits; ++cell) {
+        const LONG x = cell * strip.cellWidth + strip.cellWidth / 2;
+        number = (number << 1) | (yuy2[static_cast<size_t>(y) * rowBytes + x * 2] > 128 ? 1u : 0u);
+    }
+    return number;
+}
+
+TEST(TestPattern, TheCounterStripCarriesTheFrameNumber) {
+    const struct {
+        LONG width, height;
+    } sizes[] = {{64, 48}, {96, 64}, {640, 480}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        const LONG rowBytes = size.width * 2 + 4;
+        for (unsigned long number : {0ul, 1ul, 2ul, 255ul, 256ul, 123456ul, 0xFFFFFFul}) {
+            std::vector<BYTE> frame(static_cast<size_t>(rowBytes) * size.height);
+            DrawTestPattern(number, size.width, size.height, rowBytes, frame.data());
+            EXPECT_EQ(CounterOf(frame, size.width, size.height, rowBytes), number)
+                << size.width << "x" << size.height;
+        }
+    }
+}
+
+TEST(TestPattern, StaysInsideItsRowsAndTellsFramesApart) {
+    const LONG width = 64, height = 48, rowBytes = width * 2 + 8;
+    std::vector<BYTE> first(static_cast<size_t>(rowBytes) * height + 16, 0xA5);
+    std::vector<BYTE> second(first);
+    DrawTestPattern(7, width, height, rowBytes, first.data());
+    DrawTestPattern(8, width, height, rowBytes, second.data());
+    for (size_t i = static_cast<size_t>(rowBytes) * height; i < first.size(); ++i) {
+        ASSERT_EQ(first[i], 0xA5) << "written past the last row at " << i;
+    }
+    for (LONG row = 0; row < height; ++row) {
+        for (LONG pad = width * 2; pad < rowBytes; ++pad) {
+            ASSERT_EQ(first[static_cast<size_t>(row) * rowBytes + pad], 0) << row;
+        }
+    }
+    // Not just the counter: the marker and the digits move on as well.
+    size_t differing = 0;
+    const CCounterStrip strip = CounterStripOf(width, height);
+    for (size_t i = 0; i < static_cast<size_t>(rowBytes) * strip.top; ++i) differing += first[i] != second[i];
+    EXPECT_GT(differing, 0u);
+}
+
+TEST(FrameLayout, RowsAndSizeFollowTheSinksRule) {
+    const struct {
+        WORD bits;
+        LONG width, height;
+        RECT target;
+        LONG expectWidth, expectHeight, expectRowBytes;
+    } cases[] = {
+        {16, 640, 480, {}, 640, 480, 1280},
+        {16, 21, 20, {}, 21, 20, 44},
+        {24, 21, 20, {}, 21, 20, 64},
+        {32, 21, 20, {}, 21, 20, 84},
+        {8, 21, 20, {}, 21, 20, 24},
+        {12, 640, 480, {}, 640, 480, 640},
+        {0, 33, 20, {}, 33, 20, 33},
+        {16, 640, -480, {}, 640, 480, 1280},
+        {16, 320, 240, {8, 1, 168, 121}, 160, 120, 640},
+        {16, 320, 240, {8, 1, 8, 121}, 320, 240, 640},
+    };
+    for (const auto& c : cases) {
+        VIDEOINFOHEADER format = {};
+        format.bmiHeader.biBitCount = c.bits;
+        format.bmiHeader.biWidth = c.width;
+        format.bmiHeader.biHeight = c.height;
+        format.rcTarget = c.target;
+        const CFrameLayout layout = FrameLayoutOf(format);
+        EXPECT_EQ(layout.width, c.expectWidth) << c.bits << "/" << c.width;
+        EXPECT_EQ(layout.height, c.expectHeight) << c.bits << "/" << c.width;
+        EXPECT_EQ(layout.rowBytes, c.expectRowBytes) << c.bits << "/" << c.width;
+    }
+}
+
+TEST(LatencyStats, NearestRankPercentiles) {
+    CLatencyStats empty;
+    EXPECT_EQ(empty.Mean(), 0.0);
+    EXPECT_EQ(empty.Percentile(99.0), 0.0);
+
+    CLatencyStats stats;
+    for (int i = 100; i >= 1; --i) stats.Add(i);
+    EXPECT_DOUBLE_EQ(stats.Mean(), 50.5);
+    EXPECT_EQ(stats.Percentile(50.0), 50.0);
+    EXPECT_EQ(stats.Percentile(99.0), 99.0);
+    EXPECT_EQ(stats.Percentile(100.0), 100.0);
+
+    CLatencyStats few;
+    for (double sample : {4.0, 1.0, 3.0}) few.Add(sample);
+    EXPECT_EQ(few.Percentile(50.0), 3.0);
+    EXPECT_EQ(few.Percentile(99.0), 4.0);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "framechannelclient.h"
+
+#include <amvideo.h>
+#include <uuids.h>
+
+#include "channelnames.h"
+#include "errortext.h"
+#include "sinkconnection.h"
+#include "comptr.h"
+
+namespace {
+
+// The backing file's name in the working folder; the sink cuts the last four
+// characters (".tmp") off the channel name to form the base name.
+const wchar_t kBackingFileName[] = L"/frame.tmp";
+
+// The sink converts the channel name to the ANSI code page and uses it as a
+// path of at most MAX_PATH bytes, terminator included.
+bool FitsAnsiPath(const std::wstring& name) {
+    // A UTF-8 code page takes every character and refuses the lossy-flag query.
+    const bool utf8 = GetACP() == CP_UTF8;
+    BOOL lossy = FALSE;
+    const int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, name.c_str(), -1,
+                                          nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
+    return bytes > 0 && bytes <= MAX_PATH && !lossy;
+}
+
+}  // namespace
+
+HRESULT CFrameChannelClient::Fail(HRESULT hr, const std::string& message) {
+    m_error = message;
+    return hr;
+}
+
+HRESULT CFrameChannelClient::Check(HRESULT hr) {
+    if (hr != S_OK && hr != kFrameWaitInterrupted) m_error = m_reader.LastError();
+    return hr;
+}
+
+HRESULT CFrameChannelClient::Create() {
+    Close();
+    std::string error;
+    HRESULT hr = m_folder.Create(L"tavrin-channel", error);
+    if (FAILED(hr)) return Fail(hr, error);
+
+    std::wstring name = m_folder.Path();
+    for (wchar_t& c : name) {
+        if (c == L'\\') c = L'/';
+    }
+    name += kBackingFileName;
+    if (!FitsAnsiPath(name)) {
+        Close();
+        return Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+                    "the channel path " + NarrowText(name.c_str()) +
+                        " does not fit 260 bytes of the ANSI code page; point TMP to a short "
+                        "folder whose name has only ANSI characters");
+    }
+    const CAnsiString base = ChannelBaseName(name.c_str());
+    if (!base.Data()) {
+        Close();
+        return Fail(E_OUTOFMEMORY, "out of memory");
+    }
+    hr = m_reader.CreateEvents(base.Data());
+    if (FAILED(hr)) {
+        const std::string readerError = m_reader.LastError();
+        Close();
+        return Fail(hr, readerError);
+    }
+    m_channelName = name;
+    return S_OK;
+}
+
+HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& videoType) {
+    if (m_channelName.empty()) return Fail(E_UNEXPECTED, "the channel is not created yet");
+    if (videoType.formattype != FORMAT_VideoInfo || !videoType.pbFormat ||
+        videoType.cbFormat < sizeof(VIDEOINFOHEADER)) {
+        return Fail(E_INVALIDARG, "the sink needs the video format as a VIDEOINFOHEADER, not " +
+                                      DescribeMediaType(videoType));
+    }
+    CInterfacePtr<IFileSinkFilter> fileSink;
+    HRESULT hr = sink->QueryInterface(IID_IFileSinkFilter, fileSink.PPV());
+    if (FAILED(hr)) {
+        return Fail(hr, "the filter is no Tavrin sink: it has no IFileSinkFilter (" +
+                            DescribeHResult(hr) + ")");
+    }
+    const std::string shown = NarrowText(m_channelName.c_str());
+    hr = fileSink->SetFileName(m_channelName.c_str(), &videoType);
+    // The sink returns the Win32 codes 123 and 206 bare, as positive values
+    // that FAILED does not catch; anything but S_OK is a refusal.
+    if (hr == ERROR_INVALID_NAME) {
+        return Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+                    "the sink refused the channel name " + shown +
+                        " with 123 (ERROR_INVALID_NAME): it found no usable path of at most 260 "
+                        "ANSI bytes in it");
+    }
+    if (hr == ERROR_FILENAME_EXCED_RANGE) {
+        return Fail(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
+                    "the sink refused the channel name " + shown +
+                        " with 206 (ERROR_FILENAME_EXCED_RANGE): it is longer than 260 characters");
+    }
+    if (FAILED(hr)) {
+        return Fail(hr, "the sink could not create its backing file " + shown + ": " +
+                            DescribeHResult(hr));
+    }
+    if (hr != S_OK) {
+        return Fail(E_UNEXPECTED, FormatText("the sink answered SetFileName with the unexpected "
+                                             "result %ld",
+                                             static_cast<long>(hr)));
+    }
+    m_reader.SetLayout(FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(videoType.pbFormat)));
+    return S_OK;
+}
+
+void CFrameChannelClient::Close() {
+    m_reader.Close();
+    m_folder.Remove();
+    m_channelName.clear();
+}

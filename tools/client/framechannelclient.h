@@ -1,0 +1,71 @@
+// The consumer's side of the frame channel, in the order the sink expects it:
+//
+//   Create        working folder, channel name, start and ready events
+//   NameChannel   IFileSinkFilter::SetFileName(channel name, video format)
+//   (the caller pauses or runs the graph)
+//   OpenRegion    opens and maps "Ox_Map" + base name
+//   RequestFrame, WaitFrame   once per frame
+//   Close         after the sink is released: removes what is left on disk
+//
+// The channel name is a path in a private folder of the user's temp folder,
+// written with forward slashes. The sink derives the kernel objects' names
+// from the name less its last four characters, and a backslash in an object
+// name is a namespace separator (CreateEventA fails on "Ox_StartC:\Temp\cam1"),
+// so the base name must hold none. A bare file name would do as well, but it
+// resolves against the process's current directory, which the consumer would
+// then have to change for the whole process; forward slashes need nothing of
+// the kind and keep the backing file out of the user's folders.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+#include <string>
+
+#include "framereader.h"
+#include "workingfolder.h"
+
+class CFrameChannelClient {
+public:
+    CFrameChannelClient() = default;
+    ~CFrameChannelClient() { Close(); }
+    CFrameChannelClient(const CFrameChannelClient&) = delete;
+    CFrameChannelClient& operator=(const CFrameChannelClient&) = delete;
+
+    // Makes the working folder, chooses the channel name in it and creates the
+    // two events.
+    HRESULT Create();
+
+    // Names the channel on the sink and hands it the video format, which must
+    // carry a VIDEOINFOHEADER (FORMAT_VideoInfo). The sink's bare results 123
+    // and 206 are failures here, returned as HRESULTs of those Win32 codes.
+    HRESULT NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& videoType);
+
+    // Once the graph is paused or running: maps the sink's region.
+    HRESULT OpenRegion() { return Check(m_reader.OpenRegion()); }
+    HRESULT RequestFrame() { return Check(m_reader.RequestFrame()); }
+    // See CFrameReader::WaitFrame.
+    HRESULT WaitFrame(DWORD timeoutMs, HANDLE interrupt, CVideoFrame& frame) {
+        return Check(m_reader.WaitFrame(timeoutMs, interrupt, frame));
+    }
+
+    // Closes the events and the view and removes the working folder with the
+    // backing file in it. Release the sink first: it holds the file while it lives.
+    void Close();
+
+    // The name handed to SetFileName, and its base name for the kernel objects.
+    const std::wstring& ChannelName() const { return m_channelName; }
+    const std::string& BaseName() const { return m_reader.BaseName(); }
+    const CFrameLayout& Layout() const { return m_reader.Layout(); }
+    CFrameReader& Reader() { return m_reader; }
+    const std::string& LastError() const { return m_error; }
+
+private:
+    HRESULT Fail(HRESULT hr, const std::string& message);
+    HRESULT Check(HRESULT hr);
+
+    CWorkingFolder m_folder;
+    std::wstring m_channelName;
+    CFrameReader m_reader;
+    std::string m_error;
+};

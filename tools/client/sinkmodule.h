@@ -1,0 +1,43 @@
+// Where the consumer gets its sink filter: the registered COM class, or the
+// module file loaded directly, without registration.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+#include <string>
+
+// {6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}: the sink's class, as the module
+// registers it.
+extern const CLSID CLSID_TavrinSink;
+
+class CSinkModule {
+public:
+    CSinkModule() = default;
+    // Frees a loaded module once it reports that no object of it is alive.
+    ~CSinkModule();
+    CSinkModule(const CSinkModule&) = delete;
+    CSinkModule& operator=(const CSinkModule&) = delete;
+
+    // Loads the module file at path (LoadLibrary) and takes its class object
+    // for the sink through DllGetClassObject. Later filters come from it.
+    HRESULT Load(const wchar_t* path);
+
+    // A new sink filter: from the loaded module, or else from the registered
+    // class (CoCreateInstance; COM must be initialised).
+    HRESULT CreateFilter(IBaseFilter** filter);
+
+    // Unloads a loaded module if it can unload now; every filter made from it
+    // must be released first.
+    void Unload();
+
+    const std::string& LastError() const { return m_error; }
+
+private:
+    HRESULT Fail(HRESULT hr, const std::string& message);
+
+    HMODULE m_module = nullptr;
+    std::string m_path;
+    IClassFactory* m_factory = nullptr;  // referenced while the module is loaded
+    std::string m_error;
+};

@@ -1,0 +1,63 @@
+#include "workingfolder.h"
+
+#include "errortext.h"
+
+namespace {
+
+volatile LONG g_folderCounter = 0;
+
+}  // namespace
+
+HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
+    Remove();
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(ARRAYSIZE(temp), temp);
+    if (length == 0 || length >= ARRAYSIZE(temp)) {
+        error = "cannot find the temp folder: " + DescribeWin32Error(GetLastError());
+        return E_FAIL;
+    }
+    std::wstring base(temp, length);
+    if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
+
+    // A name taken by a folder left behind by an earlier process with the same
+    // id is skipped.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t leaf[64];
+        swprintf(leaf, ARRAYSIZE(leaf), L"%ls-%lu-%ld", prefix, GetCurrentProcessId(),
+                 static_cast<long>(InterlockedIncrement(&g_folderCounter)));
+        const std::wstring path = base + leaf;
+        if (CreateDirectoryW(path.c_str(), nullptr)) {
+            m_path = path;
+            return S_OK;
+        }
+        const DWORD code = GetLastError();
+        if (code != ERROR_ALREADY_EXISTS) {
+            error = "cannot create the working folder " + NarrowText(path.c_str()) + ": " +
+                    DescribeWin32Error(code);
+            return HRESULT_FROM_WIN32(code);
+        }
+    }
+    error = "cannot create a working folder in " + NarrowText(base.c_str()) +
+            ": every candidate name is taken";
+    return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+}
+
+bool CWorkingFolder::Remove() {
+    if (m_path.empty()) return true;
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = m_path + L"\\*";
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            const std::wstring file = m_path + L"\\" + found.cFileName;
+            // The sink makes its backing file hidden; read-only would block deletion.
+            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(file.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    if (!RemoveDirectoryW(m_path.c_str())) return false;
+    m_path.clear();
+    return true;
+}

@@ -1,0 +1,29 @@
+// A private folder for the files the frame channel needs, removed with its
+// contents when the channel is done.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class CWorkingFolder {
+public:
+    CWorkingFolder() = default;
+    ~CWorkingFolder() { Remove(); }
+    CWorkingFolder(const CWorkingFolder&) = delete;
+    CWorkingFolder& operator=(const CWorkingFolder&) = delete;
+
+    // Makes a new folder in the user's temp folder, named after prefix, the
+    // process id and a counter, so that concurrent users never share one.
+    HRESULT Create(const wchar_t* prefix, std::string& error);
+
+    // The folder's full path without a trailing separator; empty while none.
+    const std::wstring& Path() const { return m_path; }
+
+    // Deletes the files in the folder, then the folder. A file that another
+    // process still holds open keeps the folder alive; false then.
+    bool Remove();
+
+private:
+    std::wstring m_path;
+};

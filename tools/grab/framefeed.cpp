@@ -1,0 +1,56 @@
+#include "framefeed.h"
+
+#include <amvideo.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "devicefeed.h"
+#include "filefeed.h"
+#include "patternfeed.h"
+#include "videoframe.h"
+
+std::unique_ptr<CFrameFeed> MakeFrameFeed(const CGrabOptions& options) {
+    switch (options.source) {
+    case CSourceKind::File:
+        return std::unique_ptr<CFrameFeed>(new (std::nothrow) CFileFeed(options.file, options.timeoutMs));
+    case CSourceKind::Device:
+        return std::unique_ptr<CFrameFeed>(new (std::nothrow) CDeviceFeed(options.device));
+    case CSourceKind::Pattern:
+        break;
+    }
+    CPatternSettings settings;
+    settings.width = options.width;
+    settings.height = options.height;
+    settings.framesPerSecond = options.fps > 0.0 ? options.fps : 30.0;
+    settings.pacing = options.fps > 0.0 ? CPatternPacing::RealTime : CPatternPacing::OnDemand;
+    return std::unique_ptr<CFrameFeed>(new (std::nothrow) CPatternFeed(settings));
+}
+
+HRESULT FindFirstPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
+    *pin = nullptr;
+    CInterfacePtr<IEnumPins> pins;
+    HRESULT hr = filter->EnumPins(&pins);
+    if (FAILED(hr)) return hr;
+    for (;;) {
+        CInterfacePtr<IPin> candidate;
+        if (pins->Next(1, &candidate, nullptr) != S_OK) return S_FALSE;
+        PIN_DIRECTION found;
+        if (SUCCEEDED(candidate->QueryDirection(&found)) && found == direction) {
+            *pin = candidate.Detach();
+            return S_OK;
+        }
+    }
+}
+
+void MarkFixedSize(CMediaType& type) {
+    auto* format = reinterpret_cast<VIDEOINFOHEADER*>(type.Format());
+    if (format->bmiHeader.biSizeImage == 0) {
+        const CFrameLayout layout = FrameLayoutOf(*format);
+        format->bmiHeader.biSizeImage =
+            static_cast<DWORD>(layout.rowBytes) * static_cast<DWORD>(std::labs(format->bmiHeader.biHeight));
+    }
+    type.bFixedSizeSamples = TRUE;
+    type.bTemporalCompression = FALSE;
+    type.lSampleSize = format->bmiHeader.biSizeImage;
+}

@@ -1,0 +1,68 @@
+// Where the frames come from: the filters upstream of the sink, and what the
+// grab has to do so that a frame arrives after each request.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+#include <memory>
+#include <string>
+
+#include "comptr.h"
+#include "graphevents.h"
+#include "grabopts.h"
+#include "mediatype.h"
+
+class CFrameFeed {
+public:
+    virtual ~CFrameFeed() = default;
+
+    // Adds the source's filters to graph and chooses the output pin and the
+    // media type to connect the sink with.
+    virtual HRESULT Build(IGraphBuilder* graph, std::string& error) = 0;
+
+    // Before the graph runs, with the sink connected.
+    virtual HRESULT Cue(IGraphBuilder* /*graph*/, std::string& /*error*/) { return S_OK; }
+
+    // After the graph runs, before the first request.
+    virtual HRESULT Start(CGraphEvents& /*events*/, std::string& /*error*/) { return S_OK; }
+
+    // After the request for frame index, when AdvancesOnRequest: lets the
+    // next frame come.
+    virtual HRESULT Advance(unsigned long /*index*/, CGraphEvents& /*events*/,
+                            std::string& /*error*/) {
+        return S_OK;
+    }
+
+    // False for a live source, which delivers frames on its own; true for one
+    // that delivers one frame per request, through Advance.
+    virtual bool AdvancesOnRequest() const { return false; }
+
+    // True when the stream ends after each frame (a file played frame by
+    // frame); otherwise an end of stream ends the grab.
+    virtual bool CompletesEachFrame() const { return false; }
+
+    // How many frames the source has; 0 for no end.
+    virtual unsigned long FrameCount() const { return 0; }
+
+    // "built-in pattern 640x480 at 30 fps" and the like, for the summary.
+    virtual std::string Description() const = 0;
+
+    IPin* OutputPin() const { return m_output.Get(); }
+    const CMediaType& MediaType() const { return m_type; }
+
+protected:
+    CInterfacePtr<IPin> m_output;
+    CMediaType m_type;
+};
+
+// The feed the options ask for.
+std::unique_ptr<CFrameFeed> MakeFrameFeed(const CGrabOptions& options);
+
+// The first pin of filter in direction, with a reference; S_FALSE and null
+// when it has none.
+HRESULT FindFirstPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin);
+
+// Makes an uncompressed YUY2 type fixed-size: every sample holds one whole
+// picture, biSizeImage bytes (computed when the format leaves it 0).
+void MarkFixedSize(CMediaType& type);

@@ -1,0 +1,132 @@
+#include "grabloop.h"
+
+#include <cstdio>
+
+#include "errortext.h"
+#include "pngfile.h"
+#include "yuy2convert.h"
+
+namespace {
+
+double Now() {
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+bool IsConsole(DWORD stdHandle) {
+    const HANDLE handle = GetStdHandle(stdHandle);
+    return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR;
+}
+
+}  // namespace
+
+HRESULT CGrabLoop::Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error) {
+    const HRESULT hr = GrabFrames(frames, everyMs, timeoutMs, error);
+    // Whatever follows starts on a line of its own.
+    if (m_progressShown) std::fputc('\n', stderr);
+    m_progressShown = false;
+    return hr;
+}
+
+HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeoutMs,
+                              std::string& error) {
+    m_result = CGrabResult();
+    const double start = Now();
+    for (unsigned long index = 0; index < frames; ++index) {
+        if (index > 0 && everyMs > 0) {
+            const HRESULT paused = Pause(everyMs, error);
+            if (FAILED(paused)) return paused;
+        }
+        const double requested = Now();
+        HRESULT hr = m_reader.RequestFrame();
+        if (FAILED(hr)) {
+            error = m_reader.LastError();
+            return hr;
+        }
+        hr = m_hooks.AfterRequest(index, error);
+        if (FAILED(hr)) return hr;
+        hr = WaitForFrame(timeoutMs, error);
+        if (FAILED(hr)) return hr;
+        const double latencyMs = (Now() - requested) * 1000.0;
+        m_result.latency.Add(latencyMs);
+
+        hr = SaveFrame(index + 1, error);
+        if (FAILED(hr)) return hr;
+        m_result.frames = index + 1;
+        m_result.bytes += m_frame.pixels.size();
+        m_result.seconds = Now() - start;
+        ShowProgress(index + 1, frames, latencyMs);
+    }
+    return S_OK;
+}
+
+HRESULT CGrabLoop::Pause(DWORD milliseconds, std::string& error) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= milliseconds) return S_OK;
+        const HANDLE interrupt = m_hooks.InterruptHandle();
+        if (!interrupt) {
+            Sleep(milliseconds - spent);
+            return S_OK;
+        }
+        if (WaitForSingleObject(interrupt, milliseconds - spent) == WAIT_OBJECT_0) {
+            const HRESULT hr = m_hooks.OnInterrupt(error);
+            if (FAILED(hr)) return hr;
+        }
+    }
+}
+
+HRESULT CGrabLoop::WaitForFrame(DWORD timeoutMs, std::string& error) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        const DWORD left = spent >= timeoutMs ? 0 : timeoutMs - spent;
+        const HRESULT hr = m_reader.WaitFrame(left, m_hooks.InterruptHandle(), m_frame);
+        if (hr == S_OK) return S_OK;
+        if (hr != kFrameWaitInterrupted) {
+            error = m_reader.LastError();
+            return hr;
+        }
+        const HRESULT served = m_hooks.OnInterrupt(error);
+        if (FAILED(served)) return served;
+    }
+}
+
+HRESULT CGrabLoop::SaveFrame(unsigned long index, std::string& error) {
+    const LONG width = m_frame.header.width;
+    const LONG height = m_frame.header.height;
+    m_rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    ConvertYuy2ToRgb(m_frame.pixels.data(), width, height, m_frame.rowBytes, m_rgb.data());
+    return WritePngFile(m_output.FramePath(index), m_rgb.data(), width, height, error) ? S_OK
+                                                                                          : E_FAIL;
+}
+
+void CGrabLoop::ShowProgress(unsigned long done, unsigned long total, double latencyMs) {
+    // On a console one line is rewritten in place; into a file or pipe a line
+    // goes out for every tenth of the grab, so that logs stay short.
+    if (IsConsole(STD_ERROR_HANDLE)) {
+        std::fprintf(stderr, "\rgrabbing: frame %lu of %lu, latency %.1f ms   ", done, total,
+                     latencyMs);
+        m_progressShown = true;
+    } else if (done == total || done % ((total + 9) / 10) == 0) {
+        std::fprintf(stderr, "grabbing: frame %lu of %lu, latency %.1f ms\n", done, total,
+                     latencyMs);
+    }
+    std::fflush(stderr);
+}
+
+void PrintGrabSummary(const CGrabResult& result, const std::string& source,
+                      const std::wstring& folder) {
+    const double seconds = result.seconds > 0.0 ? result.seconds : 1e-9;
+    std::printf("grabbed %lu frame%s from %s into %s\n", result.frames,
+                result.frames == 1 ? "" : "s", source.c_str(), NarrowText(folder.c_str()).c_str());
+    std::printf("request-to-ready latency: mean %.2f ms, p50 %.2f ms, p99 %.2f ms\n",
+                result.latency.Mean(), result.latency.Percentile(50.0),
+                result.latency.Percentile(99.0));
+    std::printf("rate: %.1f frames/s, %.1f MB/s of frame data over %.2f s\n",
+                result.frames / seconds, result.bytes / seconds / 1e6, result.seconds);
+    std::fflush(stdout);
+}

@@ -1,0 +1,62 @@
+// The grab itself: request a frame, wait for it, write it as a PNG file, as
+// often as asked, with a progress line and the figures for the summary.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "framereader.h"
+#include "latencystats.h"
+#include "outputfolder.h"
+
+// What the grab needs from the side that runs the source.
+class CGrabHooks {
+public:
+    virtual ~CGrabHooks() = default;
+    // Right after the request for frame index (from 0).
+    virtual HRESULT AfterRequest(unsigned long index, std::string& error) = 0;
+    // A handle that, when signalled, wants OnInterrupt called; null for none.
+    virtual HANDLE InterruptHandle() = 0;
+    // A failure ends the grab with error.
+    virtual HRESULT OnInterrupt(std::string& error) = 0;
+};
+
+struct CGrabResult {
+    unsigned long frames = 0;   // frames written
+    double seconds = 0.0;       // from the first request to the last file written
+    unsigned long long bytes = 0;  // frame data read out of the region
+    CLatencyStats latency;      // request to ready, milliseconds
+};
+
+class CGrabLoop {
+public:
+    CGrabLoop(CFrameReader& reader, const COutputFolder& output, CGrabHooks& hooks)
+        : m_reader(reader), m_output(output), m_hooks(hooks) {}
+
+    // Grabs frames frames, everyMs apart, waiting up to timeoutMs for each.
+    HRESULT Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
+
+    const CGrabResult& Result() const { return m_result; }
+
+private:
+    HRESULT GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
+    // Waits up to timeoutMs on the interrupt handle alone, serving it.
+    HRESULT Pause(DWORD milliseconds, std::string& error);
+    HRESULT WaitForFrame(DWORD timeoutMs, std::string& error);
+    HRESULT SaveFrame(unsigned long index, std::string& error);
+    void ShowProgress(unsigned long done, unsigned long total, double latencyMs);
+
+    CFrameReader& m_reader;
+    const COutputFolder& m_output;
+    CGrabHooks& m_hooks;
+    CVideoFrame m_frame;
+    std::vector<BYTE> m_rgb;
+    CGrabResult m_result;
+    bool m_progressShown = false;
+};
+
+// The closing lines: frames, latency, rate. source says where they came from.
+void PrintGrabSummary(const CGrabResult& result, const std::string& source,
+                      const std::wstring& folder);

@@ -1,0 +1,215 @@
+#include "grabopts.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cwchar>
+
+#include "errortext.h"
+#include "testpattern.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: tavrin-grab [options]\n"
+    "\n"
+    "Grabs frames through the Tavrin sink filter, the way a consumer does: it names\n"
+    "the frame channel, asks for one frame at a time and reads it from the shared\n"
+    "region. Every frame is written as a PNG file; a summary follows at the end.\n"
+    "\n"
+    "Source (one of):\n"
+    "  (none)             built-in YUY2 test pattern: colour bars, a moving marker,\n"
+    "                     the frame number in digits and as a counter strip\n"
+    "  --file PATH        an uncompressed YUY2 AVI, played through the runtime's file\n"
+    "                     source and AVI splitter; one file frame per request, in order\n"
+    "  --device NAME      a video capture device by its friendly name (YUY2 formats)\n"
+    "\n"
+    "Built-in source:\n"
+    "  --size WxH         picture size, even width, 64x48 to 4096x4096 (default 640x480)\n"
+    "  --fps N            frames per second it delivers, like a camera (default 30;\n"
+    "                     fractions such as 0.5 are allowed); 0 delivers one frame per\n"
+    "                     request, so that every run grabs frames 0, 1, 2, ...\n"
+    "\n"
+    "Sink module:\n"
+    "  --module PATH      load Tavrin.ax from PATH without registration; by default the\n"
+    "                     registered module is used (regsvr32 Tavrin.ax)\n"
+    "\n"
+    "Grabbing:\n"
+    "  --frames N         frames to grab, 1 to 1000000 (default 10)\n"
+    "  --every MS         pause between two requests, in milliseconds (default 0)\n"
+    "  --timeout MS       longest wait for a requested frame (default 5000)\n"
+    "  --out DIR          folder for frame-0001.png, frame-0002.png, ...; made if\n"
+    "                     missing (default tavrin-frames)\n"
+    "  --reader-process   read the frames in a second process, which opens the\n"
+    "                     channel's events and mapping by name\n"
+    "  --help             this text\n"
+    "\n"
+    "Output: a progress line while it runs, then frames grabbed, request-to-ready\n"
+    "latency (mean, p50, p99), frames per second and MB/s of frame data.\n"
+    "Exit status: 0 done, 1 the grab failed, 2 bad arguments.\n";
+
+bool ParseUnsigned(const std::wstring& text, unsigned long minimum, unsigned long maximum,
+                   unsigned long& value) {
+    if (text.empty() || text[0] < L'0' || text[0] > L'9') return false;
+    wchar_t* end = nullptr;
+    errno = 0;
+    const unsigned long parsed = std::wcstoul(text.c_str(), &end, 10);
+    if (errno != 0 || *end != L'\0' || parsed < minimum || parsed > maximum) return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseRate(const std::wstring& text, double& value) {
+    if (text.empty() || ((text[0] < L'0' || text[0] > L'9') && text[0] != L'.')) return false;
+    wchar_t* end = nullptr;
+    const double parsed = std::wcstod(text.c_str(), &end);
+    if (*end != L'\0' || !(parsed >= 0.0) || parsed > 1000.0) return false;
+    if (parsed > 0.0 && parsed < 0.01) return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseSize(const std::wstring& text, LONG& width, LONG& height) {
+    const size_t cross = text.find_first_of(L"xX");
+    if (cross == std::wstring::npos) return false;
+    unsigned long w = 0, h = 0;
+    if (!ParseUnsigned(text.substr(0, cross), 1, kPatternMaxSide, w) ||
+        !ParseUnsigned(text.substr(cross + 1), 1, kPatternMaxSide, h)) {
+        return false;
+    }
+    width = static_cast<LONG>(w);
+    height = static_cast<LONG>(h);
+    return IsPatternSize(width, height);
+}
+
+// "width,height,rowBytes", as the process that starts a reader passes it.
+bool ParseLayout(const std::wstring& text, CFrameLayout& layout) {
+    const size_t first = text.find(L',');
+    const size_t second = first == std::wstring::npos ? first : text.find(L',', first + 1);
+    if (second == std::wstring::npos) return false;
+    unsigned long width = 0, height = 0, rowBytes = 0;
+    if (!ParseUnsigned(text.substr(0, first), 1, 0x7FFFFFFF, width) ||
+        !ParseUnsigned(text.substr(first + 1, second - first - 1), 1, 0x7FFFFFFF, height) ||
+        !ParseUnsigned(text.substr(second + 1), 1, 0x7FFFFFFF, rowBytes)) {
+        return false;
+    }
+    layout.width = static_cast<LONG>(width);
+    layout.height = static_cast<LONG>(height);
+    layout.rowBytes = static_cast<LONG>(rowBytes);
+    return true;
+}
+
+}  // namespace
+
+const char* GrabUsage() { return kUsage; }
+
+bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& options,
+                      std::string& error) {
+    bool sizeGiven = false, fpsGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::wstring& arg = args[i];
+        const std::string shown = NarrowText(arg.c_str());
+        if (arg == L"--help" || arg == L"-h" || arg == L"/?") {
+            options.help = true;
+            continue;
+        }
+        if (arg == L"--reader-process") {
+            options.readerProcess = true;
+            continue;
+        }
+        const bool takesValue =
+            arg == L"--file" || arg == L"--device" || arg == L"--module" || arg == L"--out" ||
+            arg == L"--size" || arg == L"--fps" || arg == L"--frames" || arg == L"--every" ||
+            arg == L"--timeout" || arg == L"--reader-child" || arg == L"--layout" ||
+            arg == L"--parent" || arg == L"--advance";
+        if (!takesValue) {
+            error = arg.compare(0, 1, L"-") == 0
+                        ? "unknown option " + shown + " (see --help)"
+                        : "unexpected argument " + shown + " (see --help)";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = shown + " needs a value (see --help)";
+            return false;
+        }
+        const std::wstring& value = args[++i];
+        const std::string shownValue = NarrowText(value.c_str());
+        unsigned long number = 0;
+        if (arg == L"--file" || arg == L"--device") {
+            if (options.source != CSourceKind::Pattern) {
+                error = "give only one of --file and --device";
+                return false;
+            }
+            if (value.empty()) {
+                error = shown + " needs a non-empty value";
+                return false;
+            }
+            options.source = arg == L"--file" ? CSourceKind::File : CSourceKind::Device;
+            (arg == L"--file" ? options.file : options.device) = value;
+        } else if (arg == L"--module") {
+            if (value.empty()) {
+                error = "--module needs a path";
+                return false;
+            }
+            options.module = value;
+        } else if (arg == L"--out") {
+            if (value.empty()) {
+                error = "--out needs a folder";
+                return false;
+            }
+            options.outDir = value;
+        } else if (arg == L"--size") {
+            if (!ParseSize(value, options.width, options.height)) {
+                error = "bad --size " + shownValue +
+                        ": give WxH with an even width, from 64x48 up to 4096x4096";
+                return false;
+            }
+            sizeGiven = true;
+        } else if (arg == L"--fps") {
+            if (!ParseRate(value, options.fps)) {
+                error = "bad --fps " + shownValue + ": give 0, or a rate from 0.01 to 1000";
+                return false;
+            }
+            fpsGiven = true;
+        } else if (arg == L"--frames") {
+            if (!ParseUnsigned(value, 1, 1000000, number)) {
+                error = "bad --frames " + shownValue + ": give a count from 1 to 1000000";
+                return false;
+            }
+            options.frames = number;
+        } else if (arg == L"--every") {
+            if (!ParseUnsigned(value, 0, 3600000, number)) {
+                error = "bad --every " + shownValue + ": give milliseconds from 0 to 3600000";
+                return false;
+            }
+            options.everyMs = number;
+        } else if (arg == L"--timeout") {
+            if (!ParseUnsigned(value, 1, 3600000, number)) {
+                error = "bad --timeout " + shownValue + ": give milliseconds from 1 to 3600000";
+                return false;
+            }
+            options.timeoutMs = number;
+        } else if (arg == L"--reader-child") {
+            options.readerChild = true;
+            options.childBaseName = shownValue;
+        } else if (arg == L"--layout") {
+            if (!ParseLayout(value, options.childLayout)) {
+                error = "bad --layout " + shownValue;
+                return false;
+            }
+        } else if (arg == L"--parent") {
+            if (!ParseUnsigned(value, 1, 0xFFFFFFFF, number)) {
+                error = "bad --parent " + shownValue;
+                return false;
+            }
+            options.parentProcessId = number;
+        } else if (arg == L"--advance") {
+            options.advanceEventName = shownValue;
+        }
+    }
+    if (options.source != CSourceKind::Pattern && (sizeGiven || fpsGiven)) {
+        error = std::string(sizeGiven ? "--size" : "--fps") +
+                " applies to the built-in source only, not to --file or --device";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+// tavrin-grab's command line.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "videoframe.h"
+
+enum class CSourceKind { Pattern, File, Device };
+
+struct CGrabOptions {
+    CSourceKind source = CSourceKind::Pattern;
+    std::wstring file;    // --file: an uncompressed YUY2 AVI
+    std::wstring device;  // --device: a video capture device's friendly name
+    std::wstring module;  // --module: Tavrin.ax loaded without registration
+    std::wstring outDir = L"tavrin-frames";
+    LONG width = 640;  // --size, built-in source only
+    LONG height = 480;
+    double fps = 30.0;  // --fps, built-in source only; 0 delivers one frame per request
+    unsigned long frames = 10;
+    DWORD everyMs = 0;
+    DWORD timeoutMs = 5000;
+    bool readerProcess = false;
+    bool help = false;
+
+    // The reader process's own arguments, given by the process that starts it.
+    bool readerChild = false;
+    std::string childBaseName;
+    CFrameLayout childLayout;
+    DWORD parentProcessId = 0;
+    std::string advanceEventName;  // signalled after each request; empty for live sources
+};
+
+// Parses argv[1..argc-1]. false with a one-line error for anything wrong.
+bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& options,
+                      std::string& error);
+
+// The text --help prints.
+const char* GrabUsage();

@@ -1,0 +1,179 @@
+#include "grabsession.h"
+
+#include <cstdio>
+
+#include "errortext.h"
+#include "readerprocess.h"
+#include "sinkconnection.h"
+
+int CGrabSession::Run() {
+    std::string error;
+    const HRESULT hr = Execute(error);
+    Shutdown();
+    if (FAILED(hr)) {
+        m_output.Discard(m_framesWritten);
+        if (!error.empty()) std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+HRESULT CGrabSession::Execute(std::string& error) {
+    HRESULT hr = m_output.Prepare(m_options.outDir, error);
+    if (FAILED(hr)) return hr;
+    if (!m_options.module.empty()) {
+        hr = m_module.Load(m_options.module.c_str());
+        if (FAILED(hr)) {
+            error = m_module.LastError();
+            return hr;
+        }
+    }
+    hr = m_module.CreateFilter(&m_sink);
+    if (FAILED(hr)) {
+        error = m_module.LastError();
+        if (hr == REGDB_E_CLASSNOTREG) error += ", or pass --module PATH to load it unregistered";
+        return hr;
+    }
+    hr = m_client.Create();
+    if (FAILED(hr)) {
+        error = m_client.LastError();
+        return hr;
+    }
+    hr = BuildGraph(error);
+    if (FAILED(hr)) return hr;
+
+    unsigned long frames = m_options.frames;
+    if (m_feed->FrameCount() != 0 && frames > m_feed->FrameCount()) {
+        frames = m_feed->FrameCount();
+        std::fprintf(stderr, "tavrin-grab: the file holds only %lu frame%s; grabbing all of them\n",
+                     frames, frames == 1 ? "" : "s");
+    }
+    return m_options.readerProcess ? GrabInReader(frames, error) : GrabHere(frames, error);
+}
+
+HRESULT CGrabSession::BuildGraph(std::string& error) {
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IGraphBuilder, m_graph.PPV());
+    if (SUCCEEDED(hr)) hr = m_graph->QueryInterface(IID_IMediaControl, m_control.PPV());
+    if (FAILED(hr)) {
+        error = "cannot make a filter graph: " + DescribeHResult(hr);
+        return hr;
+    }
+    hr = m_events.Attach(m_graph.Get(), error);
+    if (FAILED(hr)) return hr;
+
+    m_feed = MakeFrameFeed(m_options);
+    if (!m_feed) {
+        error = "out of memory";
+        return E_OUTOFMEMORY;
+    }
+    hr = m_feed->Build(m_graph.Get(), error);
+    if (FAILED(hr)) return hr;
+
+    hr = m_graph->AddFilter(m_sink.Get(), L"Tavrin sink");
+    if (FAILED(hr)) {
+        error = "cannot add the sink to the graph: " + DescribeHResult(hr);
+        return hr;
+    }
+    // The consumer's order: events made, channel named with the format, then
+    // the connection, then the graph runs.
+    hr = m_client.NameChannel(m_sink.Get(), m_feed->MediaType());
+    if (FAILED(hr)) {
+        error = m_client.LastError();
+        return hr;
+    }
+    hr = ConnectToSink(m_graph.Get(), m_feed->OutputPin(), m_sink.Get(), m_feed->MediaType(), error);
+    if (FAILED(hr)) return hr;
+    hr = m_feed->Cue(m_graph.Get(), error);
+    if (FAILED(hr)) return hr;
+
+    hr = m_control->Run();
+    if (FAILED(hr)) {
+        error = "cannot run the filter graph: " + DescribeHResult(hr);
+        return hr;
+    }
+    hr = m_feed->Start(m_events, error);
+    if (FAILED(hr)) return hr;
+    hr = m_client.OpenRegion();
+    if (FAILED(hr)) error = m_client.LastError();
+    return hr;
+}
+
+HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
+    CGrabLoop loop(m_client.Reader(), m_output, *this);
+    const HRESULT hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
+    m_framesWritten = loop.Result().frames;
+    if (SUCCEEDED(hr)) PrintGrabSummary(loop.Result(), m_feed->Description(), m_output.Path());
+    return hr;
+}
+
+HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
+    // A file plays one frame per request, so the reader says when it asked.
+    CKernelHandle advance;
+    std::string advanceName;
+    if (m_feed->AdvancesOnRequest()) {
+        advanceName = FormatText("TavrinGrab-Advance-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+        advance.Reset(CreateEventA(nullptr, FALSE, FALSE, advanceName.c_str()));
+        if (!advance.IsOpen()) {
+            error = "cannot create the event " + advanceName + ": " + DescribeWin32Error(GetLastError());
+            return E_FAIL;
+        }
+    }
+    CGrabOptions readerOptions = m_options;
+    readerOptions.frames = frames;
+    CReaderProcess reader;
+    HRESULT hr = reader.Start(readerOptions, m_client.BaseName(), m_client.Layout(), m_output.Path(),
+                              advanceName, error);
+    if (FAILED(hr)) return hr;
+    // The reader may have written any of the frames when it fails.
+    m_framesWritten = frames;
+
+    unsigned long advanced = 0;
+    for (;;) {
+        HANDLE handles[3] = {reader.Handle(), m_events.Handle(), advance.Get()};
+        const DWORD count = advance.IsOpen() ? 3 : 2;
+        const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+        if (waited == WAIT_OBJECT_0) {
+            if (reader.ExitCode() == 0) return S_OK;
+            error.clear();
+            return E_FAIL;
+        }
+        if (waited == WAIT_OBJECT_0 + 1) {
+            hr = OnInterrupt(error);
+        } else if (waited == WAIT_OBJECT_0 + 2) {
+            hr = m_feed->Advance(advanced++, m_events, error);
+        } else {
+            error = "cannot wait for the reader process: " + DescribeWin32Error(GetLastError());
+            hr = E_FAIL;
+        }
+        if (FAILED(hr)) return hr;
+    }
+}
+
+HRESULT CGrabSession::AfterRequest(unsigned long index, std::string& error) {
+    return m_feed->AdvancesOnRequest() ? m_feed->Advance(index, m_events, error) : S_OK;
+}
+
+HANDLE CGrabSession::InterruptHandle() { return m_events.Handle(); }
+
+HRESULT CGrabSession::OnInterrupt(std::string& error) {
+    bool completed = false;
+    const HRESULT hr = m_events.Drain(&completed, error);
+    if (FAILED(hr)) return hr;
+    if (completed && !m_feed->CompletesEachFrame()) {
+        error = "the source ended its stream before the grab was done";
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void CGrabSession::Shutdown() {
+    if (m_control) m_control->Stop();
+    m_control.Release();
+    m_feed.reset();
+    m_graph.Release();
+    // The sink deletes its backing file as it goes; the working folder follows.
+    m_sink.Release();
+    m_client.Close();
+    m_module.Unload();
+}

@@ -1,0 +1,56 @@
+// One run of tavrin-grab in the process that builds the graph: the sink from
+// the module, the consumer's channel, the source's filters, the graph run, the
+// grab (here or in a reader process) and the teardown in reverse order.
+#pragma once
+
+#include <windows.h>
+#include <control.h>
+#include <strmif.h>
+
+#include <memory>
+#include <string>
+
+#include "comptr.h"
+#include "framechannelclient.h"
+#include "framefeed.h"
+#include "grabloop.h"
+#include "graphevents.h"
+#include "grabopts.h"
+#include "outputfolder.h"
+#include "sinkmodule.h"
+
+class CGrabSession : private CGrabHooks {
+public:
+    explicit CGrabSession(const CGrabOptions& options) : m_options(options) {}
+    ~CGrabSession() { Shutdown(); }
+    CGrabSession(const CGrabSession&) = delete;
+    CGrabSession& operator=(const CGrabSession&) = delete;
+
+    // Returns the exit status; failures are reported on stderr.
+    int Run();
+
+private:
+    HRESULT Execute(std::string& error);
+    HRESULT BuildGraph(std::string& error);
+    HRESULT GrabHere(unsigned long frames, std::string& error);
+    // An empty error means the reader process has reported the failure itself.
+    HRESULT GrabInReader(unsigned long frames, std::string& error);
+    // Stops the graph and releases everything, the sink before its module.
+    void Shutdown();
+
+    // CGrabHooks for a grab in this process.
+    HRESULT AfterRequest(unsigned long index, std::string& error) override;
+    HANDLE InterruptHandle() override;
+    HRESULT OnInterrupt(std::string& error) override;
+
+    const CGrabOptions m_options;
+    COutputFolder m_output;
+    unsigned long m_framesWritten = 0;
+    CSinkModule m_module;
+    CFrameChannelClient m_client;
+    CInterfacePtr<IBaseFilter> m_sink;
+    CInterfacePtr<IGraphBuilder> m_graph;
+    CInterfacePtr<IMediaControl> m_control;
+    CGraphEvents m_events;
+    std::unique_ptr<CFrameFeed> m_feed;
+};

@@ -1,0 +1,31 @@
+// The filter graph's event queue, read for what ends a grab: errors, lost
+// devices and the end of the stream.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+#include <control.h>
+
+#include <string>
+
+#include "comptr.h"
+
+class CGraphEvents {
+public:
+    HRESULT Attach(IGraphBuilder* graph, std::string& error);
+
+    // Signalled while events are queued.
+    HANDLE Handle() const { return m_handle; }
+
+    // Takes every queued event. A failure event (error abort, lost device,
+    // user abort) fails with its text in error; an end of stream sets
+    // *completed and is otherwise not a failure.
+    HRESULT Drain(bool* completed, std::string& error);
+
+    // Takes events until an end of stream comes, at most timeoutMs long.
+    HRESULT WaitForCompletion(DWORD timeoutMs, std::string& error);
+
+private:
+    CInterfacePtr<IMediaEvent> m_events;
+    HANDLE m_handle = nullptr;  // owned by the graph
+};

@@ -1,0 +1,51 @@
+// tavrin-grab: grabs frames through the Tavrin sink and writes them as PNG files.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "grabopts.h"
+#include "grabsession.h"
+#include "readerprocess.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+}  // namespace
+
+int main() {
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> args;
+    for (int i = 1; argv && i < count; ++i) args.emplace_back(argv[i]);
+    if (argv) LocalFree(argv);
+
+    CGrabOptions options;
+    std::string error;
+    if (!ParseGrabOptions(args, options, error)) {
+        std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(GrabUsage(), stdout);
+        return 0;
+    }
+    if (options.readerChild) return RunReaderChild(options);
+
+    const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "tavrin-grab: error: cannot initialise COM (0x%08lX)\n",
+                     static_cast<unsigned long>(hr));
+        return 1;
+    }
+    int status = 0;
+    {
+        CGrabSession session(options);
+        status = session.Run();
+    }
+    CoUninitialize();
+    return status;
+}

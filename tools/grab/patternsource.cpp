@@ -1,0 +1,167 @@
+#include "patternsource.h"
+
+#include <amvideo.h>
+#include <uuids.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "testpattern.h"
+
+const CLSID CLSID_TavrinPatternSource = {
+    0xA3FF38E9, 0xF67C, 0x484B, {0xA5, 0x60, 0x6C, 0x23, 0x07, 0xEF, 0xEA, 0xE8}};
+
+namespace {
+
+constexpr double kUnitsPerSecond = 10000000.0;
+
+REFERENCE_TIME FrameDurationOf(const CPatternSettings& settings) {
+    const double rate = settings.framesPerSecond > 0.0 ? settings.framesPerSecond : 30.0;
+    return static_cast<REFERENCE_TIME>(std::llround(kUnitsPerSecond / rate));
+}
+
+}  // namespace
+
+HRESULT MakePatternMediaType(const CPatternSettings& settings, CMediaType* type) {
+    if (!IsPatternSize(settings.width, settings.height)) return E_INVALIDARG;
+    auto* format = reinterpret_cast<VIDEOINFOHEADER*>(type->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    if (!format) return E_OUTOFMEMORY;
+    ZeroMemory(format, sizeof(*format));
+    const DWORD imageBytes = static_cast<DWORD>(settings.width) * static_cast<DWORD>(settings.height) * 2;
+    format->AvgTimePerFrame = FrameDurationOf(settings);
+    format->dwBitRate = static_cast<DWORD>(
+        std::min(4294967295.0, imageBytes * 8.0 * kUnitsPerSecond / format->AvgTimePerFrame));
+    format->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format->bmiHeader.biWidth = settings.width;
+    // YUY2 is top-down whatever the sign; a positive height is what sinks take.
+    format->bmiHeader.biHeight = settings.height;
+    format->bmiHeader.biPlanes = 1;
+    format->bmiHeader.biBitCount = 16;
+    format->bmiHeader.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
+    format->bmiHeader.biSizeImage = imageBytes;
+
+    type->SetType(&MEDIATYPE_Video);
+    type->SetSubtype(&MEDIASUBTYPE_YUY2);
+    type->SetFormatType(&FORMAT_VideoInfo);
+    type->SetTemporalCompression(FALSE);
+    type->SetSampleSize(imageBytes);
+    return S_OK;
+}
+
+HRESULT CPatternSource::Create(const CPatternSettings& settings, IBaseFilter** filter,
+                               CPatternSource** made) {
+    if (!filter) return E_POINTER;
+    *filter = nullptr;
+    if (made) *made = nullptr;
+    if (!IsPatternSize(settings.width, settings.height)) return E_INVALIDARG;
+    HRESULT hr = S_OK;
+    auto* source = new (std::nothrow) CPatternSource(settings, &hr);
+    if (!source) return E_OUTOFMEMORY;
+    if (SUCCEEDED(hr) && !source->m_pStream) hr = E_OUTOFMEMORY;
+    if (FAILED(hr)) {
+        delete source;
+        return hr;
+    }
+    hr = source->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(filter));
+    if (SUCCEEDED(hr) && made) *made = source;
+    return hr;
+}
+
+void CPatternSource::Step() {
+    if (m_pStream) m_pStream->Step();
+}
+
+CPatternSource::CPatternSource(const CPatternSettings& settings, HRESULT* phr)
+    : CSource(nullptr, nullptr, CLSID_TavrinPatternSource) {
+    // The pin adds itself to the filter, which deletes it.
+    m_pStream = new (std::nothrow) CPatternStream(this, settings, phr);
+}
+
+CPatternStream::CPatternStream(CPatternSource* source, const CPatternSettings& settings,
+                               HRESULT* phr)
+    : CSourceStream(nullptr, phr, source, L"Output"),
+      m_settings(settings),
+      m_frameDuration(FrameDurationOf(settings)),
+      m_steps(CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, nullptr)) {
+    QueryPerformanceFrequency(&m_counterFrequency);
+    if (!m_steps && phr && SUCCEEDED(*phr)) *phr = HRESULT_FROM_WIN32(GetLastError());
+}
+
+CPatternStream::~CPatternStream() {
+    if (m_steps) CloseHandle(m_steps);
+}
+
+HRESULT CPatternStream::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,
+                                          REFERENCE_TIME* stop, DWORD flags) {
+    if (m_settings.pacing == CPatternPacing::OnDemand) {
+        const HANDLE handles[2] = {GetRequestHandle(), m_steps};
+        if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
+            return VFW_E_TIMEOUT;
+        }
+    }
+    return CSourceStream::GetDeliveryBuffer(sample, start, stop, flags);
+}
+
+HRESULT CPatternStream::GetMediaType(CMediaType* type) {
+    return MakePatternMediaType(m_settings, type);
+}
+
+HRESULT CPatternStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    ALLOCATOR_PROPERTIES wanted = *request;
+    const long imageBytes = m_settings.width * m_settings.height * 2;
+    if (wanted.cBuffers < 2) wanted.cBuffers = 2;
+    if (wanted.cbBuffer < imageBytes) wanted.cbBuffer = imageBytes;
+    if (wanted.cbAlign < 1) wanted.cbAlign = 1;
+    ALLOCATOR_PROPERTIES actual = {};
+    const HRESULT hr = allocator->SetProperties(&wanted, &actual);
+    if (FAILED(hr)) return hr;
+    return actual.cbBuffer < imageBytes ? E_FAIL : S_OK;
+}
+
+HRESULT CPatternStream::OnThreadCreate() {
+    m_nextFrame = 0;
+    // Steps left over from an earlier run would let frames go unasked.
+    while (WaitForSingleObject(m_steps, 0) == WAIT_OBJECT_0) {
+    }
+    return S_OK;
+}
+
+void CPatternStream::WaitUntilDue() {
+    if (m_settings.pacing != CPatternPacing::RealTime || m_settings.framesPerSecond <= 0.0) return;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    if (m_nextFrame == 0) {
+        m_firstFrameTime = now;
+        return;
+    }
+    const double due = m_nextFrame / m_settings.framesPerSecond;
+    const double elapsed = static_cast<double>(now.QuadPart - m_firstFrameTime.QuadPart) /
+                           static_cast<double>(m_counterFrequency.QuadPart);
+    if (due <= elapsed) return;
+    // A pending request (pause, run, stop) ends the wait, so that even a very
+    // slow pattern stops at once.
+    const DWORD waitMs = static_cast<DWORD>(std::ceil((due - elapsed) * 1000.0));
+    WaitForSingleObject(GetRequestHandle(), waitMs);
+}
+
+HRESULT CPatternStream::FillBuffer(IMediaSample* sample) {
+    if (m_settings.frameLimit != 0 && m_nextFrame >= m_settings.frameLimit) return S_FALSE;
+    WaitUntilDue();
+
+    BYTE* buffer = nullptr;
+    HRESULT hr = sample->GetPointer(&buffer);
+    if (FAILED(hr)) return hr;
+    const long imageBytes = m_settings.width * m_settings.height * 2;
+    if (sample->GetSize() < imageBytes) return E_UNEXPECTED;
+    DrawTestPattern(m_nextFrame, m_settings.width, m_settings.height, m_settings.width * 2, buffer);
+
+    REFERENCE_TIME start = m_frameDuration * static_cast<REFERENCE_TIME>(m_nextFrame);
+    REFERENCE_TIME stop = start + m_frameDuration;
+    sample->SetTime(&start, &stop);
+    sample->SetActualDataLength(imageBytes);
+    sample->SetSyncPoint(TRUE);
+    sample->SetDiscontinuity(m_nextFrame == 0);
+    ++m_nextFrame;
+    return S_OK;
+}

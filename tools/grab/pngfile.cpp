@@ -1,0 +1,47 @@
+#include "pngfile.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+#include "errortext.h"
+
+namespace {
+
+struct CWriteTarget {
+    HANDLE file;
+    DWORD error;  // the first failed write's error, 0 while all went well
+};
+
+void WriteToFile(void* context, void* data, int size) {
+    auto* target = static_cast<CWriteTarget*>(context);
+    if (target->error != 0 || size <= 0) return;
+    DWORD written = 0;
+    if (!WriteFile(target->file, data, static_cast<DWORD>(size), &written, nullptr) ||
+        written != static_cast<DWORD>(size)) {
+        target->error = GetLastError();
+        if (target->error == 0) target->error = ERROR_WRITE_FAULT;
+    }
+}
+
+}  // namespace
+
+bool WritePngFile(const std::wstring& path, const BYTE* rgb, LONG width, LONG height,
+                  std::string& error) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = "cannot create " + NarrowText(path.c_str()) + ": " +
+                DescribeWin32Error(GetLastError());
+        return false;
+    }
+    CWriteTarget target = {file, 0};
+    const int encoded = stbi_write_png_to_func(WriteToFile, &target, width, height, 3, rgb,
+                                               width * 3);
+    CloseHandle(file);
+    if (encoded && target.error == 0) return true;
+    error = "cannot write " + NarrowText(path.c_str()) + ": " +
+            (target.error ? DescribeWin32Error(target.error) : std::string("PNG encoding failed"));
+    DeleteFileW(path.c_str());
+    return false;
+}

@@ -1,0 +1,200 @@
+#include "readerprocess.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "errortext.h"
+#include "framereader.h"
+#include "grabloop.h"
+#include "outputfolder.h"
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length > 0 ? length - 1 : 0));
+    return wide;
+}
+
+// An inheritable copy of a standard handle, so the reader writes where this
+// process writes; null when there is none.
+HANDLE InheritableStdHandle(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    if (!handle || handle == INVALID_HANDLE_VALUE) return nullptr;
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return nullptr;
+    }
+    return copy;
+}
+
+// The reader's hooks: signal the feed's advance event after each request, and
+// end the grab when the process that runs the graph is gone.
+class CReaderHooks : public CGrabHooks {
+public:
+    CReaderHooks(HANDLE parent, HANDLE advance) : m_parent(parent), m_advance(advance) {}
+
+    HRESULT AfterRequest(unsigned long, std::string& error) override {
+        if (m_advance && !SetEvent(m_advance)) {
+            error = "cannot signal the grabbing process: " + DescribeWin32Error(GetLastError());
+            return E_FAIL;
+        }
+        return S_OK;
+    }
+    HANDLE InterruptHandle() override { return m_parent; }
+    HRESULT OnInterrupt(std::string& error) override {
+        error = "the grabbing process ended before the reader was done";
+        return E_ABORT;
+    }
+
+private:
+    HANDLE m_parent;
+    HANDLE m_advance;
+};
+
+}  // namespace
+
+std::wstring QuoteArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+CReaderProcess::~CReaderProcess() {
+    Terminate();
+    if (m_job) CloseHandle(m_job);
+}
+
+HRESULT CReaderProcess::Start(const CGrabOptions& options, const std::string& baseName,
+                              const CFrameLayout& layout, const std::wstring& outDir,
+                              const std::string& advanceEventName, std::string& error) {
+    wchar_t self[MAX_PATH * 2];
+    const DWORD selfLength = GetModuleFileNameW(nullptr, self, ARRAYSIZE(self));
+    if (selfLength == 0 || selfLength >= ARRAYSIZE(self)) {
+        error = "cannot find this program's own file to start the reader";
+        return E_FAIL;
+    }
+    wchar_t number[64];
+    std::wstring command = QuoteArgument(self);
+    command += L" --reader-child " + QuoteArgument(Wide(baseName));
+    swprintf(number, ARRAYSIZE(number), L"%ld,%ld,%ld", static_cast<long>(layout.width),
+             static_cast<long>(layout.height), static_cast<long>(layout.rowBytes));
+    command += L" --layout " + std::wstring(number);
+    swprintf(number, ARRAYSIZE(number), L"%lu", GetCurrentProcessId());
+    command += L" --parent " + std::wstring(number);
+    swprintf(number, ARRAYSIZE(number), L" --frames %lu --every %lu --timeout %lu",
+             options.frames, static_cast<unsigned long>(options.everyMs),
+             static_cast<unsigned long>(options.timeoutMs));
+    command += number;
+    command += L" --out " + QuoteArgument(outDir);
+    if (!advanceEventName.empty()) command += L" --advance " + QuoteArgument(Wide(advanceEventName));
+
+    // The job ends the reader when this process goes, even if it crashes.
+    m_job = CreateJobObjectW(nullptr, nullptr);
+    if (m_job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+    }
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = InheritableStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = InheritableStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = InheritableStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process = {};
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    const BOOL started = CreateProcessW(self, line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+    const DWORD code = GetLastError();
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+        if (handle) CloseHandle(handle);
+    }
+    if (!started) {
+        error = "cannot start the reader process: " + DescribeWin32Error(code);
+        return HRESULT_FROM_WIN32(code);
+    }
+    if (m_job) AssignProcessToJobObject(m_job, process.hProcess);
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    m_process = process.hProcess;
+    return S_OK;
+}
+
+DWORD CReaderProcess::ExitCode() const {
+    DWORD code = 1;
+    if (!m_process || !GetExitCodeProcess(m_process, &code)) return 1;
+    return code;
+}
+
+void CReaderProcess::Terminate() {
+    if (!m_process) return;
+    if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_process, 1);
+        WaitForSingleObject(m_process, INFINITE);
+    }
+    CloseHandle(m_process);
+    m_process = nullptr;
+}
+
+int RunReaderChild(const CGrabOptions& options) {
+    std::string error;
+    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, options.parentProcessId);
+    if (!parent) {
+        std::fprintf(stderr, "tavrin-grab: error: the reader finds no grabbing process %lu\n",
+                     static_cast<unsigned long>(options.parentProcessId));
+        return 1;
+    }
+    HANDLE advance = nullptr;
+    if (!options.advanceEventName.empty()) {
+        advance = OpenEventA(EVENT_MODIFY_STATE, FALSE, options.advanceEventName.c_str());
+        if (!advance) {
+            error = "the reader cannot open the event " + options.advanceEventName + ": " +
+                    DescribeWin32Error(GetLastError());
+        }
+    }
+    CFrameReader reader;
+    COutputFolder output;
+    output.Adopt(options.outDir);
+    CReaderHooks hooks(parent, advance);
+    CGrabLoop loop(reader, output, hooks);
+    HRESULT hr = error.empty() ? reader.OpenEvents(options.childBaseName.c_str()) : E_FAIL;
+    if (SUCCEEDED(hr)) {
+        reader.SetLayout(options.childLayout);
+        hr = reader.OpenRegion();
+    }
+    if (FAILED(hr) && error.empty()) error = reader.LastError();
+    if (SUCCEEDED(hr)) hr = loop.Run(options.frames, options.everyMs, options.timeoutMs, error);
+    reader.Close();
+    if (advance) CloseHandle(advance);
+    CloseHandle(parent);
+    if (FAILED(hr)) {
+        output.Discard(loop.Result().frames);
+        std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
+        return 1;
+    }
+    PrintGrabSummary(loop.Result(), FormatText("reader process %lu", GetCurrentProcessId()),
+                     output.Path());
+    return 0;
+}

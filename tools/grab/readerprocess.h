@@ -1,0 +1,45 @@
+// --reader-process: the reading side of the channel in a second process, the
+// same program started again with internal arguments. The second process
+// opens the events and the mapping by name, as a consumer in another process
+// would, grabs the frames and writes the PNG files; the first one keeps the
+// graph running until it ends.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "grabopts.h"
+#include "videoframe.h"
+
+class CReaderProcess {
+public:
+    CReaderProcess() = default;
+    // Ends a process still running.
+    ~CReaderProcess();
+    CReaderProcess(const CReaderProcess&) = delete;
+    CReaderProcess& operator=(const CReaderProcess&) = delete;
+
+    // Starts the reader for the channel baseName, whose frames have layout.
+    // advanceEventName, when not empty, is signalled after every request.
+    HRESULT Start(const CGrabOptions& options, const std::string& baseName,
+                  const CFrameLayout& layout, const std::wstring& outDir,
+                  const std::string& advanceEventName, std::string& error);
+
+    // Signalled when the process has ended.
+    HANDLE Handle() const { return m_process; }
+    // The exit status of an ended process.
+    DWORD ExitCode() const;
+    // Ends the process and waits for it.
+    void Terminate();
+
+private:
+    HANDLE m_process = nullptr;
+    HANDLE m_job = nullptr;  // ends the reader with this process, whatever way it ends
+};
+
+// The reader's side: runs in the second process; returns the exit status.
+int RunReaderChild(const CGrabOptions& options);
+
+// Quotes one argument for CreateProcess so that CommandLineToArgvW gives it back.
+std::wstring QuoteArgument(const std::wstring& argument);
