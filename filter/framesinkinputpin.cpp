@@ -8,6 +8,13 @@
 
 namespace {
 constexpr LONG kMinimumSide = 20;
+
+// Field flags of a video sample's dwTypeSpecificFlags, as the DirectShow SDK's
+// AM_VIDEO_FLAG_* values define them (not every header set carries them).
+constexpr DWORD kFieldMask = 0x0003;        // AM_VIDEO_FLAG_FIELD_MASK
+constexpr DWORD kInterleavedFrame = 0x0000; // AM_VIDEO_FLAG_INTERLEAVED_FRAME
+constexpr DWORD kField1 = 0x0001;           // AM_VIDEO_FLAG_FIELD1
+constexpr DWORD kField1First = 0x0004;      // AM_VIDEO_FLAG_FIELD1FIRST
 }
 
 CFrameSinkInputPin::CFrameSinkInputPin(CFrameSink* pSink, CFrameSinkFilter* pFilter,
@@ -43,11 +50,11 @@ STDMETHODIMP CFrameSinkInputPin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, doub
 STDMETHODIMP CFrameSinkInputPin::ReceiveCanBlock() { return S_OK; }
 
 bool IsFieldSelected(DWORD typeSpecificFlags) {
-    const bool field1First = (typeSpecificFlags & AM_VIDEO_FLAG_FIELD1FIRST) != 0;
-    switch (typeSpecificFlags & AM_VIDEO_FLAG_FIELD_MASK) {
-    case AM_VIDEO_FLAG_INTERLEAVED_FRAME:
+    const bool field1First = (typeSpecificFlags & kField1First) != 0;
+    switch (typeSpecificFlags & kFieldMask) {
+    case kInterleavedFrame:
         return true;
-    case AM_VIDEO_FLAG_FIELD1:
+    case kField1:
         return !field1First;
     default:
         return field1First;

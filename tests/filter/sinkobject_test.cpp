@@ -1,0 +1,447 @@
+// The sink as a COM object: creation, aggregation, the routing of interface
+// queries, reference counts, and IFileSinkFilter.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <strmif.h>
+#include <control.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "framesink.h"
+#include "sinktestutil.h"
+#include "videotype.h"
+
+namespace {
+
+// An outer object that aggregates the sink: answers IUnknown itself and
+// hands every other query to the sink's non-delegating IUnknown.
+class COuter : public IUnknown {
+public:
+    explicit COuter(HRESULT* phr) {
+        m_inner = CFrameSink::CreateInstance(this, phr);
+        if (m_inner) m_inner->NonDelegatingAddRef();
+    }
+    CUnknown* Inner() const { return m_inner; }
+    LONG Count() const { return m_ref; }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown) {
+            *ppv = static_cast<IUnknown*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return m_inner->NonDelegatingQueryInterface(riid, ppv);
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_ref); }
+    STDMETHODIMP_(ULONG) Release() override {
+        const LONG ref = InterlockedDecrement(&m_ref);
+        if (ref == 0) {
+            m_ref = 1;  // the inner object's last calls must not bring us back here
+            if (m_inner) m_inner->NonDelegatingRelease();
+            delete this;
+        }
+        return ref;
+    }
+
+private:
+    virtual ~COuter() = default;
+    CUnknown* m_inner = nullptr;
+    volatile LONG m_ref = 1;
+};
+
+IUnknown* AsUnknown(CUnknown* object) {
+    return reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(object));
+}
+
+ULONG CountOf(IUnknown* unknown) {
+    unknown->AddRef();
+    return unknown->Release();
+}
+
+enum class Answer { kSinkItself, kFilter, kPosition, kIdentity, kNone };
+
+struct Route {
+    const IID* iid;
+    const char* name;
+    Answer answer;
+};
+
+const Route kRoutes[] = {
+    {&IID_IFileSinkFilter, "IFileSinkFilter", Answer::kSinkItself},
+    {&IID_IBaseFilter, "IBaseFilter", Answer::kFilter},
+    {&IID_IMediaFilter, "IMediaFilter", Answer::kFilter},
+    {&IID_IPersist, "IPersist", Answer::kFilter},
+    {&IID_IMediaSeeking, "IMediaSeeking", Answer::kPosition},
+    {&IID_IMediaPosition, "IMediaPosition", Answer::kPosition},
+    {&IID_IUnknown, "IUnknown", Answer::kIdentity},
+    {&IID_IPin, "IPin", Answer::kNone},
+    {&IID_IMemInputPin, "IMemInputPin", Answer::kNone},
+    {&IID_IAMovieSetup, "IAMovieSetup", Answer::kNone},
+    {&IID_IQualityControl, "IQualityControl", Answer::kNone},
+};
+
+// Runs with the sink standalone and aggregated under COuter.
+class SinkIdentity : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        m_objectsAtStart = CBaseObject::ObjectsActive();
+        HRESULT hr = S_OK;
+        if (GetParam()) {
+            m_outer = new COuter(&hr);
+            m_inner = m_outer->Inner();
+            m_controlling = m_outer;
+        } else {
+            m_inner = CFrameSink::CreateInstance(nullptr, &hr);
+            ASSERT_NE(m_inner, nullptr);
+            EXPECT_EQ(m_inner->NonDelegatingAddRef(), 1u);
+            m_controlling = AsUnknown(m_inner);
+        }
+        ASSERT_EQ(hr, S_OK);
+        ASSERT_NE(m_inner, nullptr);
+        ASSERT_EQ(m_controlling->QueryInterface(IID_IFileSinkFilter, m_fileSink.PPV()), S_OK);
+        ASSERT_EQ(m_controlling->QueryInterface(IID_IBaseFilter, m_filter.PPV()), S_OK);
+    }
+
+    void TearDown() override {
+        m_fileSink.Release();
+        m_filter.Release();
+        if (m_outer) {
+            EXPECT_EQ(m_outer->Count(), 1);
+            m_outer->Release();
+        } else if (m_inner) {
+            EXPECT_EQ(m_inner->NonDelegatingRelease(), 0u);
+        }
+        EXPECT_EQ(CBaseObject::ObjectsActive(), m_objectsAtStart);
+    }
+
+    ULONG InnerCount() {
+        m_inner->NonDelegatingAddRef();
+        return m_inner->NonDelegatingRelease();
+    }
+
+    LONG m_objectsAtStart = 0;
+    COuter* m_outer = nullptr;
+    CUnknown* m_inner = nullptr;
+    IUnknown* m_controlling = nullptr;
+    CInterfacePtr<IFileSinkFilter> m_fileSink;
+    CInterfacePtr<IBaseFilter> m_filter;
+};
+
+TEST_P(SinkIdentity, RoutesEveryQueryByTheTableFromEveryInterface) {
+    void* ppvMarker = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(m_inner->NonDelegatingQueryInterface(IID_IFileSinkFilter, nullptr), E_POINTER);
+
+    IUnknown* doors[] = {m_controlling, m_fileSink.Get(), m_filter.Get()};
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        void* answered = nullptr;
+        for (IUnknown* door : doors) {
+            const ULONG before = CountOf(m_controlling);
+            void* pv = ppvMarker;
+            const HRESULT hr = door->QueryInterface(*route.iid, &pv);
+            if (route.answer == Answer::kNone) {
+                EXPECT_EQ(hr, E_NOINTERFACE);
+                EXPECT_EQ(pv, nullptr);
+                EXPECT_EQ(CountOf(m_controlling), before);
+                continue;
+            }
+            ASSERT_EQ(hr, S_OK);
+            ASSERT_NE(pv, nullptr);
+            EXPECT_EQ(CountOf(m_controlling), before + 1) << "one reference, on the controlling IUnknown";
+            if (!answered) answered = pv;
+            EXPECT_EQ(pv, answered) << "the same pointer through every interface";
+
+            // COM identity: every interface leads back to the controlling IUnknown.
+            IUnknown* unknown = static_cast<IUnknown*>(pv);
+            IUnknown* identity = nullptr;
+            ASSERT_EQ(unknown->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+            EXPECT_EQ(identity, m_controlling);
+            identity->Release();
+            unknown->Release();
+        }
+        switch (route.answer) {
+        case Answer::kSinkItself:
+            EXPECT_EQ(answered, static_cast<void*>(m_fileSink.Get()));
+            break;
+        case Answer::kFilter:
+            EXPECT_EQ(answered, static_cast<void*>(m_filter.Get()))
+                << "IBaseFilter, IMediaFilter and IPersist are one pointer";
+            break;
+        case Answer::kIdentity:
+            EXPECT_EQ(answered, static_cast<void*>(m_controlling));
+            break;
+        case Answer::kPosition:
+        case Answer::kNone:
+            break;
+        }
+    }
+}
+
+TEST_P(SinkIdentity, OnePositionPassThroughServesBothInterfaces) {
+    const LONG objectsBefore = CBaseObject::ObjectsActive();
+    CInterfacePtr<IMediaSeeking> seeking;
+    ASSERT_EQ(m_controlling->QueryInterface(IID_IMediaSeeking, seeking.PPV()), S_OK);
+    EXPECT_EQ(CBaseObject::ObjectsActive(), objectsBefore + 1) << "made on first demand";
+
+    CInterfacePtr<IMediaPosition> position;
+    ASSERT_EQ(seeking->QueryInterface(IID_IMediaPosition, position.PPV()), S_OK);
+    CInterfacePtr<IMediaSeeking> seekingAgain;
+    ASSERT_EQ(position->QueryInterface(IID_IMediaSeeking, seekingAgain.PPV()), S_OK);
+    CInterfacePtr<IMediaPosition> positionAgain;
+    ASSERT_EQ(m_filter->QueryInterface(IID_IMediaPosition, positionAgain.PPV()), S_OK);
+    EXPECT_EQ(seekingAgain.Get(), seeking.Get());
+    EXPECT_EQ(positionAgain.Get(), position.Get());
+    EXPECT_EQ(CBaseObject::ObjectsActive(), objectsBefore + 1) << "no second pass-through";
+}
+
+TEST_P(SinkIdentity, ReferencesReachTheControllingUnknownOnly) {
+    CInterfacePtr<IPin> pin(FirstPin(m_filter.Get()));
+    ASSERT_TRUE(pin);
+    CInterfacePtr<IMediaSeeking> seeking;
+    ASSERT_EQ(m_fileSink->QueryInterface(IID_IMediaSeeking, seeking.PPV()), S_OK);
+
+    IUnknown* interfaces[] = {m_fileSink.Get(), m_filter.Get(), pin.Get(), seeking.Get()};
+    const ULONG inner = InnerCount();
+    for (IUnknown* unknown : interfaces) {
+        const ULONG before = CountOf(m_controlling);
+        unknown->AddRef();
+        EXPECT_EQ(CountOf(m_controlling), before + 1);
+        if (GetParam()) {
+            EXPECT_EQ(InnerCount(), inner) << "the sink's own count stays the outer object's one reference";
+        }
+        unknown->Release();
+        EXPECT_EQ(CountOf(m_controlling), before);
+    }
+
+    // The non-delegating IUnknown stays the sink's own, also under an outer object.
+    IUnknown* own = nullptr;
+    ASSERT_EQ(m_inner->NonDelegatingQueryInterface(IID_IUnknown, reinterpret_cast<void**>(&own)), S_OK);
+    EXPECT_EQ(own, AsUnknown(m_inner));
+    EXPECT_EQ(InnerCount(), inner + 1);
+    m_inner->NonDelegatingRelease();
+}
+
+TEST_P(SinkIdentity, FilterHasOneInputPinReachedOnlyThroughIt) {
+    CLSID clsid = GUID_NULL;
+    EXPECT_EQ(m_filter->GetClassID(&clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_TavrinFrameSink);
+
+    CInterfacePtr<IEnumPins> pins;
+    ASSERT_EQ(m_filter->EnumPins(&pins), S_OK);
+    IPin* all[2] = {};
+    ULONG fetched = 0;
+    EXPECT_EQ(pins->Next(2, all, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 1u);
+    CInterfacePtr<IPin> pin(all[0]);
+
+    CInterfacePtr<IPin> found;
+    ASSERT_EQ(m_filter->FindPin(L"Input", &found), S_OK);
+    EXPECT_EQ(found.Get(), pin.Get());
+    PIN_INFO info = {};
+    ASSERT_EQ(pin->QueryPinInfo(&info), S_OK);
+    EXPECT_STREQ(info.achName, L"Input");
+    EXPECT_EQ(info.dir, PINDIR_INPUT);
+    EXPECT_EQ(info.pFilter, m_filter.Get());
+    if (info.pFilter) info.pFilter->Release();
+
+    // The pin answers its own interfaces, not the sink's.
+    CInterfacePtr<IMemInputPin> input;
+    EXPECT_EQ(pin->QueryInterface(IID_IMemInputPin, input.PPV()), S_OK);
+    void* pv = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(pin->QueryInterface(IID_IFileSinkFilter, &pv), E_NOINTERFACE);
+    EXPECT_EQ(pv, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sink, SinkIdentity, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Aggregated") : std::string("Standalone");
+                         });
+
+// IFileSinkFilter on a standalone sink that is never connected.
+class SinkNaming : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HRESULT hr = S_OK;
+        m_unknown = CFrameSink::CreateInstance(nullptr, &hr);
+        ASSERT_EQ(hr, S_OK);
+        m_unknown->NonDelegatingAddRef();
+        ASSERT_EQ(m_unknown->NonDelegatingQueryInterface(IID_IFileSinkFilter, m_fileSink.PPV()), S_OK);
+    }
+    void TearDown() override { DestroySink(); }
+
+    void DestroySink() {
+        m_fileSink.Release();
+        if (m_unknown) m_unknown->NonDelegatingRelease();
+        m_unknown = nullptr;
+    }
+    const CFrameChannel& Channel() const { return static_cast<CFrameSink*>(m_unknown)->Channel(); }
+    std::wstring CurrentName() {
+        LPOLESTR name = nullptr;
+        EXPECT_EQ(m_fileSink->GetCurFile(&name, nullptr), S_OK);
+        std::wstring result = name ? name : L"<none>";
+        CoTaskMemFree(name);
+        return result;
+    }
+
+    CUnknown* m_unknown = nullptr;
+    CInterfacePtr<IFileSinkFilter> m_fileSink;
+};
+
+bool IsAllZero(const AM_MEDIA_TYPE& mt) {
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&mt);
+    for (size_t i = 0; i < sizeof(mt); ++i)
+        if (bytes[i]) return false;
+    return true;
+}
+
+TEST_F(SinkNaming, GetCurFileHandsOutATaskMemoryCopyAndAnEmptyType) {
+    AM_MEDIA_TYPE mt;
+    std::memset(&mt, 0xCD, sizeof(mt));
+    LPOLESTR name = reinterpret_cast<LPOLESTR>(0x1234);
+    EXPECT_EQ(m_fileSink->GetCurFile(nullptr, &mt), E_POINTER);
+    EXPECT_EQ(m_fileSink->SetFileName(nullptr, nullptr), E_POINTER);
+
+    EXPECT_EQ(m_fileSink->GetCurFile(&name, &mt), S_OK);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_TRUE(IsAllZero(mt));
+
+    const std::wstring given = UniqueChannelName(L"cur");
+    CMediaType format = MakeYuy2Type(20, 20);
+    ASSERT_EQ(m_fileSink->SetFileName(given.c_str(), &format), S_OK);
+    std::memset(&mt, 0xCD, sizeof(mt));
+    ASSERT_EQ(m_fileSink->GetCurFile(&name, &mt), S_OK);
+    EXPECT_TRUE(IsAllZero(mt)) << "the format handed over is not reported back";
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, given.c_str());
+    EXPECT_NE(static_cast<const WCHAR*>(name), given.c_str());
+
+    CInterfacePtr<IMalloc> malloc;
+    ASSERT_EQ(CoGetMalloc(1, &malloc), S_OK);
+    EXPECT_EQ(malloc->DidAlloc(name), 1) << "the caller frees the copy with CoTaskMemFree";
+    EXPECT_GE(malloc->GetSize(name), (given.size() + 1) * sizeof(WCHAR));
+    CoTaskMemFree(name);
+}
+
+// Whether the sink holds the events of a channel, once the consumer has closed
+// its own handles: an event without handles is gone.
+bool SinkHoldsEvents(const std::wstring& channelName) {
+    const std::string base = BaseNameOf(channelName);
+    bool held = true;
+    for (const std::string& name : {"Ox_Start" + base, "Ox_Ready" + base}) {
+        HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name.c_str());
+        held = held && event;
+        if (event) CloseHandle(event);
+    }
+    return held;
+}
+
+TEST_F(SinkNaming, NameLengthLimits) {
+    const std::wstring first = UniqueChannelName(L"len");
+    CMediaType format = MakeYuy2Type(20, 20);
+    {
+        CConsumerEvents events(first, false);
+        ASSERT_EQ(m_fileSink->SetFileName(first.c_str(), &format), S_OK);
+    }
+    ASSERT_TRUE(SinkHoldsEvents(first));
+
+    // Over 260 characters: the bare code 206, and nothing changes.
+    const std::wstring tooLong(261, L'n');
+    CMediaType other = MakeYuy2Type(640, 480);
+    EXPECT_EQ(m_fileSink->SetFileName(tooLong.c_str(), &other), static_cast<HRESULT>(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(CurrentName(), first);
+    EXPECT_TRUE(SinkHoldsEvents(first));
+    EXPECT_EQ(Channel().Geometry().width, 20);
+    EXPECT_EQ(Channel().Geometry().height, 20);
+
+    // 260 characters are taken, but the ANSI path with its terminator does not
+    // fit 260 bytes: the bare code 123, with name, events and format replaced.
+    const std::wstring longest(260, L'n');
+    EXPECT_EQ(m_fileSink->SetFileName(longest.c_str(), &other), static_cast<HRESULT>(ERROR_INVALID_NAME));
+    EXPECT_EQ(CurrentName(), longest);
+    EXPECT_FALSE(SinkHoldsEvents(first)) << "the earlier events are closed";
+    EXPECT_EQ(Channel().Geometry().width, 640);
+    EXPECT_EQ(Channel().Geometry().height, 480);
+}
+
+TEST_F(SinkNaming, NullMediaTypeKeepsTheFormat) {
+    EXPECT_EQ(Channel().RegionSize(), 2000000u);
+    EXPECT_EQ(Channel().Geometry().width, 0);
+    EXPECT_EQ(Channel().Geometry().height, 0);
+    EXPECT_EQ(Channel().Geometry().rowBytes, 0);
+
+    CMediaType format = MakeYuy2Type(21, 20);
+    format.SetVariableSize();
+    ASSERT_EQ(m_fileSink->SetFileName(UniqueChannelName(L"fmt").c_str(), &format), S_OK);
+    ASSERT_EQ(m_fileSink->SetFileName(UniqueChannelName(L"fmt").c_str(), nullptr), S_OK);
+    EXPECT_EQ(Channel().Geometry().width, 21);
+    EXPECT_EQ(Channel().Geometry().height, 20);
+    EXPECT_EQ(Channel().Geometry().rowBytes, 44);
+    EXPECT_EQ(Channel().RegionSize(), 44u * 20 + 16);
+}
+
+TEST_F(SinkNaming, DestructionDeletesOnlyTheCurrentBackingFile) {
+    const std::wstring first = UniqueChannelName(L"two");
+    const std::wstring second = UniqueChannelName(L"two");
+    CMediaType format = MakeYuy2Type(20, 20);
+
+    ASSERT_EQ(m_fileSink->SetFileName(first.c_str(), &format), S_OK);
+    const DWORD attributes = GetFileAttributesW(first.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "the probe leaves the file on disk";
+    // Wine keeps the hidden attribute; the temporary one it does not store.
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+
+    ASSERT_EQ(m_fileSink->SetFileName(second.c_str(), &format), S_OK);
+    EXPECT_EQ(CurrentName(), second);
+    EXPECT_TRUE(FileExists(first));
+    EXPECT_TRUE(FileExists(second));
+
+    DestroySink();
+    EXPECT_TRUE(FileExists(first)) << "a file made under an earlier name stays";
+    EXPECT_FALSE(FileExists(second));
+    SetFileAttributesW(first.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(DeleteFileW(first.c_str()));
+}
+
+// Names under 4 characters have no base name: the sink holds them as given but
+// treats them as no channel name at all, and never touches a file of that name.
+TEST_F(SinkNaming, NamesUnderFourCharactersHoldNoChannel) {
+    const wchar_t* const names[] = {L"", L"q", L"q7", L"q7z"};
+    for (const wchar_t* name : names) {
+        SCOPED_TRACE(testing::Message() << "length " << wcslen(name));
+        const bool onDisk = *name != L'\0';
+        if (onDisk) {
+            HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            WriteFile(file, "keep", 4, &written, nullptr);
+            CloseHandle(file);
+        }
+        CMediaType format = MakeYuy2Type(20, 20);
+        EXPECT_EQ(m_fileSink->SetFileName(name, &format), static_cast<HRESULT>(ERROR_INVALID_NAME));
+        EXPECT_EQ(CurrentName(), name);
+
+        CInterfacePtr<IBaseFilter> filter;
+        ASSERT_EQ(m_unknown->NonDelegatingQueryInterface(IID_IBaseFilter, filter.PPV()), S_OK);
+        EXPECT_EQ(filter->Pause(), S_OK) << "the channel cannot open, the state change goes ahead";
+        EXPECT_FALSE(Channel().IsBackingFileOpen());
+        EXPECT_EQ(filter->Stop(), S_OK);
+        if (onDisk) {
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            ASSERT_TRUE(GetFileAttributesExW(name, GetFileExInfoStandard, &data));
+            EXPECT_EQ(data.nFileSizeLow, 4u) << "not emptied by the sink";
+        }
+    }
+    DestroySink();
+    for (const wchar_t* name : names) {
+        if (!*name) continue;
+        EXPECT_TRUE(FileExists(name)) << "destruction deletes nothing for a name without base name";
+        DeleteFileW(name);
+    }
+}
+
+}  // namespace

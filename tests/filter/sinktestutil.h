@@ -1,0 +1,144 @@
+#pragma once
+// Helpers shared by the sink tests: unique channel names in a per-process test
+// folder, the consumer's side of the channel (events, a view of the region),
+// a fake media sample, graph events and a watchdog.
+
+#include <windows.h>
+#include <strmif.h>
+#include <control.h>
+#include <amvideo.h>
+#include <vfwmsgs.h>
+
+#include <string>
+#include <vector>
+
+#include "comptr.h"
+#include "frameregion.h"
+
+// Every test process works in its own temporary folder, which is its current
+// directory. Channel names are relative file names, because the base name
+// they give becomes part of kernel-object names, where a backslash would be a
+// namespace separator. The folder and whatever is left in it go at exit.
+const std::wstring& TestFolder();
+
+// A relative channel name unique to this process and call: tag, process id,
+// counter, then ".tmp" (the 4 characters cut off for the base name).
+std::wstring UniqueChannelName(const wchar_t* tag);
+// The base name as the sink derives it: ANSI form less the last 4 characters.
+std::string BaseNameOf(const std::wstring& channelName);
+bool FileExists(const std::wstring& path);
+bool MappingExists(const std::wstring& channelName);
+
+// The events a consumer creates before it names the channel.
+class CConsumerEvents {
+public:
+    CConsumerEvents(const std::wstring& channelName, bool manualResetStart);
+    ~CConsumerEvents();
+    CConsumerEvents(const CConsumerEvents&) = delete;
+    CConsumerEvents& operator=(const CConsumerEvents&) = delete;
+
+    HANDLE Start() const { return m_start; }
+    HANDLE Ready() const { return m_ready; }
+    bool Valid() const { return m_start && m_ready; }
+    // Whether the event is signalled; a signal of an auto-reset event is taken.
+    bool TakeStart() const { return WaitForSingleObject(m_start, 0) == WAIT_OBJECT_0; }
+    bool TakeReady() const { return WaitForSingleObject(m_ready, 0) == WAIT_OBJECT_0; }
+    // Asks for a frame and waits, bounded, for its announcement.
+    bool RequestFrame(DWORD timeoutMs) const;
+
+private:
+    HANDLE m_start = nullptr;
+    HANDLE m_ready = nullptr;
+};
+
+// The consumer's view of the shared region, opened by name.
+class CRegionView {
+public:
+    CRegionView() = default;
+    ~CRegionView() { Close(); }
+    CRegionView(const CRegionView&) = delete;
+    CRegionView& operator=(const CRegionView&) = delete;
+
+    bool Open(const std::wstring& channelName);
+    void Close();
+
+    const FrameHeader& Header() const { return *reinterpret_cast<const FrameHeader*>(m_view); }
+    const BYTE* Rows() const { return m_view + sizeof(FrameHeader); }
+    BYTE* Data() const { return m_view; }
+
+private:
+    HANDLE m_mapping = nullptr;
+    BYTE* m_view = nullptr;
+};
+
+// Bounds a test that could hang: when the scope is not left within timeoutMs,
+// the failure is printed and the process ends, so that the run fails instead
+// of hanging.
+class CWatchdog {
+public:
+    CWatchdog(DWORD timeoutMs, const char* what);
+    ~CWatchdog();
+    CWatchdog(const CWatchdog&) = delete;
+    CWatchdog& operator=(const CWatchdog&) = delete;
+
+private:
+    static DWORD WINAPI Watch(void* self);
+    HANDLE m_done;
+    HANDLE m_thread;
+    DWORD m_timeoutMs;
+    const char* m_what;
+};
+
+// An IMediaSample (optionally also IMediaSample2) over an own buffer, for
+// calling IMemInputPin::Receive directly. Not reference counted to zero:
+// it lives on the test's stack and must outlive its use.
+class CFakeSample : public IMediaSample2 {
+public:
+    CFakeSample(LONG size, bool withSample2);
+    std::vector<BYTE>& Buffer() { return m_buffer; }
+    void SetTypeSpecificFlags(DWORD flags) { m_flags = flags; }
+    void SetPointerResult(HRESULT hr) { m_pointerResult = hr; }
+    // Marks the sample as carrying a new media type; pmt must outlive it.
+    void SetNewMediaType(const AM_MEDIA_TYPE* pmt) { m_type = pmt; }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_ref); }
+    STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&m_ref); }
+
+    STDMETHODIMP GetPointer(BYTE** ppBuffer) override;
+    STDMETHODIMP_(LONG) GetSize() override { return static_cast<LONG>(m_buffer.size()); }
+    STDMETHODIMP GetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return VFW_E_SAMPLE_TIME_NOT_SET; }
+    STDMETHODIMP SetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return S_OK; }
+    STDMETHODIMP IsSyncPoint() override { return S_OK; }
+    STDMETHODIMP SetSyncPoint(BOOL) override { return S_OK; }
+    STDMETHODIMP IsPreroll() override { return S_FALSE; }
+    STDMETHODIMP SetPreroll(BOOL) override { return S_OK; }
+    STDMETHODIMP_(LONG) GetActualDataLength() override { return m_actual; }
+    STDMETHODIMP SetActualDataLength(LONG length) override;
+    STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** ppMediaType) override;
+    STDMETHODIMP SetMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    STDMETHODIMP IsDiscontinuity() override { return S_FALSE; }
+    STDMETHODIMP SetDiscontinuity(BOOL) override { return S_OK; }
+    STDMETHODIMP GetMediaTime(LONGLONG*, LONGLONG*) override { return VFW_E_MEDIA_TIME_NOT_SET; }
+    STDMETHODIMP SetMediaTime(LONGLONG*, LONGLONG*) override { return S_OK; }
+    STDMETHODIMP GetProperties(DWORD cbProperties, BYTE* pbProperties) override;
+    STDMETHODIMP SetProperties(DWORD, const BYTE*) override { return E_NOTIMPL; }
+
+private:
+    std::vector<BYTE> m_buffer;
+    LONG m_actual;
+    bool m_withSample2;
+    DWORD m_flags = 0;
+    HRESULT m_pointerResult = S_OK;
+    const AM_MEDIA_TYPE* m_type = nullptr;
+    volatile LONG m_ref = 1;
+};
+
+// Waits up to timeoutMs for a graph event of the given code, dropping others.
+// The runtime's GetEvent can answer E_ABORT at once, before its time-out, when
+// the queue was emptied earlier; the wait goes on until the deadline.
+bool AwaitGraphEvent(IMediaEventEx* events, long code, DWORD timeoutMs);
+
+// The first pin of a filter, referenced for the caller; null if none.
+IPin* FirstPin(IBaseFilter* filter);
+bool IsPinConnected(IPin* pin);
