@@ -16,11 +16,9 @@ for file in "$module" "$grab"; do
 done
 
 prefix=$build/wineprefix
-export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$prefix/system.reg" ]; then
-  mkdir -p "$prefix"
-  wineboot -i >/dev/null 2>&1
-fi
+"$here/scripts/wine-prefix.sh" start "$prefix"
+trap '"$here/scripts/wine-prefix.sh" stop "$prefix"' EXIT
+export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
 # Windows programs see the build tree through drive Z:.
 windows_path() { winepath -w "$1" 2>/dev/null; }
 

@@ -266,7 +266,7 @@ TEST_F(SinkGraphTest, EndOfStreamWhileRunningCompletesOnce) {
     m_graph.Events()->CancelDefaultHandling(EC_COMPLETE);
 
     ASSERT_TRUE(SUCCEEDED(m_graph.Control()->Run()));
-    EXPECT_TRUE(AwaitGraphEvent(m_graph.Events(), EC_COMPLETE, kFrameTimeoutMs));
+    EXPECT_TRUE(WaitForGraphEvent(m_graph.Events(), EC_COMPLETE, kFrameTimeoutMs));
     ASSERT_TRUE(m_graph.Source()->WaitForStreamEnd(kFrameTimeoutMs));
     EXPECT_EQ(m_graph.Source()->FramesDelivered(), 5);
     EXPECT_EQ(m_graph.SinkPin()->EndOfStream(), S_OK) << "a second end of stream";

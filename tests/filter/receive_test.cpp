@@ -14,6 +14,7 @@
 #include <string>
 
 #include "framesinkinputpin.h"
+#include "graphevents.h"
 #include "regionframe.h"
 #include "sinkgraph.h"
 #include "sinktestutil.h"
@@ -197,7 +198,7 @@ TEST_F(PausedSink, RefusedTypeInASampleStopsTheStreamUntilAFlush) {
     EXPECT_EQ(m_graph.SinkInput()->Receive(&changed), VFW_E_INVALIDMEDIATYPE);
     EXPECT_EQ(Deliver(2), VFW_E_RUNTIME_ERROR) << "every further sample fails";
     EXPECT_TRUE(m_events->TakeStart()) << "and takes no request";
-    EXPECT_TRUE(AwaitGraphEvent(m_graph.Events(), EC_ERRORABORT, 20000));
+    EXPECT_TRUE(WaitForGraphEvent(m_graph.Events(), EC_ERRORABORT, 20000));
 
     EXPECT_EQ(m_graph.SinkPin()->BeginFlush(), S_OK);
     EXPECT_EQ(Deliver(3), S_FALSE) << "flushing";

@@ -204,22 +204,6 @@ STDMETHODIMP CFakeSample::GetProperties(DWORD cbProperties, BYTE* pbProperties) 
     return S_OK;
 }
 
-bool AwaitGraphEvent(IMediaEventEx* events, long code, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= timeoutMs) return false;
-        long got = 0;
-        LONG_PTR param1 = 0, param2 = 0;
-        if (events->GetEvent(&got, &param1, &param2, static_cast<long>(timeoutMs - elapsed)) == S_OK) {
-            events->FreeEventParams(got, param1, param2);
-            if (got == code) return true;
-        } else {
-            Sleep(1);
-        }
-    }
-}
-
 IPin* FirstPin(IBaseFilter* filter) {
     IPin* pin = nullptr;
     CInterfacePtr<IEnumPins> pins;

@@ -134,11 +134,6 @@ private:
     volatile LONG m_ref = 1;
 };
 
-// Waits up to timeoutMs for a graph event of the given code, dropping others.
-// The runtime's GetEvent can answer E_ABORT at once, before its time-out, when
-// the queue was emptied earlier; the wait goes on until the deadline.
-bool AwaitGraphEvent(IMediaEventEx* events, long code, DWORD timeoutMs);
-
 // The first pin of a filter, referenced for the caller; null if none.
 IPin* FirstPin(IBaseFilter* filter);
 bool IsPinConnected(IPin* pin);

@@ -19,10 +19,15 @@ bool WaitForGraphEvent(IMediaEventEx* pEvents, long code, DWORD timeoutMs, LONG_
     const DWORD start = GetTickCount();
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;
-        if (elapsed > timeoutMs) return false;
+        if (elapsed >= timeoutMs) return false;
         long got = 0;
         LONG_PTR p1 = 0;
-        if (!NextEvent(pEvents, timeoutMs - elapsed, &got, &p1)) return false;
+        if (!NextEvent(pEvents, timeoutMs - elapsed, &got, &p1)) {
+            // Wine's queue answers E_ABORT at once, without waiting, after it
+            // has been emptied; keep asking until the time is up.
+            Sleep(1);
+            continue;
+        }
         if (got == code) {
             if (pParam1) *pParam1 = p1;
             return true;
