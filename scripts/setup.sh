@@ -22,7 +22,7 @@ as_root() {
 }
 
 installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep "^install ok installed$" >/dev/null
 }
 
 missing=()
@@ -32,7 +32,7 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 need_update=0
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
   as_root dpkg --add-architecture i386
   need_update=1
 fi
