@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake
+  make
   g++-mingw-w64-i686
   binutils-mingw-w64-i686
   wine
