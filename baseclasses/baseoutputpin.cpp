@@ -83,6 +83,18 @@ HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** ppAlloc) {
                             reinterpret_cast<void**>(ppAlloc));
 }
 
+HRESULT CBaseOutputPin::SetMinimumBuffers(IMemAllocator* pAlloc, const ALLOCATOR_PROPERTIES* pRequest,
+                                          long cBuffers, long cbBuffer) {
+    ALLOCATOR_PROPERTIES wanted = *pRequest;
+    if (wanted.cBuffers < cBuffers) wanted.cBuffers = cBuffers;
+    if (wanted.cbBuffer < cbBuffer) wanted.cbBuffer = cbBuffer;
+    if (wanted.cbAlign < 1) wanted.cbAlign = 1;
+    ALLOCATOR_PROPERTIES actual = {};
+    const HRESULT hr = pAlloc->SetProperties(&wanted, &actual);
+    if (FAILED(hr)) return hr;
+    return actual.cbBuffer < cbBuffer ? E_FAIL : S_OK;
+}
+
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,
                                           REFERENCE_TIME* pEndTime, DWORD dwFlags) {
     if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;

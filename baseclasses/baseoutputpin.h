@@ -30,6 +30,11 @@ public:
                                      ALLOCATOR_PROPERTIES* ppropInputRequest) = 0;
     // A new CLSID_MemoryAllocator.
     virtual HRESULT InitAllocator(IMemAllocator** ppAlloc);
+    // For DecideBufferSize: asks pAlloc for at least cBuffers buffers of at
+    // least cbBuffer bytes, more where pRequest asks for more. E_FAIL when
+    // the buffers granted are smaller than cbBuffer.
+    static HRESULT SetMinimumBuffers(IMemAllocator* pAlloc, const ALLOCATOR_PROPERTIES* pRequest,
+                                     long cBuffers, long cbBuffer);
 
     // An empty sample from the allocator; may wait for one to come back.
     virtual HRESULT GetDeliveryBuffer(IMediaSample** ppSample, REFERENCE_TIME* pStartTime,

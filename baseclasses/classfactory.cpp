@@ -3,28 +3,7 @@
 volatile LONG CClassFactory::s_cLocked = 0;
 
 CClassFactory::CClassFactory(const CFactoryTemplate* pTemplate)
-    : CBaseObject(nullptr), m_pTemplate(pTemplate) {}
-
-STDMETHODIMP CClassFactory::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CClassFactory::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) CClassFactory::Release() {
-    const LONG count = InterlockedDecrement(&m_cRef);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-}
+    : CSingleInterfaceObject(nullptr), m_pTemplate(pTemplate) {}
 
 STDMETHODIMP CClassFactory::CreateInstance(LPUNKNOWN pUnkOuter, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;

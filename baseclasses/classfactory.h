@@ -4,17 +4,14 @@
 #include <windows.h>
 #include <unknwn.h>
 #include "factorytemplate.h"
-#include "unknown.h"
+#include "singleinterfaceobject.h"
 
-// Counts as a live object of the module while it exists, so that the module
-// stays loaded as long as a client holds it.
-class CClassFactory final : public IClassFactory, public CBaseObject {
+// Made with one reference, for the caller. Counts as a live object of the
+// module while it exists, so that the module stays loaded as long as a client
+// holds it.
+class CClassFactory final : public CSingleInterfaceObject<IClassFactory, IID_IClassFactory> {
 public:
     explicit CClassFactory(const CFactoryTemplate* pTemplate);
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     STDMETHODIMP CreateInstance(LPUNKNOWN pUnkOuter, REFIID riid, void** ppv) override;
     STDMETHODIMP LockServer(BOOL fLock) override;
@@ -24,10 +21,9 @@ public:
     static bool IsLocked();
 
 private:
-    ~CClassFactory() = default;
+    ~CClassFactory() override = default;
 
     const CFactoryTemplate* const m_pTemplate;
-    volatile LONG m_cRef = 0;
 
     static volatile LONG s_cLocked;
 };

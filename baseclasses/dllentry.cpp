@@ -44,7 +44,6 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
         if (!g_Templates[i].IsClassID(rclsid)) continue;
         CClassFactory* pFactory = new (std::nothrow) CClassFactory(&g_Templates[i]);
         if (!pFactory) return E_OUTOFMEMORY;
-        pFactory->AddRef();
         *ppv = static_cast<IClassFactory*>(pFactory);
         return S_OK;
     }

@@ -6,7 +6,7 @@
 #include "mediatype.h"
 
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pEnumMediaTypes)
-    : CBaseObject(TEXT("CEnumMediaTypes")),
+    : CSingleInterfaceObject(TEXT("CEnumMediaTypes")),
       m_pPin(pPin),
       m_Position(pEnumMediaTypes ? pEnumMediaTypes->m_Position : 0),
       m_Version(pEnumMediaTypes ? pEnumMediaTypes->m_Version : pPin->GetMediaTypeVersion()) {
@@ -15,27 +15,6 @@ CEnumMediaTypes::CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pEnumMed
 
 CEnumMediaTypes::~CEnumMediaTypes() {
     m_pPin->Release();
-}
-
-STDMETHODIMP CEnumMediaTypes::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
-        *ppv = static_cast<IEnumMediaTypes*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CEnumMediaTypes::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) CEnumMediaTypes::Release() {
-    const LONG count = InterlockedDecrement(&m_cRef);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
 }
 
 BOOL CEnumMediaTypes::AreWeOutOfSync() const {

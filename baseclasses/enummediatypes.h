@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <strmif.h>
 #include <vfwmsgs.h>
-#include "unknown.h"
+#include "singleinterfaceobject.h"
 
 class CBasePin;
 
@@ -12,15 +12,11 @@ class CBasePin;
 // The types handed out are copies for the caller to free with DeleteMediaType.
 // When the pin's types change (its type version moves) Next and Skip answer
 // VFW_E_ENUM_OUT_OF_SYNC until Reset.
-class CEnumMediaTypes : public IEnumMediaTypes, public CBaseObject {
+class CEnumMediaTypes : public CSingleInterfaceObject<IEnumMediaTypes, IID_IEnumMediaTypes> {
 public:
     // pEnumMediaTypes, when given, is the enumerator to clone.
     CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pEnumMediaTypes);
-    virtual ~CEnumMediaTypes();
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
+    ~CEnumMediaTypes() override;
 
     STDMETHODIMP Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTypes, ULONG* pcFetched) override;
     STDMETHODIMP Skip(ULONG cMediaTypes) override;
@@ -33,5 +29,4 @@ private:
     CBasePin* const m_pPin;  // referenced
     int m_Position;
     LONG m_Version;
-    volatile LONG m_cRef = 1;
 };

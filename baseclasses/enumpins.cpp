@@ -6,7 +6,7 @@
 #include "basepin.h"
 
 CEnumPins::CEnumPins(CBaseFilter* pFilter, const CEnumPins* pEnumPins)
-    : CBaseObject(TEXT("CEnumPins")),
+    : CSingleInterfaceObject(TEXT("CEnumPins")),
       m_pFilter(pFilter),
       m_Position(pEnumPins ? pEnumPins->m_Position : 0),
       m_Version(pEnumPins ? pEnumPins->m_Version : pFilter->GetPinVersion()) {
@@ -15,27 +15,6 @@ CEnumPins::CEnumPins(CBaseFilter* pFilter, const CEnumPins* pEnumPins)
 
 CEnumPins::~CEnumPins() {
     m_pFilter->Release();
-}
-
-STDMETHODIMP CEnumPins::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumPins) {
-        *ppv = static_cast<IEnumPins*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CEnumPins::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) CEnumPins::Release() {
-    const LONG count = InterlockedDecrement(&m_cRef);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
 }
 
 BOOL CEnumPins::AreWeOutOfSync() const {

@@ -4,22 +4,18 @@
 #include <windows.h>
 #include <strmif.h>
 #include <vfwmsgs.h>
-#include "unknown.h"
+#include "singleinterfaceobject.h"
 
 class CBaseFilter;
 
 // Made with one reference, for the caller; holds a reference on the filter.
 // When the filter's set of pins changes (its pin version moves) Next and Skip
 // answer VFW_E_ENUM_OUT_OF_SYNC until Reset.
-class CEnumPins : public IEnumPins, public CBaseObject {
+class CEnumPins : public CSingleInterfaceObject<IEnumPins, IID_IEnumPins> {
 public:
     // pEnumPins, when given, is the enumerator to clone: same position and version.
     CEnumPins(CBaseFilter* pFilter, const CEnumPins* pEnumPins);
-    virtual ~CEnumPins();
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
+    ~CEnumPins() override;
 
     STDMETHODIMP Next(ULONG cPins, IPin** ppPins, ULONG* pcFetched) override;
     STDMETHODIMP Skip(ULONG cPins) override;
@@ -32,5 +28,4 @@ private:
     CBaseFilter* const m_pFilter;  // referenced
     int m_Position;
     LONG m_Version;
-    volatile LONG m_cRef = 1;
 };

@@ -24,13 +24,7 @@ public:
     HRESULT GetMediaType(CMediaType* pmt) override { return pmt->Set(m_mt); }
 
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override {
-        ALLOCATOR_PROPERTIES wanted = *pRequest;
-        if (wanted.cBuffers < kBufferCount) wanted.cBuffers = kBufferCount;
-        if (wanted.cbBuffer < m_frameBytes) wanted.cbBuffer = m_frameBytes;
-        ALLOCATOR_PROPERTIES actual = {};
-        const HRESULT hr = pAlloc->SetProperties(&wanted, &actual);
-        if (FAILED(hr)) return hr;
-        return actual.cbBuffer < m_frameBytes ? E_FAIL : S_OK;
+        return SetMinimumBuffers(pAlloc, pRequest, kBufferCount, m_frameBytes);
     }
 
     HRESULT Deliver(IMediaSample* pSample) override {

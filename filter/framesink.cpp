@@ -68,7 +68,7 @@ STDMETHODIMP CFrameSink::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 
 STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) {
     if (!pszFileName) return E_POINTER;
-    if (std::wcslen(pszFileName) > MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    if (std::wcslen(pszFileName) > MAX_PATH) return kNameTooLongResult;
 
     // A caller may name the channel while the graph runs: no state change and
     // no frame hand-off may see the name, the events or the format half replaced.

@@ -15,7 +15,7 @@ constexpr DWORD kFieldMask = 0x0003;        // AM_VIDEO_FLAG_FIELD_MASK
 constexpr DWORD kInterleavedFrame = 0x0000; // AM_VIDEO_FLAG_INTERLEAVED_FRAME
 constexpr DWORD kField1 = 0x0001;           // AM_VIDEO_FLAG_FIELD1
 constexpr DWORD kField1First = 0x0004;      // AM_VIDEO_FLAG_FIELD1FIRST
-}
+}  // namespace
 
 CFrameSinkInputPin::CFrameSinkInputPin(CFrameSink* pSink, CFrameSinkFilter* pFilter,
                                        CCritSec* pLock, CCritSec* pReceiveLock, HRESULT* phr)

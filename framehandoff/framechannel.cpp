@@ -42,7 +42,7 @@ HRESULT CFrameChannel::CloseBackingFile() {
 }
 
 HRESULT CFrameChannel::DeleteBackingFile() {
-    if (m_file.IsOpen()) CloseBackingFile();
+    CloseBackingFile();
     char path[MAX_PATH];
     if (!MakeBackingFilePath(path)) return kInvalidNameResult;
     return DeleteFileA(path) ? S_OK : HResultFromLastError();

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "childprocess.h"
 #include "graphevents.h"
 #include "regionframe.h"
 #include "sinkgraph.h"
@@ -155,7 +156,7 @@ TEST_F(SinkGraphTest, GraphStatesOpenAndCloseTheChannel) {
         EXPECT_EQ(SinkState(), step.state);
         if (step.state == State_Stopped) {
             EXPECT_FALSE(MappingExists(name)) << "Stop closes the channel";
-            EXPECT_TRUE(FileExists(name)) << "the backing file stays on disk";
+            EXPECT_TRUE(PathExists(name)) << "the backing file stays on disk";
             continue;
         }
         CRegionView view;
@@ -207,13 +208,6 @@ TEST_F(SinkGraphTest, ConsumerThreadReceivesExactFrames) {
     ExpectIncreasing(frames.indices);
 }
 
-std::wstring ConsumerProgram() {
-    WCHAR path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring program(path, length);
-    return program.substr(0, program.find_last_of(L'\\') + 1) + L"filter_frameconsumer.exe";
-}
-
 TEST_F(SinkGraphTest, ConsumerProcessReceivesExactFrames) {
     const LONG width = 320, height = 240;
     const int count = 50;
@@ -225,20 +219,13 @@ TEST_F(SinkGraphTest, ConsumerProcessReceivesExactFrames) {
     ASSERT_TRUE(SUCCEEDED(m_graph.Control()->Run()));
 
     const std::wstring results = name + L".txt";
-    std::wstring commandLine = L"\"" + ConsumerProgram() + L"\" " + name + L" " + std::to_wstring(count) + L" " +
-                               std::to_wstring(width) + L" " + std::to_wstring(height) + L" " + results;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               TestFolder().c_str(), &startup, &process));
-    const DWORD waited = WaitForSingleObject(process.hProcess, 120000);
-    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 9);
+    const std::wstring commandLine = L"\"" + SiblingProgramPath(L"filter_frameconsumer.exe") + L"\" " + name + L" " +
+                                     std::to_wstring(count) + L" " + std::to_wstring(width) + L" " +
+                                     std::to_wstring(height) + L" " + results;
+    CChildProcess consumer;
+    ASSERT_TRUE(consumer.Start(commandLine, TestFolder().c_str()));
     DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the consumer process hung";
+    ASSERT_TRUE(consumer.Wait(120000, &exitCode)) << "the consumer process hung";
 
     std::vector<LONG> indices;
     std::string lines;

@@ -397,12 +397,12 @@ TEST_F(SinkNaming, DestructionDeletesOnlyTheCurrentBackingFile) {
 
     ASSERT_EQ(m_fileSink->SetFileName(second.c_str(), &format), S_OK);
     EXPECT_EQ(CurrentName(), second);
-    EXPECT_TRUE(FileExists(first));
-    EXPECT_TRUE(FileExists(second));
+    EXPECT_TRUE(PathExists(first));
+    EXPECT_TRUE(PathExists(second));
 
     DestroySink();
-    EXPECT_TRUE(FileExists(first)) << "a file made under an earlier name stays";
-    EXPECT_FALSE(FileExists(second));
+    EXPECT_TRUE(PathExists(first)) << "a file made under an earlier name stays";
+    EXPECT_FALSE(PathExists(second));
     SetFileAttributesW(first.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_TRUE(DeleteFileW(first.c_str()));
 }
@@ -439,7 +439,7 @@ TEST_F(SinkNaming, NamesUnderFourCharactersHoldNoChannel) {
     DestroySink();
     for (const wchar_t* name : names) {
         if (!*name) continue;
-        EXPECT_TRUE(FileExists(name)) << "destruction deletes nothing for a name without base name";
+        EXPECT_TRUE(PathExists(name)) << "destruction deletes nothing for a name without base name";
         DeleteFileW(name);
     }
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "mediatype.h"
+#include "uniquename.h"
 
 namespace {
 
@@ -22,107 +23,16 @@ public:
 
 ::testing::Environment* const g_comEnvironment = ::testing::AddGlobalTestEnvironment(new CComEnvironment);
 
-// Makes the folder, enters it, and at exit removes it with what is left in it.
-class CTestFolder {
-public:
-    CTestFolder() {
-        WCHAR temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        m_path = std::wstring(temp) + L"tavrin-filter-" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(m_path.c_str(), nullptr);
-        SetCurrentDirectoryW(m_path.c_str());
-    }
-    ~CTestFolder() {
-        WCHAR temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        SetCurrentDirectoryW(temp);
-        WIN32_FIND_DATAW found;
-        const std::wstring pattern = m_path + L"\\*";
-        HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                    const std::wstring file = m_path + L"\\" + found.cFileName;
-                    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileW(file.c_str());
-                }
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(m_path.c_str());
-    }
-    const std::wstring& Path() const { return m_path; }
-
-private:
-    std::wstring m_path;
-};
-
 }  // namespace
 
 const std::wstring& TestFolder() {
-    static CTestFolder folder;
+    static CTestFolder folder(L"tavrin-filter", CTestFolder::kEnter);
     return folder.Path();
 }
 
 std::wstring UniqueChannelName(const wchar_t* tag) {
     TestFolder();
-    static volatile LONG counter = 0;
-    return std::wstring(tag) + std::to_wstring(GetCurrentProcessId()) + L"_" +
-           std::to_wstring(InterlockedIncrement(&counter)) + L".tmp";
-}
-
-std::string BaseNameOf(const std::wstring& channelName) {
-    std::string narrow(channelName.size(), '\0');
-    WideCharToMultiByte(CP_ACP, 0, channelName.c_str(), static_cast<int>(channelName.size()), &narrow[0],
-                        static_cast<int>(narrow.size()), nullptr, nullptr);
-    narrow.resize(narrow.size() - 4);
-    return narrow;
-}
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool MappingExists(const std::wstring& channelName) {
-    const std::string name = "Ox_Map" + BaseNameOf(channelName);
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-    if (!mapping) return false;
-    CloseHandle(mapping);
-    return true;
-}
-
-CConsumerEvents::CConsumerEvents(const std::wstring& channelName, bool manualResetStart) {
-    const std::string base = BaseNameOf(channelName);
-    m_start = CreateEventA(nullptr, manualResetStart, FALSE, ("Ox_Start" + base).c_str());
-    m_ready = CreateEventA(nullptr, FALSE, FALSE, ("Ox_Ready" + base).c_str());
-}
-
-CConsumerEvents::~CConsumerEvents() {
-    if (m_start) CloseHandle(m_start);
-    if (m_ready) CloseHandle(m_ready);
-}
-
-bool CConsumerEvents::RequestFrame(DWORD timeoutMs) const {
-    SetEvent(m_start);
-    return WaitForSingleObject(m_ready, timeoutMs) == WAIT_OBJECT_0;
-}
-
-bool CRegionView::Open(const std::wstring& channelName) {
-    Close();
-    const std::string name = "Ox_Map" + BaseNameOf(channelName);
-    m_mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-    if (!m_mapping) return false;
-    m_view = static_cast<BYTE*>(MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, 0));
-    if (!m_view) {
-        Close();
-        return false;
-    }
-    return true;
-}
-
-void CRegionView::Close() {
-    if (m_view) UnmapViewOfFile(m_view);
-    if (m_mapping) CloseHandle(m_mapping);
-    m_view = nullptr;
-    m_mapping = nullptr;
+    return UniqueName(tag) + L".tmp";
 }
 
 CWatchdog::CWatchdog(DWORD timeoutMs, const char* what)

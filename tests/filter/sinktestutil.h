@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the sink tests: unique channel names in a per-process test
-// folder, the consumer's side of the channel (events, a view of the region),
-// a fake media sample, graph events and a watchdog.
+// folder, a fake media sample and a watchdog. The consumer's side of the
+// channel comes from consumerchannel.h.
 
 #include <windows.h>
 #include <strmif.h>
@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "comptr.h"
+#include "consumerchannel.h"
 #include "frameregion.h"
+#include "testfolder.h"
 
 // Every test process works in its own temporary folder, which is its current
 // directory. Channel names are relative file names, because the base name
@@ -21,55 +23,9 @@
 // namespace separator. The folder and whatever is left in it go at exit.
 const std::wstring& TestFolder();
 
-// A relative channel name unique to this process and call: tag, process id,
-// counter, then ".tmp" (the 4 characters cut off for the base name).
+// A relative channel name unique to this process and call: the unique name
+// of tag, then ".tmp" (the 4 characters cut off for the base name).
 std::wstring UniqueChannelName(const wchar_t* tag);
-// The base name as the sink derives it: ANSI form less the last 4 characters.
-std::string BaseNameOf(const std::wstring& channelName);
-bool FileExists(const std::wstring& path);
-bool MappingExists(const std::wstring& channelName);
-
-// The events a consumer creates before it names the channel.
-class CConsumerEvents {
-public:
-    CConsumerEvents(const std::wstring& channelName, bool manualResetStart);
-    ~CConsumerEvents();
-    CConsumerEvents(const CConsumerEvents&) = delete;
-    CConsumerEvents& operator=(const CConsumerEvents&) = delete;
-
-    HANDLE Start() const { return m_start; }
-    HANDLE Ready() const { return m_ready; }
-    bool Valid() const { return m_start && m_ready; }
-    // Whether the event is signalled; a signal of an auto-reset event is taken.
-    bool TakeStart() const { return WaitForSingleObject(m_start, 0) == WAIT_OBJECT_0; }
-    bool TakeReady() const { return WaitForSingleObject(m_ready, 0) == WAIT_OBJECT_0; }
-    // Asks for a frame and waits, bounded, for its announcement.
-    bool RequestFrame(DWORD timeoutMs) const;
-
-private:
-    HANDLE m_start = nullptr;
-    HANDLE m_ready = nullptr;
-};
-
-// The consumer's view of the shared region, opened by name.
-class CRegionView {
-public:
-    CRegionView() = default;
-    ~CRegionView() { Close(); }
-    CRegionView(const CRegionView&) = delete;
-    CRegionView& operator=(const CRegionView&) = delete;
-
-    bool Open(const std::wstring& channelName);
-    void Close();
-
-    const FrameHeader& Header() const { return *reinterpret_cast<const FrameHeader*>(m_view); }
-    const BYTE* Rows() const { return m_view + sizeof(FrameHeader); }
-    BYTE* Data() const { return m_view; }
-
-private:
-    HANDLE m_mapping = nullptr;
-    BYTE* m_view = nullptr;
-};
 
 // Bounds a test that could hang: when the scope is not left within timeoutMs,
 // the failure is printed and the process ends, so that the run fails instead

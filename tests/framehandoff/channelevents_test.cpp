@@ -3,24 +3,10 @@
 #include <string>
 
 #include "channelevents.h"
+#include "consumerchannel.h"
 #include "testsupport.h"
 
 namespace {
-
-// The consumer's side: creates both events of a channel.
-struct CConsumerEvents {
-    explicit CConsumerEvents(const std::string& base)
-        : start(CreateEventA(nullptr, FALSE, FALSE, ("Ox_Start" + base).c_str())),
-          ready(CreateEventA(nullptr, FALSE, FALSE, ("Ox_Ready" + base).c_str())) {}
-    ~CConsumerEvents() {
-        if (start) CloseHandle(start);
-        if (ready) CloseHandle(ready);
-    }
-    CConsumerEvents(const CConsumerEvents&) = delete;
-    CConsumerEvents& operator=(const CConsumerEvents&) = delete;
-    HANDLE start;
-    HANDLE ready;
-};
 
 bool EventExists(const std::string& name) {
     const HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name.c_str());
@@ -43,22 +29,22 @@ TEST(ChannelEvents, WithoutEventsNothingIsPolledOrSignalled) {
 }
 
 TEST(ChannelEvents, OpensTheConsumersEventsByTheChannelName) {
-    const std::string base = UniqueName("ev");
-    CConsumerEvents consumer(base);
-    ASSERT_TRUE(consumer.start && consumer.ready);
+    const std::wstring name = Widen(UniqueName("ev") + ".tmp");
+    CConsumerEvents consumer(name);
+    ASSERT_TRUE(consumer.Valid());
     CChannelEvents events;
-    events.OpenEvents(Widen(base + ".tmp").c_str());
+    events.OpenEvents(name.c_str());
     ASSERT_NE(events.StartEvent(), nullptr);
     ASSERT_NE(events.ReadyEvent(), nullptr);
 
     EXPECT_FALSE(events.PollStart());
-    SetEvent(consumer.start);
+    SetEvent(consumer.Start());
     EXPECT_TRUE(events.PollStart());
     EXPECT_FALSE(events.PollStart()) << "the poll takes the auto-reset signal";
 
-    EXPECT_EQ(WaitForSingleObject(consumer.ready, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(WaitForSingleObject(consumer.Ready(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     events.SignalReady();
-    EXPECT_EQ(WaitForSingleObject(consumer.ready, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(consumer.Ready(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
 TEST(ChannelEvents, OnlyTheEventThatExistsIsOpened) {
@@ -77,7 +63,7 @@ TEST(ChannelEvents, EachOpenEventsClosesThePairItHeld) {
     const std::string second = UniqueName("second");
     CChannelEvents events;
     {
-        CConsumerEvents consumer(first);
+        CConsumerEvents consumer(Widen(first + ".tmp"));
         events.OpenEvents(Widen(first + ".tmp").c_str());
         ASSERT_NE(events.StartEvent(), nullptr);
     }
@@ -85,7 +71,7 @@ TEST(ChannelEvents, EachOpenEventsClosesThePairItHeld) {
     ASSERT_TRUE(EventExists("Ox_Start" + first));
     ASSERT_TRUE(EventExists("Ox_Ready" + first));
 
-    CConsumerEvents consumer(second);
+    CConsumerEvents consumer(Widen(second + ".tmp"));
     events.OpenEvents(Widen(second + ".tmp").c_str());
     EXPECT_FALSE(EventExists("Ox_Start" + first));
     EXPECT_FALSE(EventExists("Ox_Ready" + first));
@@ -102,19 +88,16 @@ TEST(ChannelEvents, EachOpenEventsClosesThePairItHeld) {
 }
 
 TEST(ChannelEvents, DestructionAndRepeatedOpensLeakNoHandles) {
-    const std::string base = UniqueName("leak");
-    CConsumerEvents consumer(base);
-    const std::wstring name = Widen(base + ".tmp");
+    const std::wstring name = Widen(UniqueName("leak") + ".tmp");
+    CConsumerEvents consumer(name);
     const auto cycle = [&] {
         CChannelEvents events;
         events.OpenEvents(name.c_str());
         events.OpenEvents(name.c_str());
     };
-    cycle();
-    const long before = CountProcessHandles();
-    if (before < 0) GTEST_SKIP() << "the runtime does not report handle counts";
-    for (int i = 0; i < 10; ++i) cycle();
-    EXPECT_EQ(CountProcessHandles(), before);
+    long leaked = 0;
+    if (!CountLeakedHandles(cycle, &leaked)) GTEST_SKIP() << "the runtime does not report handle counts";
+    EXPECT_EQ(leaked, 0);
 }
 
 }  // namespace

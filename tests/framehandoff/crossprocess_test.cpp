@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "channelevents.h"
+#include "childprocess.h"
 #include "framechannel.h"
 #include "testsupport.h"
 
@@ -16,25 +17,24 @@ constexpr DWORD kPeerTimeoutMs = 60000;
 // The consumer runs in a second process, creates the events, asks for a frame
 // and reads the region through its own mapping of the channel's name.
 TEST(CrossProcess, ConsumerInAnotherProcessReadsTheFrameAsLaid) {
-    CScratchFolder folder;
+    // Relative channel names put the backing file into the entered folder.
+    CTestFolder folder(L"tavrin-framehandoff", CTestFolder::kEnter);
+    ASSERT_TRUE(folder.Valid());
     const std::string base = UniqueName("xp");
     const std::string createdName = UniqueName("created");
-    const std::string output = folder.Path() + "\\" + base + ".out";
+    const std::wstring output = folder.Child(Widen(base + ".out").c_str());
     const HANDLE created = CreateEventA(nullptr, TRUE, FALSE, createdName.c_str());
     ASSERT_NE(created, nullptr);
 
     CTestVideoType type(16, 21, -20);
     const DWORD frameBytes = 12 + 20 * 44;
-    std::wstring command = L"\"" + SiblingProgramPath(L"framehandoff_peer.exe") + L"\" " + Widen(base) + L" " +
-                           Widen(createdName) + L" " + std::to_wstring(frameBytes) + L" \"" + Widen(output) + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION peer = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &peer))
-        << GetLastError();
-    CloseHandle(peer.hThread);
+    const std::wstring command = L"\"" + SiblingProgramPath(L"framehandoff_peer.exe") + L"\" " + Widen(base) +
+                                 L" " + Widen(createdName) + L" " + std::to_wstring(frameBytes) + L" \"" +
+                                 output + L"\"";
+    CChildProcess peer;
+    ASSERT_TRUE(peer.Start(command)) << GetLastError();
 
-    const HANDLE waits[] = {created, peer.hProcess};
+    const HANDLE waits[] = {created, peer.Handle()};
     ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, kPeerTimeoutMs), static_cast<DWORD>(WAIT_OBJECT_0))
         << "the peer ended before creating its events";
 
@@ -54,11 +54,10 @@ TEST(CrossProcess, ConsumerInAnotherProcessReadsTheFrameAsLaid) {
     ASSERT_EQ(channel.WriteFrame(source.Data(), 876, 880), S_OK);
     events.SignalReady();
 
-    ASSERT_EQ(WaitForSingleObject(peer.hProcess, kPeerTimeoutMs), static_cast<DWORD>(WAIT_OBJECT_0));
     DWORD exitCode = 1;
-    GetExitCodeProcess(peer.hProcess, &exitCode);
-    CloseHandle(peer.hProcess);
+    const bool ended = peer.Wait(kPeerTimeoutMs, &exitCode);
     CloseHandle(created);
+    ASSERT_TRUE(ended);
     ASSERT_EQ(exitCode, 0u);
 
     std::vector<BYTE> expected(frameBytes);
@@ -66,7 +65,7 @@ TEST(CrossProcess, ConsumerInAnotherProcessReadsTheFrameAsLaid) {
     std::memcpy(expected.data(), &header, sizeof header);
     std::memcpy(expected.data() + 12, source.Data(), 880);
     std::vector<BYTE> seen;
-    ASSERT_TRUE(ReadWholeFile(output.c_str(), &seen));
+    ASSERT_TRUE(ReadWholeFile(output, &seen));
     EXPECT_EQ(seen, expected);
 
     EXPECT_EQ(channel.CloseChannel(), S_OK);

@@ -37,7 +37,7 @@ protected:
         EXPECT_GE(channel.ViewSize(), channel.RegionSize());
     }
 
-    CScratchFolder m_folder;
+    CTestFolder m_folder{L"tavrin-framehandoff", CTestFolder::kEnter};
     const std::string m_base;
     const std::string m_path;
     CTestVideoType m_yuy2{16, 21, 20};  // region size 896
@@ -252,7 +252,7 @@ TEST_F(FrameChannelTest, ExistingSmallerMappingOfTheNameBoundsTheFrame) {
 
 TEST_F(FrameChannelTest, AnsiPathMustFitMaxPathWithItsTerminator) {
     // Forward slashes: a valid path, and valid in kernel object names.
-    std::string folder = m_folder.Path() + "\\" + UniqueName("sub");
+    std::string folder = Narrow(m_folder.Path()) + "\\" + UniqueName("sub");
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     for (char& c : folder)
         if (c == '\\') c = '/';
@@ -327,11 +327,9 @@ TEST_F(FrameChannelTest, RepeatedOpenAndCloseLeakNoHandles) {
         channel.DeleteBackingFile();
         channel.OpenChannel();  // left open for the destructor
     };
-    cycle();
-    const long before = CountProcessHandles();
-    if (before < 0) GTEST_SKIP() << "the runtime does not report handle counts";
-    for (int i = 0; i < 10; ++i) cycle();
-    EXPECT_EQ(CountProcessHandles(), before);
+    long leaked = 0;
+    if (!CountLeakedHandles(cycle, &leaked)) GTEST_SKIP() << "the runtime does not report handle counts";
+    EXPECT_EQ(leaked, 0);
 }
 
 }  // namespace

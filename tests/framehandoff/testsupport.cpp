@@ -1,7 +1,5 @@
 #include "testsupport.h"
 
-#include <cstdio>
-
 namespace {
 
 size_t PageSize() {
@@ -10,119 +8,7 @@ size_t PageSize() {
     return info.dwPageSize;
 }
 
-}  // namespace
-
-CGuardedBuffer::CGuardedBuffer(size_t size, Placement placement) : m_size(size) {
-    const size_t page = PageSize();
-    const size_t pages = (size + page - 1) / page;
-    const size_t total = (pages + 2) * page;
-    m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, total, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    if (!m_base) return;
-    DWORD old;
-    VirtualProtect(m_base, page, PAGE_NOACCESS, &old);
-    VirtualProtect(m_base + total - page, page, PAGE_NOACCESS, &old);
-    m_data = placement == kFlushEnd ? m_base + total - page - size : m_base + page;
-}
-
-CGuardedBuffer::~CGuardedBuffer() {
-    if (m_base) VirtualFree(m_base, 0, MEM_RELEASE);
-}
-
-void CGuardedBuffer::FillPattern(BYTE seed) {
-    for (size_t i = 0; i < m_size; ++i) m_data[i] = static_cast<BYTE>(seed + i * 7 + (i >> 8) * 13);
-}
-
-CTestVideoType::CTestVideoType(WORD bitCount, LONG width, LONG height) {
-    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = height;
-    format.bmiHeader.biBitCount = bitCount;
-    format.bmiHeader.biPlanes = 1;
-    type.cbFormat = sizeof format;
-}
-
-const AM_MEDIA_TYPE* CTestVideoType::Type() {
-    type.pbFormat = reinterpret_cast<BYTE*>(&format);
-    return &type;
-}
-
-std::string UniqueName(const char* tag) {
-    static LONG counter = 0;
-    char name[96];
-    snprintf(name, sizeof name, "tvfh_%s_%lu_%ld", tag, GetCurrentProcessId(), InterlockedIncrement(&counter));
-    return name;
-}
-
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-CScratchFolder::CScratchFolder() {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    m_path = std::string(temp) + UniqueName("dir");
-    CreateDirectoryA(m_path.c_str(), nullptr);
-    char current[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, current);
-    m_previous = current;
-    SetCurrentDirectoryA(m_path.c_str());
-}
-
-CScratchFolder::~CScratchFolder() {
-    SetCurrentDirectoryA(m_previous.c_str());
-    // Depth first, so that sub folders made by a test go too.
-    std::vector<std::string> folders(1, m_path);
-    for (size_t i = 0; i < folders.size(); ++i) {
-        WIN32_FIND_DATAA found;
-        const HANDLE search = FindFirstFileA((folders[i] + "\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) continue;
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folders[i] + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                folders.push_back(path);
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    for (size_t i = folders.size(); i-- > 0;) RemoveDirectoryA(folders[i].c_str());
-}
-
-bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-
-LONGLONG FileSizeOf(const char* path) {
-    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -1;
-    LARGE_INTEGER size;
-    const BOOL ok = GetFileSizeEx(file, &size);
-    CloseHandle(file);
-    return ok ? size.QuadPart : -1;
-}
-
-bool WriteWholeFile(const char* path, const std::vector<BYTE>& bytes) {
-    const HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
-bool ReadWholeFile(const char* path, std::vector<BYTE>* bytes) {
-    const LONGLONG size = FileSizeOf(path);
-    if (size < 0) return false;
-    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bytes->assign(static_cast<size_t>(size), 0);
-    DWORD read = 0;
-    const BOOL ok = size == 0 || ReadFile(file, bytes->data(), static_cast<DWORD>(size), &read, nullptr);
-    CloseHandle(file);
-    return ok && read == static_cast<DWORD>(size);
-}
-
+// Handles this process holds, or -1 where the runtime does not report them.
 long CountProcessHandles() {
     DWORD count = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &count) && count != 0) return static_cast<long>(count);
@@ -163,11 +49,79 @@ long CountProcessHandles() {
     return own;
 }
 
-std::wstring SiblingProgramPath(const wchar_t* fileName) {
-    wchar_t self[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self, length);
-    const size_t slash = path.find_last_of(L"\\/");
-    path.resize(slash == std::wstring::npos ? 0 : slash + 1);
-    return path + fileName;
+}  // namespace
+
+CGuardedBuffer::CGuardedBuffer(size_t size, Placement placement) : m_size(size) {
+    const size_t page = PageSize();
+    const size_t pages = (size + page - 1) / page;
+    const size_t total = (pages + 2) * page;
+    m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, total, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (!m_base) return;
+    DWORD old;
+    VirtualProtect(m_base, page, PAGE_NOACCESS, &old);
+    VirtualProtect(m_base + total - page, page, PAGE_NOACCESS, &old);
+    m_data = placement == kFlushEnd ? m_base + total - page - size : m_base + page;
+}
+
+CGuardedBuffer::~CGuardedBuffer() {
+    if (m_base) VirtualFree(m_base, 0, MEM_RELEASE);
+}
+
+void CGuardedBuffer::FillPattern(BYTE seed) {
+    for (size_t i = 0; i < m_size; ++i) m_data[i] = static_cast<BYTE>(seed + i * 7 + (i >> 8) * 13);
+}
+
+CTestVideoType::CTestVideoType(WORD bitCount, LONG width, LONG height) {
+    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = height;
+    format.bmiHeader.biBitCount = bitCount;
+    format.bmiHeader.biPlanes = 1;
+    type.cbFormat = sizeof format;
+}
+
+const AM_MEDIA_TYPE* CTestVideoType::Type() {
+    type.pbFormat = reinterpret_cast<BYTE*>(&format);
+    return &type;
+}
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::string Narrow(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return std::string();
+    std::string narrow(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], size, nullptr, nullptr);
+    narrow.resize(static_cast<size_t>(size) - 1);
+    return narrow;
+}
+
+bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+LONGLONG FileSizeOf(const char* path) {
+    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    LARGE_INTEGER size;
+    const BOOL ok = GetFileSizeEx(file, &size);
+    CloseHandle(file);
+    return ok ? size.QuadPart : -1;
+}
+
+bool WriteWholeFile(const char* path, const std::vector<BYTE>& bytes) {
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+bool CountLeakedHandles(const std::function<void()>& cycle, long* pLeaked) {
+    cycle();
+    const long before = CountProcessHandles();
+    if (before < 0) return false;
+    for (int i = 0; i < 10; ++i) cycle();
+    *pLeaked = CountProcessHandles() - before;
+    return true;
 }

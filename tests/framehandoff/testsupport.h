@@ -5,8 +5,12 @@
 #include <strmif.h>
 #include <amvideo.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "testfolder.h"
+#include "uniquename.h"
 
 // Memory of exactly size bytes between two PAGE_NOACCESS pages, flush against
 // one of them, so that touching a byte past the end (or before the start)
@@ -39,34 +43,17 @@ struct CTestVideoType {
     AM_MEDIA_TYPE type = {};
 };
 
-// A name unique to this process and call, usable for files and kernel objects.
-std::string UniqueName(const char* tag);
+// The text's characters widened one by one; the tests' names are ASCII.
 std::wstring Widen(const std::string& text);
-
-// A fresh folder under the temp path, made the current directory while it
-// lives, so that relative channel names put their files there. Removed with
-// all its files on destruction.
-class CScratchFolder {
-public:
-    CScratchFolder();
-    ~CScratchFolder();
-    CScratchFolder(const CScratchFolder&) = delete;
-    CScratchFolder& operator=(const CScratchFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-    std::string m_previous;
-};
+// The ANSI form of text.
+std::string Narrow(const std::wstring& text);
 
 bool FileExists(const char* path);
 // Size of the file at path, or -1 when it cannot be opened.
 LONGLONG FileSizeOf(const char* path);
 bool WriteWholeFile(const char* path, const std::vector<BYTE>& bytes);
-bool ReadWholeFile(const char* path, std::vector<BYTE>* bytes);
 
-// Handles this process holds, or -1 where the runtime does not report them.
-long CountProcessHandles();
-
-// Full path of a program that sits next to the running test program.
-std::wstring SiblingProgramPath(const wchar_t* fileName);
+// Runs cycle once, so that what it sets up once for good is not counted, then
+// ten times more. False where the runtime does not report handle counts; else
+// *pLeaked receives the handles those ten runs left open.
+bool CountLeakedHandles(const std::function<void()>& cycle, long* pLeaked);

@@ -5,12 +5,11 @@
 
 namespace {
 
-// Shared IUnknown plumbing for the stand-ins.
+// IUnknown of an object with one interface, made with one reference.
 template <class Interface>
-class CFakeBase : public Interface {
+class CSingleInterface : public Interface {
 public:
-    explicit CFakeBase(MapperScript* pScript) : m_pScript(pScript) { ++m_pScript->liveMappers; }
-    virtual ~CFakeBase() { --m_pScript->liveMappers; }
+    virtual ~CSingleInterface() = default;
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -29,6 +28,17 @@ public:
         return count;
     }
 
+private:
+    ULONG m_cRef = 1;
+};
+
+// A stand-in mapper: counted live in the script, recording its calls there.
+template <class Interface>
+class CFakeBase : public CSingleInterface<Interface> {
+public:
+    explicit CFakeBase(MapperScript* pScript) : m_pScript(pScript) { ++m_pScript->liveMappers; }
+    ~CFakeBase() override { --m_pScript->liveMappers; }
+
 protected:
     HRESULT Record(MapperCall call) {
         const size_t index = m_pScript->calls.size();
@@ -37,9 +47,6 @@ protected:
     }
 
     MapperScript* const m_pScript;
-
-private:
-    ULONG m_cRef = 1;
 };
 
 MapperCall Call(const char* method, REFCLSID clsid, LPCWSTR name = nullptr) {
@@ -117,28 +124,11 @@ public:
 
 // Makes one kind of stand-in, or fails as the script says.
 template <class Fake>
-class CFakeFactory : public IClassFactory {
+class CFakeFactory : public CSingleInterface<IClassFactory> {
 public:
     CFakeFactory(MapperScript* pScript, HRESULT MapperScript::*result)
         : m_pScript(pScript), m_result(result) {}
-    virtual ~CFakeFactory() = default;
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG count = --m_cRef;
-        if (count == 0) delete this;
-        return count;
-    }
     STDMETHODIMP CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
@@ -156,7 +146,6 @@ public:
 private:
     MapperScript* const m_pScript;
     HRESULT MapperScript::*const m_result;
-    ULONG m_cRef = 1;
 };
 
 }  // namespace

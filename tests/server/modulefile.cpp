@@ -1,14 +1,10 @@
 #include "modulefile.h"
 
+#include "buildtreepath.h"
+
 const CLSID kTavrinClsid = {0x6b2e41d7, 0x3c95, 0x4a08, {0x9f, 0x1e, 0x72, 0xd0, 0xc5, 0x8a, 0x3b, 0x64}};
 
-std::wstring ModulePath() {
-    const char* built = TAVRIN_MODULE_PATH;
-    std::wstring path;
-    if (built[0] == '/') path = L"Z:";
-    for (const char* p = built; *p; ++p) path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-    return path;
-}
+std::wstring ModulePath() { return BuildTreePath(TAVRIN_MODULE_PATH); }
 
 std::string ModulePathAnsi() {
     const std::wstring wide = ModulePath();

@@ -8,8 +8,7 @@
 // {6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}
 extern const CLSID kTavrinClsid;
 
-// The build tree's path of the module. A POSIX path from a cross build is
-// reached through Wine's drive Z:, which maps the host's root.
+// The build tree's path of the module (buildtreepath.h).
 std::wstring ModulePath();
 std::string ModulePathAnsi();
 

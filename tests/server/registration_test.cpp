@@ -13,14 +13,17 @@
 #include <vector>
 #include <uuids.h>
 
+#include "childprocess.h"
 #include "classkey.h"
 #include "comptr.h"
 #include "consumerchannel.h"
 #include "fakemapper.h"
 #include "filtermapperview.h"
 #include "modulefile.h"
+#include "testfolder.h"
 #include "testframe.h"
 #include "testsource.h"
+#include "uniquename.h"
 #include "videotype.h"
 
 namespace {
@@ -50,16 +53,10 @@ long RunRegsvr32(bool unregister) {
     std::wstring command = L"regsvr32.exe /s ";
     if (unregister) command += L"/u ";
     command += L"\"" + ModulePath() + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
+    CChildProcess regsvr32;
+    if (!regsvr32.Start(command)) return -1;
     DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    regsvr32.Wait(INFINITE, &exitCode);
     return static_cast<long>(exitCode);
 }
 
@@ -327,10 +324,12 @@ TEST_F(RegistrationTest, TheMapperReceivesTheFilterSetupData) {
 
 TEST_F(RegistrationTest, ARegisteredModuleStreamsAFrameThroughAGraph) {
     ASSERT_EQ(g_pModule->DllRegisterServer(), S_OK);
-    CWorkingFolder folder;
+    // The backing file goes into a folder of the test's own.
+    CTestFolder folder(L"tavrin-server", CTestFolder::kEnter);
     ASSERT_TRUE(folder.Valid());
-    CConsumerChannel channel(L"srvgraph");
-    ASSERT_TRUE(channel.EventsCreated());
+    const std::wstring channelName = UniqueName(L"srvgraph") + L".tmp";
+    CConsumerEvents events(channelName);
+    ASSERT_TRUE(events.Valid());
 
     // The consumer's steps: create the sink by its CLSID, name the channel,
     // connect a YUY2 source and run the graph.
@@ -340,7 +339,7 @@ TEST_F(RegistrationTest, ARegisteredModuleStreamsAFrameThroughAGraph) {
     ASSERT_EQ(CoCreateInstance(kTavrinClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, sink.PPV()), S_OK);
     CInterfacePtr<IFileSinkFilter> fileSink;
     ASSERT_EQ(sink->QueryInterface(IID_IFileSinkFilter, fileSink.PPV()), S_OK);
-    ASSERT_EQ(fileSink->SetFileName(channel.Name().c_str(), &type), S_OK);
+    ASSERT_EQ(fileSink->SetFileName(channelName.c_str(), &type), S_OK);
 
     CInterfacePtr<IGraphBuilder> graph;
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PPV()),
@@ -361,15 +360,15 @@ TEST_F(RegistrationTest, ARegisteredModuleStreamsAFrameThroughAGraph) {
     ASSERT_TRUE(SUCCEEDED(control->Run()));
 
     // A generous bound only so that a broken hand-off fails instead of hanging.
-    ASSERT_TRUE(channel.RequestFrame(30000)) << "no frame announced";
-    const BYTE* region = channel.MapRegion();
-    ASSERT_NE(region, nullptr);
-    const ConsumerFrameHeader header = *reinterpret_cast<const ConsumerFrameHeader*>(region);
+    ASSERT_TRUE(events.RequestFrame(30000)) << "no frame announced";
+    CRegionView region;
+    ASSERT_TRUE(region.Open(channelName));
+    const FrameHeader header = region.Header();
     EXPECT_EQ(header.dataLength, width * 2 * height);
     EXPECT_EQ(header.width, width);
     EXPECT_EQ(header.height, height);
     LONG index = -1;
-    EXPECT_TRUE(ReadTestFrame(region + sizeof header, width * 2 * height, &index)) << "damaged frame";
+    EXPECT_TRUE(ReadTestFrame(region.Rows(), width * 2 * height, &index)) << "damaged frame";
 
     EXPECT_EQ(control->Stop(), S_OK);
     graph->RemoveFilter(source.Get());

@@ -46,13 +46,7 @@ public:
     HRESULT GetMediaType(CMediaType* pmt) override { return pmt->Set(m_mt); }
 
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override {
-        ALLOCATOR_PROPERTIES wanted = *pRequest;
-        if (wanted.cBuffers < m_config.bufferCount) wanted.cBuffers = m_config.bufferCount;
-        if (wanted.cbBuffer < m_frameBytes) wanted.cbBuffer = m_frameBytes;
-        ALLOCATOR_PROPERTIES actual = {};
-        const HRESULT hr = pAlloc->SetProperties(&wanted, &actual);
-        if (FAILED(hr)) return hr;
-        return actual.cbBuffer < m_frameBytes ? E_FAIL : S_OK;
+        return SetMinimumBuffers(pAlloc, pRequest, m_config.bufferCount, m_frameBytes);
     }
 
     HRESULT Deliver(IMediaSample* pSample) override {

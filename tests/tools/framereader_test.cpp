@@ -9,10 +9,9 @@
 
 #include "channelnames.h"
 #include "framereader.h"
+#include "uniquename.h"
 
 namespace {
-
-volatile LONG g_channelCounter = 0;
 
 // The sink's side: opens the consumer's events and makes the named mapping.
 class CStandInSink {
@@ -62,9 +61,7 @@ private:
 class FrameReaderTest : public ::testing::Test {
 protected:
     FrameReaderTest()
-        : m_base("tools-reader-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(InterlockedIncrement(&g_channelCounter))),
-          m_sink(m_base) {}
+        : m_base(UniqueName("tools-reader")), m_sink(m_base) {}
 
     void SetUp() override {
         ASSERT_EQ(m_reader.CreateEvents(m_base.c_str()), S_OK) << m_reader.LastError();

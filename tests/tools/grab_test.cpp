@@ -48,7 +48,7 @@ protected:
         EXPECT_TRUE(GrabProcessesStartedBy(run.processId).empty()) << run.output;
     }
 
-    CTestFolder m_folder;
+    CTestFolder m_folder{kToolsTestFolder};
 };
 
 TEST_F(GrabTest, OnDemandPatternGivesFramesZeroOnward) {

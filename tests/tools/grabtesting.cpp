@@ -15,25 +15,6 @@
 
 namespace {
 
-volatile LONG g_folderCounter = 0;
-
-bool ReadWholeFile(const std::wstring& path, std::vector<BYTE>& data) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size = {};
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < (1 << 30);
-    if (ok) {
-        data.resize(static_cast<size_t>(size.QuadPart));
-        DWORD read = 0;
-        ok = data.empty() ||
-             (ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &read, nullptr) &&
-              read == data.size());
-    }
-    CloseHandle(file);
-    return ok;
-}
-
 std::wstring TempPath() {
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = GetTempPathW(ARRAYSIZE(temp), temp);
@@ -44,43 +25,8 @@ std::wstring TempPath() {
 
 }  // namespace
 
-std::wstring BuildTreePath(const char* path) {
-    std::wstring wide;
-    for (const char* c = path; *c; ++c) wide += static_cast<wchar_t>(*c == '/' ? '\\' : *c);
-    return path[0] == '/' ? L"Z:" + wide : wide;
-}
-
 std::wstring GrabProgramPath() { return BuildTreePath(TAVRIN_GRAB_PROGRAM); }
 std::wstring ModulePath() { return BuildTreePath(TAVRIN_MODULE_FILE); }
-
-CTestFolder::CTestFolder() {
-    wchar_t leaf[64];
-    swprintf(leaf, ARRAYSIZE(leaf), L"\\tavrin-tools-test-%lu-%ld", GetCurrentProcessId(),
-             static_cast<long>(InterlockedIncrement(&g_folderCounter)));
-    m_path = TempPath() + leaf;
-    RemoveTree(m_path);
-    CreateDirectoryW(m_path.c_str(), nullptr);
-}
-
-CTestFolder::~CTestFolder() { RemoveTree(m_path); }
-
-void RemoveTree(const std::wstring& path) {
-    for (const std::wstring& name : FolderEntries(path)) {
-        const std::wstring child = path + L"\\" + name;
-        const DWORD attributes = GetFileAttributesW(child.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            RemoveTree(child);
-        } else {
-            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(child.c_str());
-        }
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
-bool PathExists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
     std::vector<std::wstring> names;
@@ -178,7 +124,7 @@ std::vector<std::wstring> ChannelFoldersOf(DWORD processId) {
 
 bool LoadPng(const std::wstring& path, CDecodedFrame& frame) {
     std::vector<BYTE> data;
-    if (!ReadWholeFile(path, data) || data.empty()) return false;
+    if (!ReadWholeFile(path, &data) || data.empty()) return false;
     int channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &frame.width,
                                             &frame.height, &channels, 3);

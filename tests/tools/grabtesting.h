@@ -1,5 +1,5 @@
-// Shared helpers of the tool tests: build-tree paths, temp folders, child
-// runs of tavrin-grab and reading its PNG files back.
+// Shared helpers of the tool tests: the built program and module, child runs
+// of tavrin-grab and reading its PNG files back.
 #pragma once
 
 #include <windows.h>
@@ -7,29 +7,15 @@
 #include <string>
 #include <vector>
 
-// A path CMake gave for the build tree, usable by Windows calls: under Wine
-// an absolute Unix path is reached through drive Z:.
-std::wstring BuildTreePath(const char* path);
+#include "buildtreepath.h"
+#include "testfolder.h"
+
 std::wstring GrabProgramPath();
 std::wstring ModulePath();
 
-// A new folder in the temp folder, unique to this process and test, removed
-// with everything in it when the object goes.
-class CTestFolder {
-public:
-    CTestFolder();
-    ~CTestFolder();
-    CTestFolder(const CTestFolder&) = delete;
-    CTestFolder& operator=(const CTestFolder&) = delete;
-    const std::wstring& Path() const { return m_path; }
-    std::wstring Child(const wchar_t* name) const { return m_path + L"\\" + name; }
+// The tag of the tool tests' own folders (CTestFolder).
+constexpr wchar_t kToolsTestFolder[] = L"tavrin-tools-test";
 
-private:
-    std::wstring m_path;
-};
-
-void RemoveTree(const std::wstring& path);
-bool PathExists(const std::wstring& path);
 // Names of the entries of folder, "." and ".." left out.
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 

@@ -15,7 +15,7 @@ void Touch(const std::wstring& path) {
 }
 
 TEST(OutputFolder, DiscardRemovesTheFramesAndTheLevelsItMade) {
-    CTestFolder test;
+    CTestFolder test(kToolsTestFolder);
     const std::wstring deep = test.Child(L"a\\b\\c");
     COutputFolder output;
     std::string error;
@@ -32,7 +32,7 @@ TEST(OutputFolder, DiscardRemovesTheFramesAndTheLevelsItMade) {
 }
 
 TEST(OutputFolder, AFolderThatExistedStaysWithWhatElseItHolds) {
-    CTestFolder test;
+    CTestFolder test(kToolsTestFolder);
     const std::wstring kept = test.Child(L"notes.txt");
     Touch(kept);
     COutputFolder output;
@@ -45,7 +45,7 @@ TEST(OutputFolder, AFolderThatExistedStaysWithWhatElseItHolds) {
 }
 
 TEST(OutputFolder, AFileInTheWayIsReported) {
-    CTestFolder test;
+    CTestFolder test(kToolsTestFolder);
     Touch(test.Child(L"taken"));
     COutputFolder output;
     std::string error;

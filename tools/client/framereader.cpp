@@ -17,7 +17,8 @@ HRESULT CFrameReader::Fail(HRESULT hr, const std::string& message) {
     return hr;
 }
 
-HRESULT CFrameReader::CreateEvents(const char* baseName) {
+template <class Acquire>
+HRESULT CFrameReader::TakeEvents(const char* baseName, Acquire acquire) {
     Close();
     m_baseName = baseName;
     const CAnsiString startName = MakeStartEventName(baseName);
@@ -27,46 +28,43 @@ HRESULT CFrameReader::CreateEvents(const char* baseName) {
     const char* names[2] = {startName.Data(), readyName.Data()};
     CKernelHandle* handles[2] = {&m_start, &m_ready};
     for (int i = 0; i < 2; ++i) {
-        handles[i]->Reset(CreateEventA(nullptr, FALSE, FALSE, names[i]));
-        const DWORD code = GetLastError();
-        if (!handles[i]->IsOpen()) {
-            const HRESULT hr = HRESULT_FROM_WIN32(code);
+        const HRESULT hr = acquire(names[i], *handles[i]);
+        if (FAILED(hr)) {
             Close();
-            return Fail(hr, FormatText("cannot create the event %s: %s", names[i],
-                                       DescribeWin32Error(code).c_str()));
-        }
-        if (code == ERROR_ALREADY_EXISTS) {
-            Close();
-            return Fail(HRESULT_FROM_WIN32(code),
-                        FormatText("the event %s exists already: another consumer uses this "
-                                   "channel name; choose another one",
-                                   names[i]));
+            return hr;
         }
     }
     return S_OK;
 }
 
-HRESULT CFrameReader::OpenEvents(const char* baseName) {
-    Close();
-    m_baseName = baseName;
-    const CAnsiString startName = MakeStartEventName(baseName);
-    const CAnsiString readyName = MakeReadyEventName(baseName);
-    if (!startName.Data() || !readyName.Data()) return Fail(E_OUTOFMEMORY, "out of memory");
-
-    const char* names[2] = {startName.Data(), readyName.Data()};
-    CKernelHandle* handles[2] = {&m_start, &m_ready};
-    for (int i = 0; i < 2; ++i) {
-        handles[i]->Reset(OpenEventA(kEventAccess, FALSE, names[i]));
-        if (!handles[i]->IsOpen()) {
-            const DWORD code = GetLastError();
-            Close();
-            return Fail(HRESULT_FROM_WIN32(code),
-                        FormatText("cannot open the event %s: %s; the process that owns the "
-                                   "channel must create it first and keep it open",
-                                   names[i], DescribeWin32Error(code).c_str()));
+HRESULT CFrameReader::CreateEvents(const char* baseName) {
+    return TakeEvents(baseName, [this](const char* name, CKernelHandle& handle) {
+        handle.Reset(CreateEventA(nullptr, FALSE, FALSE, name));
+        const DWORD code = GetLastError();
+        if (!handle.IsOpen()) {
+            return Fail(HRESULT_FROM_WIN32(code), FormatText("cannot create the event %s: %s", name,
+                                                             DescribeWin32Error(code).c_str()));
         }
-    }
-    return S_OK;
+        if (code == ERROR_ALREADY_EXISTS) {
+            return Fail(HRESULT_FROM_WIN32(code),
+                        FormatText("the event %s exists already: another consumer uses this "
+                                   "channel name; choose another one",
+                                   name));
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CFrameReader::OpenEvents(const char* baseName) {
+    return TakeEvents(baseName, [this](const char* name, CKernelHandle& handle) {
+        handle.Reset(OpenEventA(kEventAccess, FALSE, name));
+        if (handle.IsOpen()) return S_OK;
+        const DWORD code = GetLastError();
+        return Fail(HRESULT_FROM_WIN32(code),
+                    FormatText("cannot open the event %s: %s; the process that owns the "
+                               "channel must create it first and keep it open",
+                               name, DescribeWin32Error(code).c_str()));
+    });
 }
 
 HRESULT CFrameReader::OpenRegion() {

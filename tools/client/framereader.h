@@ -57,6 +57,11 @@ public:
     const std::string& LastError() const { return m_error; }
 
 private:
+    // Closes everything, takes baseName and builds the event names; then
+    // acquire(name, handle) creates or opens each event, and the first failure
+    // closes everything again.
+    template <class Acquire>
+    HRESULT TakeEvents(const char* baseName, Acquire acquire);
     HRESULT CheckHeader(const FrameHeader& header);
     HRESULT Fail(HRESULT hr, const std::string& message);
 

@@ -17,8 +17,9 @@ struct CFrameLayout {
     LONG rowBytes = 0;  // bytes from one row to the next, alignment included
 };
 
-// Width and height from rcTarget, or from the bitmap header when rcTarget is
-// empty; rows aligned to 4 bytes for whole-byte pixel formats.
+// The sink's own rule (ComputeFrameGeometry): width and height from rcTarget,
+// or from the bitmap header when rcTarget is empty; rows aligned to 4 bytes
+// for whole-byte pixel formats.
 CFrameLayout FrameLayoutOf(const VIDEOINFOHEADER& format);
 
 struct CVideoFrame {

@@ -88,6 +88,15 @@ HRESULT CDeviceFeed::Build(IGraphBuilder* graph, std::string& error) {
 HRESULT CDeviceFeed::ChooseFormat(std::string& error) {
     std::string offered;
     bool chosen = false;
+    // Keeps an accepted type; lists the other video types in the error.
+    const auto consider = [&](const AM_MEDIA_TYPE& type, bool accepted) {
+        if (accepted) {
+            m_type = type;
+            chosen = true;
+        } else if (type.majortype == MEDIATYPE_Video) {
+            offered += (offered.empty() ? "" : "; ") + DescribeMediaType(type);
+        }
+    };
     CInterfacePtr<IAMStreamConfig> config;
     if (SUCCEEDED(m_output->QueryInterface(IID_IAMStreamConfig, config.PPV()))) {
         int count = 0, size = 0;
@@ -99,12 +108,7 @@ HRESULT CDeviceFeed::ChooseFormat(std::string& error) {
                     !type) {
                     continue;
                 }
-                if (IsUsableType(*type) && SUCCEEDED(config->SetFormat(type))) {
-                    m_type = *type;
-                    chosen = true;
-                } else if (type->majortype == MEDIATYPE_Video) {
-                    offered += (offered.empty() ? "" : "; ") + DescribeMediaType(*type);
-                }
+                consider(*type, IsUsableType(*type) && SUCCEEDED(config->SetFormat(type)));
                 DeleteMediaType(type);
             }
         }
@@ -113,12 +117,7 @@ HRESULT CDeviceFeed::ChooseFormat(std::string& error) {
         CInterfacePtr<IEnumMediaTypes> types;
         if (SUCCEEDED(m_output->EnumMediaTypes(&types))) {
             for (AM_MEDIA_TYPE* type = nullptr; !chosen && types->Next(1, &type, nullptr) == S_OK;) {
-                if (IsUsableType(*type)) {
-                    m_type = *type;
-                    chosen = true;
-                } else if (type->majortype == MEDIATYPE_Video) {
-                    offered += (offered.empty() ? "" : "; ") + DescribeMediaType(*type);
-                }
+                consider(*type, IsUsableType(*type));
                 DeleteMediaType(type);
             }
         }

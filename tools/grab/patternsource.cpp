@@ -108,15 +108,7 @@ HRESULT CPatternStream::GetMediaType(CMediaType* type) {
 }
 
 HRESULT CPatternStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-    ALLOCATOR_PROPERTIES wanted = *request;
-    const long imageBytes = m_settings.width * m_settings.height * 2;
-    if (wanted.cBuffers < 2) wanted.cBuffers = 2;
-    if (wanted.cbBuffer < imageBytes) wanted.cbBuffer = imageBytes;
-    if (wanted.cbAlign < 1) wanted.cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    const HRESULT hr = allocator->SetProperties(&wanted, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < imageBytes ? E_FAIL : S_OK;
+    return SetMinimumBuffers(allocator, request, 2, m_settings.width * m_settings.height * 2);
 }
 
 HRESULT CPatternStream::OnThreadCreate() {
