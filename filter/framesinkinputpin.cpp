@@ -9,8 +9,8 @@
 namespace {
 constexpr LONG kMinimumSide = 20;
 
-// Field flags of a video sample's dwTypeSpecificFlags, as the DirectShow SDK's
-// AM_VIDEO_FLAG_* values define them (not every header set carries them).
+// Field flags of a video sample's dwTypeSpecificFlags, with the documented
+// AM_VIDEO_FLAG_* values, which mingw-w64's headers do not declare.
 constexpr DWORD kFieldMask = 0x0003;        // AM_VIDEO_FLAG_FIELD_MASK
 constexpr DWORD kInterleavedFrame = 0x0000; // AM_VIDEO_FLAG_INTERLEAVED_FRAME
 constexpr DWORD kField1 = 0x0001;           // AM_VIDEO_FLAG_FIELD1
