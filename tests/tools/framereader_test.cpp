@@ -177,4 +177,16 @@ TEST_F(FrameReaderTest, AnInterruptEndsTheWaitAndLeavesTheRequest) {
     CloseHandle(interrupt);
 }
 
+TEST_F(FrameReaderTest, AWaitResumedAfterAnInterruptKeepsTheRequestsDeadline) {
+    HANDLE interrupt = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    EXPECT_EQ(m_reader.WaitFrame(40, interrupt, m_frame), kFrameWaitInterrupted);
+    Sleep(60);
+    // The deadline has passed: the wait ends at once and names the time-out asked for.
+    EXPECT_EQ(m_reader.WaitFrame(40, nullptr, m_frame), kFrameTimedOut);
+    EXPECT_NE(m_reader.LastError().find("time-out: no frame within 40 ms"), std::string::npos)
+        << m_reader.LastError();
+    CloseHandle(interrupt);
+}
+
 }  // namespace

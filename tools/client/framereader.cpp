@@ -116,6 +116,7 @@ HRESULT CFrameReader::RequestFrame() {
     // An announcement left over from a request that timed out must not pass
     // for the answer to this one.
     ResetEvent(m_ready.Get());
+    m_requestTick = GetTickCount();
     if (!SetEvent(m_start.Get())) {
         const DWORD code = GetLastError();
         return Fail(HRESULT_FROM_WIN32(code), "cannot signal the start event: " +
@@ -128,7 +129,9 @@ HRESULT CFrameReader::WaitFrame(DWORD timeoutMs, HANDLE interrupt, CVideoFrame& 
     if (!m_ready.IsOpen()) return Fail(E_UNEXPECTED, "the channel's events are not open");
     const HANDLE handles[2] = {m_ready.Get(), interrupt};
     const DWORD count = interrupt ? 2 : 1;
-    const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, timeoutMs);
+    const DWORD spent = GetTickCount() - m_requestTick;
+    const DWORD left = spent >= timeoutMs ? 0 : timeoutMs - spent;
+    const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, left);
     if (waited == WAIT_OBJECT_0 + 1) return kFrameWaitInterrupted;
     if (waited == WAIT_TIMEOUT) {
         return Fail(kFrameTimedOut,

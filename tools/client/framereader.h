@@ -41,9 +41,10 @@ public:
     // Signals the start event: the sink lays the next frame it receives.
     HRESULT RequestFrame();
 
-    // Waits up to timeoutMs for the ready event, then checks the header and
-    // copies the frame into frame. interrupt, when not null, ends the wait
-    // early with kFrameWaitInterrupted; the caller may wait again.
+    // Waits for the ready event until timeoutMs have passed since the last
+    // RequestFrame, then checks the header and copies the frame into frame.
+    // interrupt, when not null, ends the wait early with
+    // kFrameWaitInterrupted; the caller may wait again with the same timeoutMs.
     HRESULT WaitFrame(DWORD timeoutMs, HANDLE interrupt, CVideoFrame& frame);
 
     // Unmaps the region and closes the events.
@@ -72,5 +73,6 @@ private:
     CKernelHandle m_mapping;
     CMappedView m_view;
     SIZE_T m_regionSize = 0;
+    DWORD m_requestTick = 0;
     std::string m_error;
 };

@@ -80,11 +80,8 @@ HRESULT CGrabLoop::Pause(DWORD milliseconds, std::string& error) {
 }
 
 HRESULT CGrabLoop::WaitForFrame(DWORD timeoutMs, std::string& error) {
-    const DWORD start = GetTickCount();
     for (;;) {
-        const DWORD spent = GetTickCount() - start;
-        const DWORD left = spent >= timeoutMs ? 0 : timeoutMs - spent;
-        const HRESULT hr = m_reader.WaitFrame(left, m_hooks.InterruptHandle(), m_frame);
+        const HRESULT hr = m_reader.WaitFrame(timeoutMs, m_hooks.InterruptHandle(), m_frame);
         if (hr == S_OK) return S_OK;
         if (hr != kFrameWaitInterrupted) {
             error = m_reader.LastError();
