@@ -19,14 +19,13 @@ if ! log=$(cmake --build "$build" --target tavrin-bench -j "$(nproc)" 2>&1); the
 fi
 exe=$build/bench/tavrin-bench.exe
 csv=$build/bench/tavrin-bench.csv
-prefix=$build/wineprefix
 
 model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo "machine: ${model:-unknown CPU}, $(nproc) logical processors, $(wine --version 2>/dev/null || echo wine)"
 
-"$here/scripts/wine-prefix.sh" start "$prefix"
-trap '"$here/scripts/wine-prefix.sh" stop "$prefix"' EXIT
+"$here/scripts/wine-prefix.sh" start "$build"
+trap '"$here/scripts/wine-prefix.sh" stop "$build"' EXIT
 
 # Wine sees the Unix root as drive Z:.
-"$here/scripts/wine-run.sh" "$prefix" "$exe" --csv "Z:${csv//\//\\}" "$@"
+"$here/scripts/wine-run.sh" "$build" "$exe" --csv "Z:${csv//\//\\}" "$@"
 echo "CSV: $csv"

@@ -10,12 +10,17 @@ packages=(
   make
   g++-mingw-w64-i686
   binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64
+  binutils-mingw-w64-x86-64
   wine
   wine32:i386
+  wine64
   googletest
   libstb-dev
   gstreamer1.0-plugins-base:i386
   gstreamer1.0-plugins-good:i386
+  gstreamer1.0-plugins-base:amd64
+  gstreamer1.0-plugins-good:amd64
 )
 
 as_root() {
@@ -52,7 +57,9 @@ for p in "${missing[@]}"; do
 done
 
 export DEBIAN_FRONTEND=noninteractive
+echo "setup: missing ${missing[*]}" >&2
 if [ "$need_update" = 1 ]; then
+  echo "setup: updating the package lists" >&2
   as_root apt-get update -q >/dev/null || { echo "setup: apt-get update failed" >&2; exit 1; }
 fi
 
@@ -61,6 +68,7 @@ for p in "${missing[@]}"; do
 done
 
 log=$(mktemp -t tavrin-setup.XXXXXX)
+echo "setup: installing ${#missing[@]} packages and what they need; this can take a few minutes" >&2
 as_root apt-get install -y -q --no-install-recommends "${missing[@]}" >"$log" 2>&1 || true
 for p in "${missing[@]}"; do
   installed "$p" || { echo "setup: could not install '$p' (apt-get's output is in $log)" >&2; exit 1; }

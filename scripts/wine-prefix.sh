@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Creates a private 32-bit Wine prefix and keeps a wineserver running for it,
-# so that each Windows process starts in tens of milliseconds instead of
-# seconds. Only the wineserver of this prefix is ever stopped.
-# Usage: wine-prefix.sh start|stop PREFIX
+# Creates the private Wine prefix of a build tree, with the tree's
+# architecture, and keeps a wineserver running for it, so that each Windows
+# process starts in tens of milliseconds instead of seconds. Only the
+# wineserver of this prefix is ever stopped.
+# Usage: wine-prefix.sh start|stop BUILD_TREE
 set -euo pipefail
 action=$1
-export WINEPREFIX=$2 WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/wine-env.sh"
+tavrin_wine_env "$2"
 
 case $action in
   start)
@@ -23,7 +25,7 @@ case $action in
     wineserver -k >/dev/null 2>&1 || true
     ;;
   *)
-    echo "usage: $0 start|stop PREFIX" >&2
+    echo "usage: $0 start|stop BUILD_TREE" >&2
     exit 2
     ;;
 esac

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Runs a Windows program under 32-bit Wine in the given private prefix.
-# Usage: wine-run.sh PREFIX PROGRAM [ARGS...]
-prefix=$1
+# Runs a Windows program under Wine in the private prefix of a build tree,
+# with the tree's architecture. Usage: wine-run.sh BUILD_TREE PROGRAM [ARGS...]
+. "$(dirname "$0")/wine-env.sh"
+tavrin_wine_env "$1" || exit 1
 shift
-export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 exec wine "$@"

@@ -1,0 +1,14 @@
+# Sourced by the Wine scripts: sets the environment for the private prefix of
+# the build tree $1, whose architecture (win32 or win64) the tree's configure
+# step wrote to BUILD/winearch.
+tavrin_wine_env() {
+  local build=$1
+  if [ ! -f "$build/winearch" ]; then
+    echo "wine: $build is not a configured build tree (no winearch file)" >&2
+    return 1
+  fi
+  WINEARCH=$(cat "$build/winearch")
+  export WINEPREFIX="$build/wineprefix" WINEARCH
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+}
