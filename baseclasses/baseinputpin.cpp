@@ -177,6 +177,8 @@ HRESULT CBaseInputPin::BreakConnect() {
 HRESULT CBaseInputPin::Inactive() {
     m_bRunTimeError = false;
     m_bFlushing = false;
-    if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
+    // An upstream pin may deliver through an allocator it never announced:
+    // with none to decommit, going inactive still succeeds.
+    if (!m_pAllocator) return S_OK;
     return m_pAllocator->Decommit();
 }

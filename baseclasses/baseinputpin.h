@@ -41,7 +41,7 @@ public:
     // Decommits and releases the allocator.
     HRESULT BreakConnect() override;
     // Clears flushing and runtime error and decommits the allocator
-    // (VFW_E_NO_ALLOCATOR when there is none).
+    // (S_OK when there is none).
     HRESULT Inactive() override;
 
     BOOL IsReadOnly() const { return m_bReadOnly; }

@@ -191,7 +191,13 @@ void RunReceiveBench(CBenchReport& report, const TimingPlan& plan) {
     // The path must have dropped every sample: S_OK, nothing laid, nothing
     // announced.
     FrameHeader header = {};
-    if (const BYTE* view = sink->Channel().View()) std::memcpy(&header, view, sizeof header);
+    CKernelHandle mapping;
+    mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + base).c_str()));
+    if (mapping.IsOpen()) {
+        CMappedView view;
+        view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, sizeof header));
+        if (view.Get()) std::memcpy(&header, view.Get(), sizeof header);
+    }
     if (lastReceive != S_OK || WaitForSingleObject(ready.Get(), 0) != WAIT_TIMEOUT ||
         header.dataLength != 0)
         report.AddVerdict("receive: an unrequested sample was not dropped cleanly");

@@ -26,8 +26,11 @@ CFrameSink::CFrameSink(LPUNKNOWN pUnkOuter, HRESULT* phr) : CUnknown(nullptr, pU
 }
 
 CFrameSink::~CFrameSink() {
-    CloseChannel();
-    DeleteBackingFile();
+    {
+        CAutoLock lock(&m_ReceiveLock);
+        m_Channel.CloseChannel();
+        m_Channel.DeleteBackingFile();
+    }
     delete m_pPin;
     delete m_pFilter;
     delete m_pPosition;
@@ -69,20 +72,35 @@ STDMETHODIMP CFrameSink::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) {
     if (!pszFileName) return E_POINTER;
     if (std::wcslen(pszFileName) > MAX_PATH) return kNameTooLongResult;
+    // A format that cannot be laid is refused before anything is replaced.
+    if (FAILED(CFrameChannel::CheckFrameFormat(pmt))) return E_INVALIDARG;
 
     // A caller may name the channel while the graph runs: no state change and
     // no frame hand-off may see the name, the events or the format half replaced.
     CAutoLock filterLock(&m_FilterLock);
     CAutoLock receiveLock(&m_ReceiveLock);
 
-    HRESULT hr = m_Channel.SetChannelName(pszFileName);
+    // The channel is closed and opened again under the new name, so that
+    // frames, the mapping and the events always belong to one name.
+    HRESULT hr = m_Channel.CloseChannel();
     if (FAILED(hr)) return hr;
+    const bool active = m_pFilter->IsActive();
+    if (!m_Channel.IsChannelName(pszFileName)) {
+        // The old name's file is gone as it would be with the sink.
+        m_Channel.DeleteBackingFile();
+        hr = m_Channel.SetChannelName(pszFileName);
+        if (FAILED(hr)) {
+            if (active) m_Channel.OpenChannel();
+            return hr;
+        }
+    }
     m_pPin->OpenEvents(m_Channel.ChannelName());
-    SetFrameFormat(pmt);
+    m_Channel.SetFrameFormat(pmt);
 
     // Probe: the backing file is created (emptied) and closed again.
-    hr = OpenBackingFile();
-    CloseBackingFile();
+    hr = m_Channel.OpenBackingFile();
+    m_Channel.CloseBackingFile();
+    if (active) m_Channel.OpenChannel();
     return hr;
 }
 
@@ -95,10 +113,10 @@ STDMETHODIMP CFrameSink::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) 
 
     if (LPCWSTR name = m_Channel.ChannelName()) {
         const size_t bytes = (std::wcslen(name) + 1) * sizeof(WCHAR);
-        if (void* copy = CoTaskMemAlloc(bytes)) {
-            CopyMemory(copy, name, bytes);
-            *ppszFileName = static_cast<LPOLESTR>(copy);
-        }
+        void* copy = CoTaskMemAlloc(bytes);
+        if (!copy) return E_OUTOFMEMORY;
+        CopyMemory(copy, name, bytes);
+        *ppszFileName = static_cast<LPOLESTR>(copy);
     }
     // The format handed to SetFileName is not reported back.
     if (pmt) ZeroMemory(pmt, sizeof(*pmt));
@@ -106,8 +124,6 @@ STDMETHODIMP CFrameSink::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) 
 }
 
 HRESULT CFrameSink::OpenChannel() {
-    // The receive path reads the handles and the view under the receive lock;
-    // opening publishes them under the same lock.
     CAutoLock lock(&m_ReceiveLock);
     return m_Channel.OpenChannel();
 }
@@ -116,20 +132,6 @@ HRESULT CFrameSink::CloseChannel() {
     CAutoLock lock(&m_ReceiveLock);
     return m_Channel.CloseChannel();
 }
-
-HRESULT CFrameSink::OpenBackingFile() { return m_Channel.OpenBackingFile(); }
-
-HRESULT CFrameSink::CloseBackingFile() {
-    CAutoLock lock(&m_ReceiveLock);
-    return m_Channel.CloseBackingFile();
-}
-
-HRESULT CFrameSink::DeleteBackingFile() {
-    if (m_Channel.IsBackingFileOpen()) CloseBackingFile();
-    return m_Channel.DeleteBackingFile();
-}
-
-HRESULT CFrameSink::SetFrameFormat(const AM_MEDIA_TYPE* pmt) { return m_Channel.SetFrameFormat(pmt); }
 
 HRESULT CFrameSink::WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {
     return m_Channel.WriteFrame(buffer, dataLength, bufferSize);

@@ -33,21 +33,20 @@ public:
     STDMETHODIMP SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
     STDMETHODIMP GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
 
-    // Channel operations for the filter (state changes, filter lock held) and
-    // the pin (Receive, receive lock held).
+    // For the filter's state changes, with the filter lock held.
     HRESULT OpenChannel();
     HRESULT CloseChannel();
-    HRESULT OpenBackingFile();
-    HRESULT CloseBackingFile();
-    HRESULT DeleteBackingFile();
-    HRESULT SetFrameFormat(const AM_MEDIA_TYPE* pmt);
+    // For the pin's Receive, with the receive lock held: whether a frame can
+    // be laid now, and laying it.
+    bool CanLayFrame() const { return m_Channel.CanLayFrame(); }
     HRESULT WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize);
-    bool IsBackingFileOpen() const { return m_Channel.IsBackingFileOpen(); }
 
     CFrameSinkInputPin* InputPin() const { return m_pPin; }
-    const CFrameChannel& Channel() const { return m_Channel; }
 
 private:
+    // Tests read the channel's state through it.
+    friend class CFrameSinkInspector;
+
     CFrameSink(LPUNKNOWN pUnkOuter, HRESULT* phr);
     ~CFrameSink() override;
 
@@ -57,5 +56,8 @@ private:
     CCritSec m_FilterLock;
     CCritSec m_ReceiveLock;
     CPosPassThru* m_pPosition = nullptr;
+    // Every operation on the channel (its name, format, backing file, mapping
+    // and view) runs under the receive lock; where the filter lock is held as
+    // well, it was taken first. Receive reads the channel under the same lock.
     CFrameChannel m_Channel;
 };

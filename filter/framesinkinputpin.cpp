@@ -70,15 +70,17 @@ STDMETHODIMP CFrameSinkInputPin::Receive(IMediaSample* pSample) {
     if (!m_pFilter->IsActive()) return S_OK;
 
     CAutoLock lock(m_pReceiveLock);
-    if (!m_Events.PollStart()) return S_OK;
-    if (!m_pSink->IsBackingFileOpen()) return S_OK;
-
+    // The consumer's request is taken only for a frame that is then laid and
+    // announced; otherwise it waits for the next sample that can be.
+    if (!m_pSink->CanLayFrame()) return S_OK;
     BYTE* buffer = nullptr;
     hr = pSample->GetPointer(&buffer);
     if (FAILED(hr)) return hr;
-    hr = m_pSink->WriteFrame(buffer, pSample->GetActualDataLength(), pSample->GetSize());
+    if (!m_Events.PollStart()) return S_OK;
+
+    m_pSink->WriteFrame(buffer, pSample->GetActualDataLength(), pSample->GetSize());
     m_Events.SignalReady();
-    return hr;
+    return S_OK;
 }
 
 void CFrameSinkInputPin::OpenEvents(LPCWSTR channelName) { m_Events.OpenEvents(channelName); }

@@ -24,6 +24,17 @@ CAnsiString::CAnsiString(CAnsiString&& other) noexcept : m_data(other.m_data), m
     other.m_length = 0;
 }
 
+CAnsiString& CAnsiString::operator=(CAnsiString&& other) noexcept {
+    if (this != &other) {
+        Release();
+        m_data = other.m_data;
+        m_length = other.m_length;
+        other.m_data = nullptr;
+        other.m_length = 0;
+    }
+    return *this;
+}
+
 CAnsiString::~CAnsiString() { Release(); }
 
 void CAnsiString::Release() {

@@ -23,6 +23,8 @@ public:
     // builders return by value without a copy that could fail.
     CAnsiString(CAnsiString&& other) noexcept;
     CAnsiString& operator=(const CAnsiString&) = delete;
+    // Takes other's buffer, releasing this one's; other is left without storage.
+    CAnsiString& operator=(CAnsiString&& other) noexcept;
     ~CAnsiString();
 
     LONG Length() const { return m_length; }

@@ -5,7 +5,6 @@
 void CChannelEvents::OpenEvents(LPCWSTR channelName) {
     m_start.Close();
     m_ready.Close();
-    if (!HasChannelBaseName(channelName)) return;
     const CAnsiString base = ChannelBaseName(channelName);
     if (!base.Data()) return;
     const CAnsiString startName = MakeStartEventName(base.Data());

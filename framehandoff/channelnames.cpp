@@ -24,11 +24,11 @@ CAnsiString MakePrefixedName(const char* prefix, const char* base) {
     return name;
 }
 
-}  // namespace
-
 bool HasChannelBaseName(LPCWSTR channelName) {
     return channelName && wcsnlen(channelName, kChannelNameCut) >= static_cast<size_t>(kChannelNameCut);
 }
+
+}  // namespace
 
 CAnsiString ChannelBaseName(LPCWSTR channelName) {
     CAnsiString base;

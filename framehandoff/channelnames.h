@@ -9,14 +9,12 @@
 // extension of the backing file's path, as in cam1.tmp -> cam1.
 constexpr int kChannelNameCut = 4;
 
-// True when channelName is not null and has at least kChannelNameCut UTF-16
-// units. Shorter names have no base name; the channel treats them as no name.
-bool HasChannelBaseName(LPCWSTR channelName);
-
 // The first n bytes of the name's ANSI (CP_ACP) form, n being its length in
 // UTF-16 units, less the last 4 of those bytes: cam1.tmp -> cam1; a name of
-// exactly 4 characters gives the empty base name (with storage). A name
-// without base name, or a failed allocation, gives a string without storage.
+// exactly 4 characters gives the empty base name (with storage).
+// A null name or one of fewer than 4 characters has no base name, and so is no
+// usable channel name anywhere: this is the one place that decides it. Such a
+// name, or a failed allocation, gives a string without storage.
 CAnsiString ChannelBaseName(LPCWSTR channelName);
 
 // "Ox_Start", "Ox_Ready" and "Ox_Map" followed directly by base (null counts as

@@ -15,13 +15,22 @@ HRESULT CFrameChannel::SetChannelName(LPCWSTR name) {
     const size_t units = wcslen(name) + 1;
     // Copied before the old name goes, so name may be ChannelName() itself.
     std::unique_ptr<WCHAR[]> copy(new (std::nothrow) WCHAR[units]);
-    if (copy) wmemcpy(copy.get(), name, units);
+    if (!copy) return E_OUTOFMEMORY;
+    wmemcpy(copy.get(), name, units);
+    CAnsiString base = ChannelBaseName(copy.get());
+    // A name long enough for a base name that has none: its allocation failed.
+    if (!base.Data() && units > static_cast<size_t>(kChannelNameCut)) return E_OUTOFMEMORY;
     m_name = std::move(copy);
-    return m_name ? S_OK : E_OUTOFMEMORY;
+    m_baseName = std::move(base);
+    return S_OK;
+}
+
+bool CFrameChannel::IsChannelName(LPCWSTR name) const {
+    return name && m_name && wcscmp(name, m_name.get()) == 0;
 }
 
 bool CFrameChannel::MakeBackingFilePath(char (&path)[MAX_PATH]) const {
-    if (!HasChannelBaseName(m_name.get())) return false;
+    if (!m_baseName.Data()) return false;
     return WideCharToMultiByte(CP_ACP, 0, m_name.get(), -1, path, MAX_PATH, nullptr, nullptr) != 0;
 }
 
@@ -29,8 +38,14 @@ HRESULT CFrameChannel::OpenBackingFile() {
     if (m_file.IsOpen()) return S_OK;
     char path[MAX_PATH];
     if (!MakeBackingFilePath(path)) return kInvalidNameResult;
-    const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const DWORD access = GENERIC_READ | GENERIC_WRITE;
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const DWORD attributes = FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN;
+    HANDLE file = CreateFileA(path, access, share, nullptr, CREATE_ALWAYS, attributes, nullptr);
+    m_fileFresh = file != INVALID_HANDLE_VALUE;
+    if (!m_fileFresh && GetLastError() == ERROR_USER_MAPPED_FILE) {
+        file = CreateFileA(path, access, share, nullptr, OPEN_ALWAYS, attributes, nullptr);
+    }
     const HRESULT result = file != INVALID_HANDLE_VALUE ? S_OK : HResultFromLastError();
     m_file.Reset(file);
     return result;
@@ -38,6 +53,7 @@ HRESULT CFrameChannel::OpenBackingFile() {
 
 HRESULT CFrameChannel::CloseBackingFile() {
     m_file.Close();
+    m_fileFresh = false;
     return S_OK;
 }
 
@@ -48,32 +64,45 @@ HRESULT CFrameChannel::DeleteBackingFile() {
     return DeleteFileA(path) ? S_OK : HResultFromLastError();
 }
 
+void CFrameChannel::ShrinkFreshFile() {
+    if (!m_fileFresh) return;
+    LARGE_INTEGER start = {};
+    if (SetFilePointerEx(m_file.Get(), start, nullptr, FILE_BEGIN)) SetEndOfFile(m_file.Get());
+}
+
 HRESULT CFrameChannel::OpenChannel() {
     const HRESULT opened = OpenBackingFile();
     if (opened != S_OK) return opened;
-    if (m_mapping.IsOpen() || m_view.Get()) return S_OK;
+    if (m_view.Get()) return S_OK;
     // The file may have been opened under an earlier name.
-    if (!HasChannelBaseName(m_name.get())) return kInvalidNameResult;
+    if (!m_baseName.Data()) return kInvalidNameResult;
 
-    const CAnsiString base = ChannelBaseName(m_name.get());
-    if (!base.Data()) return E_OUTOFMEMORY;
-    const CAnsiString mappingName = MakeMappingName(base.Data());
+    const CAnsiString mappingName = MakeMappingName(m_baseName.Data());
     if (!mappingName.Data()) return E_OUTOFMEMORY;
 
-    const HANDLE mapping =
-        CreateFileMappingA(m_file.Get(), nullptr, PAGE_READWRITE, 0, m_writer.RegionSize(), mappingName.Data());
-    if (!mapping) return HResultFromLastError();
+    const DWORD regionSize = m_writer.RegionSize();
+    const HANDLE mapping = CreateFileMappingA(m_file.Get(), nullptr, PAGE_READWRITE, 0, regionSize, mappingName.Data());
+    if (!mapping) {
+        const HRESULT failed = HResultFromLastError();
+        ShrinkFreshFile();
+        return failed;
+    }
     m_mapping.Reset(mapping);
 
     void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-    if (!view) return HResultFromLastError();
+    if (!view) {
+        const HRESULT failed = HResultFromLastError();
+        m_mapping.Close();
+        ShrinkFreshFile();
+        return failed;
+    }
     m_view.Reset(view);
 
     // A mapping of this name that already existed keeps its own size, so the
-    // writer is bounded by the view actually mapped, not by the size asked for.
+    // view actually mapped bounds the frames as well as the size asked for.
     MEMORY_BASIC_INFORMATION info;
     const SIZE_T viewSize = VirtualQuery(view, &info, sizeof info) ? info.RegionSize : 0;
-    m_writer.AttachView(static_cast<BYTE*>(view), viewSize);
+    m_writer.AttachView(static_cast<BYTE*>(view), viewSize < regionSize ? viewSize : regionSize);
     return S_OK;
 }
 

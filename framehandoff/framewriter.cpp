@@ -5,9 +5,25 @@
 namespace {
 
 constexpr LONGLONG kHeaderSize = sizeof(FrameHeader);
-constexpr LONGLONG kMaxRegionSize = 0xFFFFFFFFLL;
 
 LONGLONG Magnitude(LONG value) { return value < 0 ? -static_cast<LONGLONG>(value) : value; }
+
+bool HasFormatBlock(const AM_MEDIA_TYPE& mt) { return mt.pbFormat && mt.cbFormat >= sizeof(VIDEOINFOHEADER); }
+
+// The region size a media type asks for, in 64 bits so that nothing wraps:
+// the fixed sample size, or the geometry's rows, plus the margin. Below the
+// margin for a geometry of negative height.
+LONGLONG RegionSizeOf(const AM_MEDIA_TYPE& mt, const FrameGeometry& geometry) {
+    const LONGLONG sampleSize = mt.bFixedSizeSamples ? static_cast<LONGLONG>(mt.lSampleSize) : 0;
+    const LONGLONG dataSize = sampleSize != 0 ? sampleSize : Magnitude(geometry.rowBytes) * geometry.height;
+    return dataSize + kRegionSizeMargin;
+}
+
+VIDEOINFOHEADER ReadFormatBlock(const AM_MEDIA_TYPE& mt) {
+    VIDEOINFOHEADER format;
+    memcpy(&format, mt.pbFormat, sizeof format);
+    return format;
+}
 
 }  // namespace
 
@@ -20,33 +36,31 @@ CFrameWriter::CFrameWriter()
       m_sourceOffset(0),
       m_rowPitch(0),
       m_rowSize(0),
+      m_pictureBytes(0),
       m_viewRows(0),
       m_spanBegin(0),
       m_spanEnd(0) {}
 
-HRESULT CFrameWriter::SetFrameFormat(const AM_MEDIA_TYPE* pmt) {
+HRESULT CFrameWriter::CheckFrameFormat(const AM_MEDIA_TYPE* pmt) {
     if (!pmt) return S_FALSE;
-    if (!pmt->pbFormat || pmt->cbFormat < sizeof(VIDEOINFOHEADER)) return E_INVALIDARG;
-    VIDEOINFOHEADER format;
-    memcpy(&format, pmt->pbFormat, sizeof format);
-    const FrameGeometry geometry = ComputeFrameGeometry(format);
+    if (!HasFormatBlock(*pmt)) return E_INVALIDARG;
+    const LONGLONG regionSize = RegionSizeOf(*pmt, ComputeFrameGeometry(ReadFormatBlock(*pmt)));
+    return regionSize >= kRegionSizeMargin && regionSize <= kMaxRegionSize ? S_OK : E_INVALIDARG;
+}
 
-    const LONGLONG sampleSize = pmt->bFixedSizeSamples ? static_cast<LONGLONG>(pmt->lSampleSize) : 0;
-    const LONGLONG dataSize = sampleSize != 0 ? sampleSize : Magnitude(geometry.rowBytes) * geometry.height;
-    // A size that wraps in 32 bits would map a region far smaller than the
-    // format says; refuse it instead.
-    if (dataSize < 0 || dataSize > kMaxRegionSize - kRegionSizeMargin) return E_INVALIDARG;
-
-    m_format = format;
-    m_geometry = geometry;
-    m_regionSize = static_cast<DWORD>(dataSize + kRegionSizeMargin);
+HRESULT CFrameWriter::SetFrameFormat(const AM_MEDIA_TYPE* pmt) {
+    const HRESULT checked = CheckFrameFormat(pmt);
+    if (checked != S_OK) return checked;
+    m_format = ReadFormatBlock(*pmt);
+    m_geometry = ComputeFrameGeometry(m_format);
+    m_regionSize = static_cast<DWORD>(RegionSizeOf(*pmt, m_geometry));
     PlanRows();
     return S_OK;
 }
 
-void CFrameWriter::AttachView(BYTE* view, SIZE_T viewSize) {
+void CFrameWriter::AttachView(BYTE* view, SIZE_T writableSize) {
     m_view = view;
-    m_viewSize = view ? viewSize : 0;
+    m_viewSize = view ? writableSize : 0;
     PlanRows();
 }
 
@@ -56,6 +70,12 @@ void CFrameWriter::PlanRows() {
     m_sourceOffset = SourceStartOffset(m_format);
     m_rowPitch = m_geometry.rowBytes;
     m_rowSize = Magnitude(m_geometry.rowBytes);
+    // The picture's own bytes of a row, rounded up to whole bytes; a format
+    // whose pixel size is unknown (no bit count) counts the whole row.
+    const LONGLONG bits = m_format.bmiHeader.biBitCount;
+    const LONGLONG width = m_geometry.width > 0 ? m_geometry.width : 0;
+    m_pictureBytes = bits > 0 ? (width * bits + 7) / 8 : m_rowSize;
+    if (m_pictureBytes > m_rowSize) m_pictureBytes = m_rowSize;
 
     LONGLONG rows = m_geometry.height > 0 ? m_geometry.height : 0;
     const LONGLONG rowSpace = static_cast<LONGLONG>(m_viewSize) - kHeaderSize;
@@ -75,21 +95,39 @@ void CFrameWriter::PlanRows() {
     }
 }
 
-LONG CFrameWriter::RowsInBuffer(const BYTE* buffer, LONG bufferSize) const {
-    if (!buffer || m_sourceOffset < 0 || m_sourceOffset + m_rowSize > bufferSize) return 0;
-    // Row i starts at m_sourceOffset + i * m_rowPitch; count the leading rows
-    // that end inside the buffer (pitch > 0) or start inside it (pitch < 0).
-    const LONGLONG fit = m_rowPitch > 0 ? (bufferSize - m_sourceOffset - m_rowSize) / m_rowPitch + 1
-                                        : m_sourceOffset / m_rowSize + 1;
-    return fit < m_viewRows ? static_cast<LONG>(fit) : m_viewRows;
+LONG CFrameWriter::RowsInBuffer(const BYTE* buffer, LONG bufferSize, LONGLONG* lastRowBytes) const {
+    *lastRowBytes = m_rowSize;
+    if (!buffer || m_sourceOffset < 0) return 0;
+    const LONGLONG available = bufferSize - m_sourceOffset;  // from the picture start to the buffer's end
+    LONGLONG fit = 0;
+    if (m_rowPitch > 0) {
+        // Row i starts at i * pitch; it is laid when its picture bytes end
+        // inside the buffer. Only the last such row can run past the end.
+        if (available < m_pictureBytes) return 0;
+        fit = (available - m_pictureBytes) / m_rowPitch + 1;
+    } else {
+        // Rows go down in memory from the picture start; each must lie wholly
+        // inside the buffer.
+        if (available < m_rowSize) return 0;
+        fit = m_sourceOffset / m_rowSize + 1;
+    }
+    const LONG rows = fit < m_viewRows ? static_cast<LONG>(fit) : m_viewRows;
+    if (m_rowPitch > 0 && rows > 0) {
+        const LONGLONG rest = available - (rows - 1) * m_rowPitch;
+        if (rest < m_rowSize) *lastRowBytes = rest;
+    }
+    return rows;
 }
 
 HRESULT CFrameWriter::WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {
-    if (!m_view || m_viewSize < sizeof(FrameHeader)) return S_FALSE;
+    if (!CanWrite()) return S_FALSE;
 
     LONG rows = m_viewRows;
+    LONGLONG lastRowBytes = m_rowSize;
     const bool copies = rows > 0 && m_rowSize > 0;
-    if (copies && !(buffer && m_spanBegin >= 0 && m_spanEnd <= bufferSize)) rows = RowsInBuffer(buffer, bufferSize);
+    if (copies && !(buffer && m_spanBegin >= 0 && m_spanEnd <= bufferSize)) {
+        rows = RowsInBuffer(buffer, bufferSize, &lastRowBytes);
+    }
 
     const FrameHeader header = {dataLength, m_geometry.width, rows};
     memcpy(m_view, &header, sizeof header);
@@ -99,8 +137,11 @@ HRESULT CFrameWriter::WriteFrame(const BYTE* buffer, LONG dataLength, LONG buffe
     BYTE* dest = m_view + sizeof header;
     const size_t rowSize = static_cast<size_t>(m_rowSize);
     if (m_rowPitch > 0) {
-        // Rows lie back to back in the buffer as in the region: one copy.
-        memcpy(dest, source, rowSize * static_cast<size_t>(rows));
+        // Rows lie back to back in the buffer as in the region: one copy, and
+        // the part of a last row beyond the buffer's end is zero.
+        const size_t copied = rowSize * static_cast<size_t>(rows - 1) + static_cast<size_t>(lastRowBytes);
+        memcpy(dest, source, copied);
+        if (copied < rowSize * static_cast<size_t>(rows)) memset(dest + copied, 0, rowSize - static_cast<size_t>(lastRowBytes));
     } else {
         for (LONG row = 0; row < rows; ++row, dest += rowSize, source += m_rowPitch) memcpy(dest, source, rowSize);
     }

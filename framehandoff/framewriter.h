@@ -15,29 +15,38 @@ class CFrameWriter {
 public:
     CFrameWriter();
 
-    // S_FALSE for a null pmt. E_INVALIDARG, changing nothing, when pbFormat is
-    // null or cbFormat is smaller than a VIDEOINFOHEADER (the block is then not
-    // read), or when the region size would not fit 32 bits. Otherwise copies
-    // the VIDEOINFOHEADER, derives the geometry (used from the next frame on)
-    // and the region size (used by the next mapping): the sample size
-    // (lSampleSize when bFixedSizeSamples is set) or, when that is 0,
+    // Whether pmt is a format SetFrameFormat takes, without reading more than
+    // its block: S_FALSE for a null pmt; E_INVALIDARG when pbFormat is null,
+    // cbFormat is smaller than a VIDEOINFOHEADER, or the region it asks for
+    // is above kMaxRegionSize (or its rows have a negative size); else S_OK.
+    static HRESULT CheckFrameFormat(const AM_MEDIA_TYPE* pmt);
+
+    // CheckFrameFormat's result when that is not S_OK, changing nothing.
+    // Otherwise copies the VIDEOINFOHEADER, derives the geometry (used from the
+    // next frame on) and the region size (used by the next mapping): the sample
+    // size (lSampleSize when bFixedSizeSamples is set) or, when that is 0,
     // |rowBytes| * height, plus kRegionSizeMargin. S_OK.
     HRESULT SetFrameFormat(const AM_MEDIA_TYPE* pmt);
 
-    // The region that frames go to, viewSize being the bytes that may be
-    // written there (the size of the view actually mapped). Not owned.
-    void AttachView(BYTE* view, SIZE_T viewSize);
+    // The region that frames go to. writableSize is the number of bytes from
+    // view on that may be written: the smaller of the region asked for and the
+    // view actually mapped. Not owned.
+    void AttachView(BYTE* view, SIZE_T writableSize);
     void DetachView();
+    // A view is attached that holds at least the header: a frame can be laid.
+    bool CanWrite() const { return m_view && m_viewSize >= sizeof(FrameHeader); }
 
     // Lays one frame: the header, then the rows from the stored format's
     // picture start in buffer, bufferSize (IMediaSample::GetSize) bytes long.
-    // Only whole leading rows that lie inside both the buffer and the view are
-    // copied, so a frame that does not fit (a small or negative bufferSize, a
-    // null buffer, a target rectangle outside the picture, a view smaller than
-    // the format needs) is cut; header.height tells the rows actually laid,
-    // dataLength and width are written as they are. S_FALSE, writing nothing,
-    // when no view is attached or the view cannot hold the header; else S_OK.
-    // Allocates nothing and makes no system call.
+    // A row is laid when it ends inside the writable size and its picture
+    // bytes (the width of the geometry) lie inside the buffer; of such a row
+    // that runs past the buffer's end, only the bytes inside the buffer are
+    // copied and the rest of the row is zero. So a frame that does not fit (a
+    // small or negative bufferSize, a null buffer, a target rectangle outside
+    // the picture, a region smaller than the format needs) is cut to its
+    // leading rows; header.height tells the rows laid, dataLength and width
+    // are written as they are. S_FALSE, writing nothing, when !CanWrite();
+    // else S_OK. Allocates nothing and makes no system call.
     HRESULT WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize);
 
     DWORD RegionSize() const { return m_regionSize; }
@@ -48,7 +57,9 @@ public:
 
 private:
     void PlanRows();
-    LONG RowsInBuffer(const BYTE* buffer, LONG bufferSize) const;
+    // Leading rows laid from a buffer that does not hold the whole frame;
+    // *lastRowBytes receives the bytes of the last of them inside the buffer.
+    LONG RowsInBuffer(const BYTE* buffer, LONG bufferSize, LONGLONG* lastRowBytes) const;
 
     VIDEOINFOHEADER m_format;
     FrameGeometry m_geometry;
@@ -61,7 +72,8 @@ private:
     LONGLONG m_sourceOffset;  // picture start in the buffer
     LONGLONG m_rowPitch;      // rowBytes
     LONGLONG m_rowSize;       // |rowBytes|
-    LONG m_viewRows;          // rows of the geometry that fit the view
+    LONGLONG m_pictureBytes;  // bytes of a row inside the picture's width
+    LONG m_viewRows;          // rows of the geometry that fit the writable size
     LONGLONG m_spanBegin;     // buffer range that those rows read
     LONGLONG m_spanEnd;
 };

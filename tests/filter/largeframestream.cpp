@@ -43,6 +43,9 @@ void LargeFrameStream::StartStreaming(int cycle) {
 }
 
 void LargeFrameStream::ExpectNoFrameAfterwards() {
+    // The consumer stops asking: stopping the running graph pauses the sink
+    // first, which opens the channel again.
+    ResetEvent(m_events->Start());
     m_events->TakeReady();
     LONG index = -1;
     std::string why;
@@ -53,6 +56,5 @@ void LargeFrameStream::ExpectNoFrameAfterwards() {
     LONG after = -1;
     std::memcpy(&after, m_view.Rows(), sizeof(after));
     EXPECT_EQ(after, index) << "a frame was laid afterwards";
-    ResetEvent(m_events->Start());
     m_view.Close();
 }

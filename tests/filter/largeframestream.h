@@ -32,7 +32,7 @@ protected:
     // moves over the last quarter of the frame period from cycle to cycle.
     void StartStreaming(int cycle);
 
-    // After the sink stopped laying frames (Stop or a rename returned): the
+    // After the sink's own Stop returned: the
     // region holds one whole frame, and it stays the last one while the graph
     // stops and the streaming thread ends.
     void ExpectNoFrameAfterwards();

@@ -15,6 +15,7 @@
 
 #include "framesinkinputpin.h"
 #include "graphevents.h"
+#include "mapviewfailure.h"
 #include "regionframe.h"
 #include "sinkgraph.h"
 #include "sinktestutil.h"
@@ -151,7 +152,7 @@ TEST_F(PausedSink, ManualResetStartAdmitsEverySample) {
     EXPECT_EQ(RegionIndex(), 3);
 }
 
-TEST_F(PausedSink, FailingGetPointerReturnsItsErrorAndSignalsNothing) {
+TEST_F(PausedSink, FailingGetPointerReturnsItsErrorAndLeavesTheRequest) {
     Open(false);
     CFakeSample sample(kFrameBytes, true);
     FillTestFrame(sample.Buffer().data(), kFrameBytes, 1);
@@ -159,20 +160,31 @@ TEST_F(PausedSink, FailingGetPointerReturnsItsErrorAndSignalsNothing) {
     SetEvent(m_events->Start());
     EXPECT_EQ(m_graph.SinkInput()->Receive(&sample), E_ACCESSDENIED);
     EXPECT_FALSE(m_events->TakeReady());
-    EXPECT_FALSE(m_events->TakeStart()) << "the request was taken";
     EXPECT_EQ(RegionIndex(), -1);
+    EXPECT_EQ(Deliver(2), S_OK) << "the request waited for a sample that can be laid";
+    EXPECT_TRUE(m_events->TakeReady());
+    EXPECT_EQ(RegionIndex(), 2);
 }
 
-TEST_F(PausedSink, NoViewGivesSFalseAndAnnouncesAnyway) {
-    // A region far beyond the address space: the mapping is made, its view not.
-    CMediaType format = MakeYuy2Type(kSide, kSide);
-    format.SetSampleSize(0xFFFFFF00u);
-    Open(false, format, false);
-    ASSERT_TRUE(MappingExists(m_name));
+TEST_F(PausedSink, WithoutViewSamplesAreDroppedAndTheRequestWaits) {
+    {
+        CMapViewFailure failure;
+        ASSERT_TRUE(failure.Active());
+        Open(false, MakeYuy2Type(kSide, kSide), false);
+    }
+    EXPECT_FALSE(MappingExists(m_name));
     SetEvent(m_events->Start());
-    EXPECT_EQ(Deliver(1), S_FALSE);
+    EXPECT_EQ(Deliver(1), S_OK) << "S_FALSE would stop the upstream filter";
+    EXPECT_FALSE(m_events->TakeReady()) << "nothing laid, nothing announced";
+    EXPECT_TRUE(m_events->TakeStart()) << "the request waits";
+    SetEvent(m_events->Start());
+
+    // Pausing again opens the channel; the waiting request is answered.
+    ASSERT_EQ(m_graph.SinkFilter()->Pause(), S_OK);
+    ASSERT_TRUE(m_view.Open(m_name));
+    EXPECT_EQ(Deliver(2), S_OK);
     EXPECT_TRUE(m_events->TakeReady());
-    EXPECT_FALSE(m_events->TakeStart());
+    EXPECT_EQ(RegionIndex(), 2);
 }
 
 TEST_F(PausedSink, RefusedTypeInASampleStopsTheStreamUntilAFlush) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framesink.h"
+#include "framesinkinspector.h"
 #include "sinktestutil.h"
 #include "videotype.h"
 
@@ -279,7 +280,7 @@ protected:
         if (m_unknown) m_unknown->NonDelegatingRelease();
         m_unknown = nullptr;
     }
-    const CFrameChannel& Channel() const { return static_cast<CFrameSink*>(m_unknown)->Channel(); }
+    const CFrameChannel& Channel() const { return CFrameSinkInspector::Channel(static_cast<CFrameSink*>(m_unknown)); }
     std::wstring CurrentName() {
         LPOLESTR name = nullptr;
         EXPECT_EQ(m_fileSink->GetCurFile(&name, nullptr), S_OK);
@@ -384,7 +385,7 @@ TEST_F(SinkNaming, NullMediaTypeKeepsTheFormat) {
     EXPECT_EQ(Channel().RegionSize(), 44u * 20 + 16);
 }
 
-TEST_F(SinkNaming, DestructionDeletesOnlyTheCurrentBackingFile) {
+TEST_F(SinkNaming, RenamingAndDestructionDeleteTheBackingFilesLeftBehind) {
     const std::wstring first = UniqueChannelName(L"two");
     const std::wstring second = UniqueChannelName(L"two");
     CMediaType format = MakeYuy2Type(20, 20);
@@ -395,16 +396,16 @@ TEST_F(SinkNaming, DestructionDeletesOnlyTheCurrentBackingFile) {
     // Wine keeps the hidden attribute; the temporary one it does not store.
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
 
+    ASSERT_EQ(m_fileSink->SetFileName(first.c_str(), &format), S_OK);
+    EXPECT_TRUE(PathExists(first)) << "naming the same channel again keeps its file";
+
     ASSERT_EQ(m_fileSink->SetFileName(second.c_str(), &format), S_OK);
     EXPECT_EQ(CurrentName(), second);
-    EXPECT_TRUE(PathExists(first));
+    EXPECT_FALSE(PathExists(first)) << "the earlier name's file goes with the name";
     EXPECT_TRUE(PathExists(second));
 
     DestroySink();
-    EXPECT_TRUE(PathExists(first)) << "a file made under an earlier name stays";
     EXPECT_FALSE(PathExists(second));
-    SetFileAttributesW(first.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_TRUE(DeleteFileW(first.c_str()));
 }
 
 // Names under 4 characters have no base name: the sink holds them as given but

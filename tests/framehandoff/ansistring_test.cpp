@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ansistring.h"
+#include "failingnew.h"
 #include "testsupport.h"
 
 namespace {
@@ -93,10 +94,22 @@ TEST(AnsiString, AppendJoinsTextsAndToleratesItself) {
 }
 
 TEST(AnsiString, FailedAllocationLeavesNoStorage) {
-    CAnsiString text("abc");
-    text.Resize(LONG_MAX);
-    EXPECT_EQ(text.Data(), nullptr);
-    EXPECT_EQ(text.Length(), 0);
+    CAnsiString resized("abc");
+    FailNextNothrowAllocations(1);
+    resized.Resize(10);
+    EXPECT_EQ(resized.Data(), nullptr);
+    EXPECT_EQ(resized.Length(), 0);
+
+    CAnsiString appended("abc");
+    FailNextNothrowAllocations(1);
+    appended.Append("def");
+    EXPECT_EQ(appended.Data(), nullptr);
+    EXPECT_EQ(appended.Length(), 0);
+
+    FailNextNothrowAllocations(1);
+    const CAnsiString constructed("abc");
+    EXPECT_EQ(constructed.Data(), nullptr);
+    EXPECT_EQ(constructed.Length(), 0);
 }
 
 TEST(AnsiString, AssignBstrHoldsAnsiFormOfEveryUnit) {

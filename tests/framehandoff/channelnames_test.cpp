@@ -27,10 +27,9 @@ TEST(ChannelNames, BaseNameIsTheNameLessItsLastFourCharacters) {
 
 TEST(ChannelNames, NamesShorterThanFourCharactersHaveNoBase) {
     for (const wchar_t* name : {static_cast<const wchar_t*>(nullptr), L"", L"a", L"abc"}) {
-        EXPECT_FALSE(HasChannelBaseName(name));
         EXPECT_EQ(ChannelBaseName(name).Data(), nullptr);
     }
-    EXPECT_TRUE(HasChannelBaseName(L"abcd"));
+    EXPECT_NE(ChannelBaseName(L"abcd").Data(), nullptr);
 }
 
 TEST(ChannelNames, ObjectNamesArePrefixAndBaseWithoutSeparator) {

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "failingnew.h"
 #include "framechannel.h"
+#include "mapviewfailure.h"
 #include "testsupport.h"
 #include "win32result.h"
 
@@ -75,6 +77,19 @@ TEST_F(FrameChannelTest, SetChannelNameKeepsItsOwnCopy) {
     EXPECT_STREQ(channel.ChannelName(), L"first.tmp");
     ASSERT_EQ(channel.SetChannelName(channel.ChannelName()), S_OK);
     EXPECT_STREQ(channel.ChannelName(), L"first.tmp");
+    EXPECT_TRUE(channel.IsChannelName(L"first.tmp"));
+    EXPECT_FALSE(channel.IsChannelName(L"first.tm"));
+    EXPECT_FALSE(channel.IsChannelName(nullptr));
+
+    // The copy of the name, or then its base name, cannot be allocated:
+    // nothing changes.
+    FailNextNothrowAllocations(1);
+    EXPECT_EQ(channel.SetChannelName(L"second.tmp"), E_OUTOFMEMORY);
+    EXPECT_STREQ(channel.ChannelName(), L"first.tmp");
+    FailNextNothrowAllocations(1, 1);
+    EXPECT_EQ(channel.SetChannelName(L"second.tmp"), E_OUTOFMEMORY);
+    FailNextNothrowAllocations(0);
+    EXPECT_STREQ(channel.ChannelName(), L"first.tmp");
 }
 
 TEST_F(FrameChannelTest, OpenChannelCreatesFileMappingAndViewOnce) {
@@ -111,7 +126,7 @@ TEST_F(FrameChannelTest, OpenChannelCreatesFileMappingAndViewOnce) {
     EXPECT_EQ(channel.CloseChannel(), S_OK);
 }
 
-TEST_F(FrameChannelTest, ClosingTheFileOfAnOpenChannelKeepsTheMapping) {
+TEST_F(FrameChannelTest, ReopeningTheFileOfAnOpenChannelKeepsItsMapping) {
     CFrameChannel channel;
     NameChannel(channel);
     ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
@@ -124,17 +139,45 @@ TEST_F(FrameChannelTest, ClosingTheFileOfAnOpenChannelKeepsTheMapping) {
     EXPECT_EQ(channel.MappingHandle(), mapping);
     EXPECT_EQ(channel.View(), view);
 
-    // Creating the file anew truncates it, which the system refuses while the
-    // file is mapped; the error is passed on and the mapping stays.
-    EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_USER_MAPPED_FILE));
-    EXPECT_FALSE(channel.IsBackingFileOpen());
+    // The mapped file cannot be emptied; it is opened as it is, and the
+    // channel with its view stays as it was.
+    EXPECT_EQ(channel.OpenChannel(), S_OK);
+    ExpectOpen(channel);
     EXPECT_EQ(channel.MappingHandle(), mapping);
     EXPECT_EQ(channel.View(), view);
+    EXPECT_EQ(FileSizeOf(m_path.c_str()), 896);
+}
 
-    EXPECT_EQ(channel.CloseChannel(), S_OK);
-    ExpectClosed(channel);
+TEST_F(FrameChannelTest, AConsumerViewKeptAcrossACloseSeesTheNextOpeningsFrames) {
+    CFrameChannel channel;
+    NameChannel(channel);
+    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
     ASSERT_EQ(channel.OpenChannel(), S_OK);
-    ExpectOpen(channel);
+    // The consumer maps the region once and keeps only its view.
+    CMappedView consumer;
+    {
+        CKernelHandle mapping;
+        mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, MappingName().c_str()));
+        ASSERT_TRUE(mapping.IsOpen());
+        consumer.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+        ASSERT_NE(consumer.Get(), nullptr);
+    }
+    const BYTE* const region = static_cast<const BYTE*>(consumer.Get());
+    CGuardedBuffer source(880);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(testing::Message() << "cycle " << cycle);
+        if (cycle > 0) {
+            ASSERT_EQ(channel.OpenChannel(), S_OK);
+        }
+        source.FillPattern(static_cast<BYTE>(cycle + 1));
+        ASSERT_EQ(channel.WriteFrame(source.Data(), 880, 880), S_OK);
+        const FrameHeader expected = {880, 21, 20};
+        EXPECT_EQ(std::memcmp(region, &expected, sizeof expected), 0);
+        EXPECT_EQ(std::memcmp(region + 12, source.Data(), 880), 0);
+        EXPECT_EQ(channel.CloseChannel(), S_OK);
+    }
+    consumer.Reset(nullptr);
+    EXPECT_FALSE(MappingExists());
 }
 
 TEST_F(FrameChannelTest, OpenChannelEmptiesAFileLeftOnDisk) {
@@ -201,29 +244,61 @@ TEST_F(FrameChannelTest, MappingThatCannotBeCreatedLeavesFileOnly) {
     ExpectOpen(channel);
 }
 
-TEST_F(FrameChannelTest, ViewThatCannotBeMappedLeavesMappingWithoutView) {
-    // More than a 32-bit process can map in one piece.
-    CTestVideoType huge(16, 21, 20);
-    huge.type.bFixedSizeSamples = TRUE;
-    huge.type.lSampleSize = 0xF0000000u;
+TEST_F(FrameChannelTest, ViewThatCannotBeMappedLeavesNeitherMappingNorGrownFile) {
+    CTestVideoType largest(16, 21, 20);
+    largest.type.bFixedSizeSamples = TRUE;
+    largest.type.lSampleSize = kMaxRegionSize - kRegionSizeMargin;
     CFrameChannel channel;
     NameChannel(channel);
-    ASSERT_EQ(channel.SetFrameFormat(huge.Type()), S_OK);
-    EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_NOT_ENOUGH_MEMORY));
-    EXPECT_TRUE(channel.IsBackingFileOpen());
-    EXPECT_NE(channel.MappingHandle(), nullptr);
-    EXPECT_EQ(channel.View(), nullptr);
-
-    EXPECT_EQ(channel.OpenChannel(), S_OK) << "a held mapping counts as open";
-    EXPECT_EQ(channel.View(), nullptr);
-    EXPECT_EQ(channel.WriteFrame(nullptr, 0, 0), S_FALSE);
-
-    EXPECT_EQ(channel.CloseChannel(), S_OK);
-    ExpectClosed(channel);
+    ASSERT_EQ(channel.SetFrameFormat(largest.Type()), S_OK);
+    {
+        CMapViewFailure failure;
+        ASSERT_TRUE(failure.Active());
+        EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_TRUE(channel.IsBackingFileOpen());
+        EXPECT_EQ(channel.MappingHandle(), nullptr) << "a mapping without view is not kept";
+        EXPECT_EQ(channel.View(), nullptr);
+        EXPECT_FALSE(channel.CanLayFrame());
+        EXPECT_EQ(channel.WriteFrame(nullptr, 0, 0), S_FALSE);
+        EXPECT_FALSE(MappingExists());
+        EXPECT_EQ(FileSizeOf(m_path.c_str()), 0) << "the file grown by the mapping is emptied again";
+        // Every opening tries again.
+        EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_NOT_ENOUGH_MEMORY));
+    }
     ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
     ASSERT_EQ(channel.OpenChannel(), S_OK);
     ExpectOpen(channel);
     EXPECT_EQ(FileSizeOf(m_path.c_str()), 896);
+}
+
+TEST_F(FrameChannelTest, ARegionSmallerThanThePictureBoundsTheRows) {
+    // The fixed sample sizes give regions of 116 and 2016 bytes, each mapped
+    // as a whole page; only rows that end inside the region are laid.
+    const struct {
+        ULONG sampleSize;
+        LONG rows;
+    } cases[] = {{100, 0}, {2000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sampleSize);
+        CTestVideoType type(16, 640, 480);
+        type.type.bFixedSizeSamples = TRUE;
+        type.type.lSampleSize = c.sampleSize;
+        CFrameChannel channel;
+        NameChannel(channel);
+        ASSERT_EQ(channel.SetFrameFormat(type.Type()), S_OK);
+        ASSERT_EQ(channel.OpenChannel(), S_OK);
+        ASSERT_GE(channel.ViewSize(), 0u);
+        std::memset(channel.View(), 0xCD, c.sampleSize + 16);
+        CGuardedBuffer source(1280 * 480);
+        source.FillPattern(5);
+        ASSERT_EQ(channel.WriteFrame(source.Data(), 1280 * 480, 1280 * 480), S_OK);
+        const FrameHeader expected = {1280 * 480, 640, c.rows};
+        EXPECT_EQ(std::memcmp(channel.View(), &expected, sizeof expected), 0);
+        EXPECT_EQ(std::memcmp(channel.View() + 12, source.Data(), 1280 * c.rows), 0);
+        EXPECT_EQ(channel.View()[12 + 1280 * c.rows], 0xCD) << "nothing after the rows the header claims";
+        EXPECT_EQ(channel.CloseChannel(), S_OK);
+        EXPECT_EQ(channel.DeleteBackingFile(), S_OK);
+    }
 }
 
 TEST_F(FrameChannelTest, ExistingSmallerMappingOfTheNameBoundsTheFrame) {
@@ -303,20 +378,19 @@ TEST_F(FrameChannelTest, DestructionReleasesEverythingButTheFile) {
 }
 
 TEST_F(FrameChannelTest, RepeatedOpenAndCloseLeakNoHandles) {
-    CTestVideoType huge(16, 21, 20);
-    huge.type.bFixedSizeSamples = TRUE;
-    huge.type.lSampleSize = 0xF0000000u;
     const auto cycle = [&] {
         CFrameChannel channel;
         NameChannel(channel);
-        channel.SetFrameFormat(huge.Type());
-        channel.OpenChannel();  // mapping without view
-        channel.CloseChannel();
         channel.SetFrameFormat(m_yuy2.Type());
+        {
+            CMapViewFailure failure;
+            channel.OpenChannel();  // no view
+        }
+        channel.CloseChannel();
         channel.OpenChannel();
         channel.OpenChannel();
         channel.CloseBackingFile();
-        channel.OpenChannel();  // refused: the file is mapped
+        channel.OpenChannel();  // the mapped file opened as it is
         channel.CloseChannel();
         const HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, MappingName().c_str());
         channel.OpenChannel();  // file only

@@ -30,8 +30,10 @@ TEST(FrameWriter, RegionSizeFollowsSampleSizeOrGeometry) {
         {"fixed size 900", 21, 20, TRUE, 900, S_OK, 916},
         {"fixed size 0: the geometry decides", 21, 20, TRUE, 0, S_OK, 896},
         {"sample size without fixed size is not used", 21, 20, FALSE, 900, S_OK, 896},
-        {"largest sample size that fits", 21, 20, TRUE, 0xFFFFFFEFu, S_OK, 0xFFFFFFFFu},
-        {"largest geometry that fits", 32768, 65535, FALSE, 0, S_OK, 4294901776u},
+        {"largest sample size", 21, 20, TRUE, kMaxRegionSize - 16, S_OK, kMaxRegionSize},
+        {"sample size over the largest region", 21, 20, TRUE, kMaxRegionSize - 15, E_INVALIDARG, 0},
+        {"largest geometry", 8192, 16383, FALSE, 0, S_OK, 16384u * 16383 + 16},
+        {"geometry over the largest region", 8192, 16384, FALSE, 0, E_INVALIDARG, 0},
         {"sample size that wraps", 21, 20, TRUE, 0xFFFFFFF0u, E_INVALIDARG, 0},
         {"geometry that wraps", 65536, 65536, FALSE, 0, E_INVALIDARG, 0},
         {"most negative height", 21, INT_MIN, FALSE, 0, E_INVALIDARG, 0},
@@ -99,7 +101,7 @@ TEST(FrameWriter, WritesNothingWithoutAView) {
 // Every source buffer and every view ends (or, for sources read backwards or
 // before their start, begins) at an inaccessible page, so that a read or write
 // outside its bounds crashes the test.
-TEST(FrameWriter, LaysWholeRowsThatLieInsideBufferAndView) {
+TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideBufferAndView) {
     struct Case {
         const char* what;
         WORD bits;
@@ -131,6 +133,8 @@ TEST(FrameWriter, LaysWholeRowsThatLieInsideBufferAndView) {
         {"target reaching past the bottom", 16, 21, 20, {0, 10, 21, 30}, 880, 880, 880, end, false, 2000, S_OK, 10, 21},
         {"target left of the picture", 16, 21, 20, {-4, 0, 17, 20}, 880, 880, 880, start, false, 2000, S_OK, 0, 21},
         {"target right of the picture", 16, 21, 20, {4, 0, 25, 20}, 880, 880, 880, end, false, 2000, S_OK, 19, 21},
+        {"target ending at the picture's edge: last row cut at the buffer", 16, 21, 20, {4, 0, 21, 20}, 880, 880, 880, end, false, 2000, S_OK, 20, 17},
+        {"picture of the last row runs past the buffer", 16, 21, 20, {4, 0, 21, 20}, 880, 877, 877, end, false, 2000, S_OK, 19, 17},
         {"view smaller than the frame", 16, 21, 20, whole, 880, 880, 880, end, false, 12 + 3 * 44 + 20, S_OK, 3, 21},
         {"view holding the header alone", 16, 21, 20, whole, 880, 880, 880, end, false, 12, S_OK, 0, 21},
         {"view too small for the header", 16, 21, 20, whole, 880, 880, 880, end, false, 11, S_FALSE, 0, 0},
@@ -165,8 +169,13 @@ TEST(FrameWriter, LaysWholeRowsThatLieInsideBufferAndView) {
         const size_t rowSize = static_cast<size_t>(pitch < 0 ? -pitch : pitch);
         const LONGLONG first = SourceStartOffset(type.format);
         for (LONG row = 0; row < c.rows; ++row) {
-            const BYTE* expected = source.Data() + first + row * pitch;
-            EXPECT_EQ(std::memcmp(view.Data() + 12 + row * rowSize, expected, rowSize), 0) << c.what << ", row " << row;
+            // A row is copied up to the buffer's end and zero after it.
+            const LONGLONG start = first + row * pitch;
+            const LONGLONG inside = static_cast<LONGLONG>(c.bufferSize) - start;
+            const size_t copied = inside < static_cast<LONGLONG>(rowSize) ? static_cast<size_t>(inside) : rowSize;
+            const BYTE* laidRow = view.Data() + 12 + row * rowSize;
+            EXPECT_EQ(std::memcmp(laidRow, source.Data() + start, copied), 0) << c.what << ", row " << row;
+            EXPECT_TRUE(AllBytesAre(laidRow + copied, rowSize - copied, 0)) << c.what << ", row " << row;
         }
         const size_t laid = 12 + c.rows * rowSize;
         EXPECT_TRUE(AllBytesAre(view.Data() + laid, view.Size() - laid, kUntouched)) << c.what;

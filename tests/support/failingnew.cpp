@@ -7,13 +7,19 @@
 #include <new>
 
 namespace {
+int g_successesFirst = 0;
 int g_failuresDue = 0;
 }
 
-void FailNextNothrowAllocations(int count) { g_failuresDue = count; }
+void FailNextNothrowAllocations(int count, int skip) {
+    g_successesFirst = skip;
+    g_failuresDue = count;
+}
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (g_failuresDue > 0) {
+    if (g_successesFirst > 0) {
+        --g_successesFirst;
+    } else if (g_failuresDue > 0) {
         --g_failuresDue;
         return nullptr;
     }
