@@ -2,7 +2,8 @@
 # the build tree $1, whose architecture (win32 or win64) the tree's configure
 # step wrote to BUILD/winearch.
 tavrin_wine_env() {
-  local build=$1
+  local build
+  build=$(cd "$1" 2>/dev/null && pwd) || build=$1
   if [ ! -f "$build/winearch" ]; then
     echo "wine: $build is not a configured build tree (no winearch file)" >&2
     return 1

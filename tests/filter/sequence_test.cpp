@@ -96,6 +96,7 @@ protected:
     // The request made (by default now) is answered, and the consumer's view
     // holds a whole frame of the source.
     void ExpectAnswered(const CConsumer& consumer, bool requested = false) {
+        ASSERT_NE(consumer.view.Data(), nullptr) << "the consumer holds no view";
         if (!requested) Request(consumer);
         ASSERT_EQ(WaitForSingleObject(consumer.events.Ready(), kAnswerMs), WAIT_OBJECT_0)
             << "the request was not answered";

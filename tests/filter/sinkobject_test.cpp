@@ -293,6 +293,37 @@ protected:
     CInterfacePtr<IFileSinkFilter> m_fileSink;
 };
 
+// While registered, every task-memory allocation of the process fails.
+class CFailingMallocSpy : public IMallocSpy {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == IID_IMallocSpy) {
+            *ppv = static_cast<IMallocSpy*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T cbRequest) override { return cbRequest; }
+    // The block the allocator made is kept from the caller: a test leaks it.
+    void* STDMETHODCALLTYPE PostAlloc(void*) override { return nullptr; }
+    void* STDMETHODCALLTYPE PreFree(void* pRequest, BOOL) override { return pRequest; }
+    void STDMETHODCALLTYPE PostFree(BOOL) override {}
+    SIZE_T STDMETHODCALLTYPE PreRealloc(void* pRequest, SIZE_T cbRequest, void** ppNewRequest, BOOL) override {
+        *ppNewRequest = pRequest;
+        return cbRequest;
+    }
+    void* STDMETHODCALLTYPE PostRealloc(void* pActual, BOOL) override { return pActual; }
+    void* STDMETHODCALLTYPE PreGetSize(void* pRequest, BOOL) override { return pRequest; }
+    SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T cbActual, BOOL) override { return cbActual; }
+    void* STDMETHODCALLTYPE PreDidAlloc(void* pRequest, BOOL) override { return pRequest; }
+    int STDMETHODCALLTYPE PostDidAlloc(void*, BOOL, int fActual) override { return fActual; }
+    void STDMETHODCALLTYPE PreHeapMinimize() override {}
+    void STDMETHODCALLTYPE PostHeapMinimize() override {}
+};
+
 bool IsAllZero(const AM_MEDIA_TYPE& mt) {
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&mt);
     for (size_t i = 0; i < sizeof(mt); ++i)
@@ -326,6 +357,15 @@ TEST_F(SinkNaming, GetCurFileHandsOutATaskMemoryCopyAndAnEmptyType) {
     EXPECT_EQ(malloc->DidAlloc(name), 1) << "the caller frees the copy with CoTaskMemFree";
     EXPECT_GE(malloc->GetSize(name), (given.size() + 1) * sizeof(WCHAR));
     CoTaskMemFree(name);
+
+    // A copy that cannot be made is a failure, not a name that is missing.
+    CFailingMallocSpy spy;
+    ASSERT_EQ(CoRegisterMallocSpy(&spy), S_OK);
+    name = reinterpret_cast<LPOLESTR>(0x1234);
+    const HRESULT hr = m_fileSink->GetCurFile(&name, nullptr);
+    CoRevokeMallocSpy();
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_EQ(name, nullptr);
 }
 
 // Whether the sink holds the events of a channel, once the consumer has closed
