@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The release package from end to end, as a user meets it: makes the zip from
-# this x64 tree and the x86 tree beside it, unpacks it into a fresh 64-bit
-# Wine prefix of its own, runs install.cmd through the runtime's cmd, grabs
-# frames through the registered filter with each bitness's tavrin-grab, runs
-# uninstall.cmd and checks that both registrations are gone.
-# Usage: package_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR
+# this x64 tree and the x86 tree beside it, unpacks it into a fresh Wine
+# prefix of its own, runs install.cmd through the runtime's cmd, grabs frames
+# through the registered filter with each installed bitness's tavrin-grab,
+# runs uninstall.cmd and checks that the registrations are gone. A win64
+# prefix stands for 64-bit Windows (both modules), a win32 one for 32-bit
+# Windows (the x86 module alone).
+# Usage: package_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32 DENIED_TOOL
+# (DENIED_TOOL: a 32-bit program that fails as a tool that needs
+# administrator rights does without them.)
 set -euo pipefail
-source_dir=$1 build=$2 peer=$3 work=$4
+source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5 denied_tool=$6
 step_limit=120  # seconds any one Windows program may take
 
 fail() {
@@ -16,11 +20,19 @@ fail() {
 
 [ -f "$peer/winearch" ] ||
   fail "the x86 build tree $peer is missing; build it first (./tavrin test builds x86, then x64)"
+[ -f "$denied_tool" ] || fail "$denied_tool is missing; build the x86 tree first"
+
+declare -A bits=([x86]=32 [x64]=64) other=([x86]=x64 [x64]=x86)
+case $winearch in
+  win64) archs=(x86 x64) ;;
+  win32) archs=(x86) ;;
+  *) fail "no such Windows: $winearch" ;;
+esac
 
 # WORK_DIR stands for a build tree of its own to the Wine scripts: its prefix
-# is WORK_DIR/wineprefix, 64-bit.
+# is WORK_DIR/wineprefix.
 mkdir -p "$work"
-echo win64 >"$work/winearch"
+echo "$winearch" >"$work/winearch"
 . "$source_dir/scripts/wine-env.sh"
 tavrin_wine_env "$work"
 
@@ -34,7 +46,7 @@ remove_prefix() {
   fi
 }
 remove_prefix
-rm -rf "$work/package" "$work/frames-x86" "$work/frames-x64"
+rm -rf "$work/package" "$work"/frames-*
 trap '"$source_dir/scripts/wine-prefix.sh" stop "$work"' EXIT
 timeout -k 10 300 "$source_dir/scripts/wine-prefix.sh" start "$work" ||
   fail "the fresh prefix $WINEPREFIX could not be made within 300 s"
@@ -71,17 +83,39 @@ for file in install.cmd uninstall.cmd README.txt \
   [ -f "$install_dir/$file" ] || fail "the package lacks $file"
 done
 
+# Not elevated: where the elevation probe (fltmc, found first on the PATH)
+# is denied, install.cmd refuses clearly and registers nothing.
+mkdir -p "$WINEPREFIX/drive_c/denied"
+cp "$denied_tool" "$WINEPREFIX/drive_c/denied/fltmc.exe"
+WINEPATH='C:\denied' wine_step "$step_limit" "install.cmd, not elevated" cmd /c "$windows_dir\\install.cmd"
+[ "$status" = 2 ] || fail "install.cmd exited with $status when not elevated, not 2"
+expect_output "install.cmd, not elevated" 'install.cmd: administrator rights are needed'
+wine_step "$step_limit" "reg query" reg query 'HKCR\CLSID\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'
+[ "$status" != 0 ] || fail "install.cmd registered the filter although it was not elevated"
+
 wine_step "$step_limit" install.cmd cmd /c "$windows_dir\\install.cmd"
 [ "$status" = 0 ] || fail "install.cmd exited with $status"
-expect_output install.cmd 'registered x86\Tavrin.ax for 32-bit programs'
-expect_output install.cmd 'registered x64\Tavrin.ax for 64-bit programs'
+for arch in "${archs[@]}"; do
+  expect_output install.cmd "registered $arch\\Tavrin.ax for ${bits[$arch]}-bit programs"
+done
+[ "$winearch" = win64 ] || expect_output install.cmd 'skipped x64\Tavrin.ax: this is 32-bit Windows'
 
-declare -A bits=([x86]=32 [x64]=64)
-for arch in x86 x64; do
+# What each tavrin-check says about the other bitness, installed and not.
+other_line() {  # ARCH installed|removed
+  if [ "$winearch" = win32 ]; then
+    echo "note  other bitness (x64): 32-bit Windows"
+  elif [ "$2" = installed ]; then
+    echo "ok    other bitness (${other[$1]}): registered in"
+  else
+    echo "note  other bitness (${other[$1]}): not registered in"
+  fi
+}
+
+for arch in "${archs[@]}"; do
   wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
   [ "$status" = 0 ] || fail "the $arch tavrin-check found the installed registration wrong"
   expect_output "the $arch tavrin-check" "module file: $windows_dir\\$arch\\Tavrin.ax exists"
-  expect_output "the $arch tavrin-check" "other bitness ($([ $arch = x86 ] && echo x64 || echo x86)): registered in"
+  expect_output "the $arch tavrin-check" "$(other_line $arch installed)"
 
   # No --module: the filter comes from the registration.
   wine_step "$step_limit" "$arch tavrin-grab" "$windows_dir\\$arch\\tavrin-grab.exe" \
@@ -92,21 +126,24 @@ for arch in x86 x64; do
     [ -s "$work/frames-$arch/frame-000$n.png" ] || fail "the $arch tavrin-grab wrote no frame-000$n.png"
   done
 done
-# The same source frames through either module give the same pictures.
-for n in 1 2 3; do
-  cmp -s "$work/frames-x86/frame-000$n.png" "$work/frames-x64/frame-000$n.png" ||
-    fail "frame $n through the x86 and the x64 module differ"
-done
-! cmp -s "$work/frames-x64/frame-0001.png" "$work/frames-x64/frame-0002.png" ||
+! cmp -s "$work/frames-x86/frame-0001.png" "$work/frames-x86/frame-0002.png" ||
   fail "frames 1 and 2 are the same picture: the source's frames did not come through"
+if [ "$winearch" = win64 ]; then
+  # The same source frames through either module give the same pictures.
+  for n in 1 2 3; do
+    cmp -s "$work/frames-x86/frame-000$n.png" "$work/frames-x64/frame-000$n.png" ||
+      fail "frame $n through the x86 and the x64 module differ"
+  done
+fi
 
 wine_step "$step_limit" uninstall.cmd cmd /c "$windows_dir\\uninstall.cmd"
 [ "$status" = 0 ] || fail "uninstall.cmd exited with $status"
-expect_output uninstall.cmd 'unregistered x86\Tavrin.ax for 32-bit programs'
-expect_output uninstall.cmd 'unregistered x64\Tavrin.ax for 64-bit programs'
+for arch in "${archs[@]}"; do
+  expect_output uninstall.cmd "unregistered $arch\\Tavrin.ax for ${bits[$arch]}-bit programs"
+done
 
 class_key='HKCR\CLSID\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'
-for arch in x86 x64; do
+for arch in "${archs[@]}"; do
   wine_step "$step_limit" "reg query /reg:${bits[$arch]}" reg query "$class_key" "/reg:${bits[$arch]}"
   [ "$status" != 0 ] || fail "the ${bits[$arch]}-bit view still has the class key after uninstall.cmd"
   wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
@@ -114,7 +151,7 @@ for arch in x86 x64; do
   expect_output "the $arch tavrin-check" "FAIL  class registered"
   expect_output "the $arch tavrin-check" "FAIL  filter mapper"
   expect_output "the $arch tavrin-check" "FAIL  creation"
-  expect_output "the $arch tavrin-check" ": not registered in"
+  expect_output "the $arch tavrin-check" "$(other_line $arch removed)"
 done
 
 # Passed: the prefix goes, its server stopped first.
