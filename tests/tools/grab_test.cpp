@@ -203,6 +203,11 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
         {"no AVI", {L"--file", text}, 1, "no AVI file the AVI splitter can read"},
         {"not YUY2", {L"--file", uyvy}, 1, "no uncompressed YUY2 AVI: its video stream is video UYVY"},
         {"missing module", {L"--module", m_folder.Child(L"none.ax")}, 1, "module not found"},
+#ifdef TAVRIN_PEER_MODULE_FILE
+        {"module of the other bitness", {L"--module", PeerModulePath()}, 1,
+         sizeof(void*) == 8 ? "this is a 32-bit module; use the x86 tavrin-grab"
+                            : "this is a 64-bit module; use the x64 tavrin-grab"},
+#endif
         {"no device", {L"--device", L"Tavrin Test Camera"}, 1, "video capture device"},
         // Frame 1 of a source at 0.01 fps is 100 s away.
         {"time-out", {L"--fps", L"0.01", L"--frames", L"2", L"--timeout", L"300"}, 1,
@@ -210,6 +215,9 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
         {"time-out in the reader", {L"--fps", L"0.01", L"--frames", L"2", L"--timeout", L"300",
           L"--reader-process"}, 1, "time-out: no frame within 300 ms"},
     };
+#ifdef TAVRIN_PEER_MODULE_FILE
+    ASSERT_TRUE(PathExists(PeerModulePath())) << "the other bitness's Tavrin.ax is missing; build its tree first";
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::wstring out = m_folder.Child(L"out");

@@ -27,6 +27,9 @@ std::wstring TempPath() {
 
 std::wstring GrabProgramPath() { return BuildTreePath(TAVRIN_GRAB_PROGRAM); }
 std::wstring ModulePath() { return BuildTreePath(TAVRIN_MODULE_FILE); }
+#ifdef TAVRIN_PEER_MODULE_FILE
+std::wstring PeerModulePath() { return BuildTreePath(TAVRIN_PEER_MODULE_FILE); }
+#endif
 
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
     std::vector<std::wstring> names;

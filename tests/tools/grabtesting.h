@@ -12,6 +12,10 @@
 
 std::wstring GrabProgramPath();
 std::wstring ModulePath();
+#ifdef TAVRIN_PEER_MODULE_FILE
+// Tavrin.ax of the other bitness's build tree.
+std::wstring PeerModulePath();
+#endif
 
 // The tag of the tool tests' own folders (CTestFolder).
 constexpr wchar_t kToolsTestFolder[] = L"tavrin-tools-test";

@@ -1,6 +1,7 @@
 #include "sinkmodule.h"
 
 #include "errortext.h"
+#include "moduleimage.h"
 
 const CLSID CLSID_TavrinSink = {
     0x6B2E41D7, 0x3C95, 0x4A08, {0x9F, 0x1E, 0x72, 0xD0, 0xC5, 0x8A, 0x3B, 0x64}};
@@ -33,9 +34,15 @@ HRESULT CSinkModule::Load(const wchar_t* path) {
     HMODULE module = LoadLibraryW(path);
     if (!module) {
         const DWORD code = GetLastError();
+        const ImageKind kind = ReadImageKind(path);
+        if (IsOtherBitness(kind)) {
+            return Fail(HRESULT_FROM_WIN32(code), "cannot load the module " + shown + ": this is a " +
+                                                      ImageBitnessName(kind) + " module; use the " +
+                                                      ImageArchName(kind) + " tavrin-grab");
+        }
         return Fail(HRESULT_FROM_WIN32(code), "cannot load the module " + shown + ": " +
-                                                  DescribeWin32Error(code) +
-                                                  "; it must be a 32-bit Tavrin.ax");
+                                                  DescribeWin32Error(code) + "; it must be a " +
+                                                  ImageBitnessName(ProcessImageKind()) + " Tavrin.ax");
     }
     const auto getClassObject = reinterpret_cast<GetClassObjectFunction>(
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));

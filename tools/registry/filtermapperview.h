@@ -10,6 +10,7 @@
 struct MappedFilter {
     std::wstring friendlyName;
     bool hasFilterData = false;
+    DWORD merit = 0;  // from the filter data; 0 without it
 };
 
 // A query for IFilterMapper2::EnumMatchingFilters.

@@ -1,6 +1,7 @@
 #include "filtermapperview.h"
 
 #include <oleauto.h>
+#include <cstring>
 #include <uuids.h>
 
 #include "comptr.h"
@@ -16,14 +17,28 @@ std::wstring ReadBstr(IPropertyBag* pBag, LPCOLESTR name) {
     return text;
 }
 
-bool HasBlob(IPropertyBag* pBag, LPCOLESTR name) {
+// The filter data's bytes; empty when there are none.
+std::vector<BYTE> ReadBlob(IPropertyBag* pBag, LPCOLESTR name) {
     VARIANT value;
     VariantInit(&value);
-    const bool found = SUCCEEDED(pBag->Read(name, &value, nullptr)) &&
-                       value.vt == (VT_ARRAY | VT_UI1) && value.parray &&
-                       value.parray->rgsabound[0].cElements > 0;
+    std::vector<BYTE> bytes;
+    void* data = nullptr;
+    if (SUCCEEDED(pBag->Read(name, &value, nullptr)) && value.vt == (VT_ARRAY | VT_UI1) && value.parray &&
+        SUCCEEDED(SafeArrayAccessData(value.parray, &data))) {
+        const BYTE* first = static_cast<const BYTE*>(data);
+        bytes.assign(first, first + value.parray->rgsabound[0].cElements);
+        SafeArrayUnaccessData(value.parray);
+    }
     VariantClear(&value);
-    return found;
+    return bytes;
+}
+
+// The merit of serialised filter data, which starts with its version and
+// the merit, 32 bits each.
+DWORD MeritOf(const std::vector<BYTE>& filterData) {
+    DWORD merit = 0;
+    if (filterData.size() >= 2 * sizeof(DWORD)) memcpy(&merit, filterData.data() + sizeof(DWORD), sizeof merit);
+    return merit;
 }
 
 bool SameClass(const std::wstring& text, REFCLSID clsid) {
@@ -53,7 +68,9 @@ std::vector<MappedFilter> FindMappedFilters(REFCLSID clsid, const FilterQuery& q
         if (!SameClass(ReadBstr(bag.Get(), L"CLSID"), clsid)) continue;
         MappedFilter filter;
         filter.friendlyName = ReadBstr(bag.Get(), L"FriendlyName");
-        filter.hasFilterData = HasBlob(bag.Get(), L"FilterData");
+        const std::vector<BYTE> filterData = ReadBlob(bag.Get(), L"FilterData");
+        filter.hasFilterData = !filterData.empty();
+        filter.merit = MeritOf(filterData);
         found.push_back(filter);
     }
     return found;

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The release package from end to end, as a user meets it: makes the zip from
+# this x64 tree and the x86 tree beside it, unpacks it into a fresh Wine
+# prefix of its own, runs install.cmd through the runtime's cmd, grabs frames
+# through the registered filter with each installed bitness's tavrin-grab,
+# runs uninstall.cmd and checks that the registrations are gone. A win64
+# prefix stands for 64-bit Windows (both modules), a win32 one for 32-bit
+# Windows (the x86 module alone).
+# Usage: package_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32 DENIED_TOOL
+# (DENIED_TOOL: a 32-bit program that fails as a tool that needs
+# administrator rights does without them.)
+set -euo pipefail
+source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5 denied_tool=$6
+step_limit=120  # seconds any one Windows program may take
+
+fail() {
+  echo "package test: FAILED: $*" >&2
+  exit 1
+}
+
+[ -f "$peer/winearch" ] ||
+  fail "the x86 build tree $peer is missing; build it first (./tavrin test builds x86, then x64)"
+[ -f "$denied_tool" ] || fail "$denied_tool is missing; build the x86 tree first"
+
+declare -A bits=([x86]=32 [x64]=64) other=([x86]=x64 [x64]=x86)
+case $winearch in
+  win64) archs=(x86 x64) ;;
+  win32) archs=(x86) ;;
+  *) fail "no such Windows: $winearch" ;;
+esac
+
+# WORK_DIR stands for a build tree of its own to the Wine scripts: its prefix
+# is WORK_DIR/wineprefix.
+mkdir -p "$work"
+echo "$winearch" >"$work/winearch"
+. "$source_dir/scripts/wine-env.sh"
+tavrin_wine_env "$work"
+
+# A fresh prefix: a previous run's server is stopped and awaited before its
+# prefix goes.
+remove_prefix() {
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+  fi
+}
+remove_prefix
+rm -rf "$work/package" "$work"/frames-*
+trap '"$source_dir/scripts/wine-prefix.sh" stop "$work"' EXIT
+timeout -k 10 300 "$source_dir/scripts/wine-prefix.sh" start "$work" ||
+  fail "the fresh prefix $WINEPREFIX could not be made within 300 s"
+
+# wine_step LIMIT WHAT PROGRAM ARGS...: runs a Windows program with a
+# watchdog; its output lands in $output, its exit status in $status.
+wine_step() {
+  local limit=$1 what=$2
+  shift 2
+  status=0
+  output=$(timeout -k 10 "$limit" wine "$@" 2>&1) || status=$?
+  if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+    fail "$what did not finish within $limit s; its output so far:"$'\n'"$output"
+  fi
+  # The sound system's complaints about a machine without sound are left out.
+  printf '%s\n' "$output" | grep -v '^ALSA lib' | awk -v what="$what" '{ print "  [" what "] " $0 }' || true
+}
+expect_output() {  # WHAT TEXT
+  printf '%s\n' "$output" | grep -qF -- "$2" || fail "$1 did not say \"$2\""
+}
+
+zip_file=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
+  fail "scripts/package.sh could not make the package"
+[ "$(basename "$zip_file")" = "Tavrin-$(cat "$build/version").zip" ] ||
+  fail "the package is named $(basename "$zip_file"), not after the version"
+
+install_dir="$WINEPREFIX/drive_c/Program Files/Tavrin"
+windows_dir='C:\Program Files\Tavrin'
+mkdir -p "$install_dir"
+unzip -q "$zip_file" -d "$install_dir"
+for file in install.cmd uninstall.cmd README.txt \
+    x86/Tavrin.ax x86/tavrin-grab.exe x86/tavrin-check.exe \
+    x64/Tavrin.ax x64/tavrin-grab.exe x64/tavrin-check.exe; do
+  [ -f "$install_dir/$file" ] || fail "the package lacks $file"
+done
+
+# Not elevated: where the elevation probe (fltmc, found first on the PATH)
+# is denied, install.cmd refuses clearly and registers nothing.
+mkdir -p "$WINEPREFIX/drive_c/denied"
+cp "$denied_tool" "$WINEPREFIX/drive_c/denied/fltmc.exe"
+WINEPATH='C:\denied' wine_step "$step_limit" "install.cmd, not elevated" cmd /c "$windows_dir\\install.cmd"
+[ "$status" = 2 ] || fail "install.cmd exited with $status when not elevated, not 2"
+expect_output "install.cmd, not elevated" 'install.cmd: administrator rights are needed'
+wine_step "$step_limit" "reg query" reg query 'HKCR\CLSID\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'
+[ "$status" != 0 ] || fail "install.cmd registered the filter although it was not elevated"
+
+wine_step "$step_limit" install.cmd cmd /c "$windows_dir\\install.cmd"
+[ "$status" = 0 ] || fail "install.cmd exited with $status"
+for arch in "${archs[@]}"; do
+  expect_output install.cmd "registered $arch\\Tavrin.ax for ${bits[$arch]}-bit programs"
+done
+[ "$winearch" = win64 ] || expect_output install.cmd 'skipped x64\Tavrin.ax: this is 32-bit Windows'
+
+# What each tavrin-check says about the other bitness, installed and not.
+other_line() {  # ARCH installed|removed
+  if [ "$winearch" = win32 ]; then
+    echo "note  other bitness (x64): 32-bit Windows"
+  elif [ "$2" = installed ]; then
+    echo "ok    other bitness (${other[$1]}): registered in"
+  else
+    echo "note  other bitness (${other[$1]}): not registered in"
+  fi
+}
+
+for arch in "${archs[@]}"; do
+  wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
+  [ "$status" = 0 ] || fail "the $arch tavrin-check found the installed registration wrong"
+  expect_output "the $arch tavrin-check" "module file: $windows_dir\\$arch\\Tavrin.ax exists"
+  expect_output "the $arch tavrin-check" "$(other_line $arch installed)"
+
+  # No --module: the filter comes from the registration.
+  wine_step "$step_limit" "$arch tavrin-grab" "$windows_dir\\$arch\\tavrin-grab.exe" \
+    --fps 0 --size 160x120 --frames 3 --out "Z:${work//\//\\}\\frames-$arch"
+  [ "$status" = 0 ] || fail "the $arch tavrin-grab could not grab through the registered filter"
+  expect_output "the $arch tavrin-grab" "grabbed 3 frames"
+  for n in 1 2 3; do
+    [ -s "$work/frames-$arch/frame-000$n.png" ] || fail "the $arch tavrin-grab wrote no frame-000$n.png"
+  done
+done
+! cmp -s "$work/frames-x86/frame-0001.png" "$work/frames-x86/frame-0002.png" ||
+  fail "frames 1 and 2 are the same picture: the source's frames did not come through"
+if [ "$winearch" = win64 ]; then
+  # The same source frames through either module give the same pictures.
+  for n in 1 2 3; do
+    cmp -s "$work/frames-x86/frame-000$n.png" "$work/frames-x64/frame-000$n.png" ||
+      fail "frame $n through the x86 and the x64 module differ"
+  done
+fi
+
+wine_step "$step_limit" uninstall.cmd cmd /c "$windows_dir\\uninstall.cmd"
+[ "$status" = 0 ] || fail "uninstall.cmd exited with $status"
+for arch in "${archs[@]}"; do
+  expect_output uninstall.cmd "unregistered $arch\\Tavrin.ax for ${bits[$arch]}-bit programs"
+done
+
+class_key='HKCR\CLSID\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'
+for arch in "${archs[@]}"; do
+  wine_step "$step_limit" "reg query /reg:${bits[$arch]}" reg query "$class_key" "/reg:${bits[$arch]}"
+  [ "$status" != 0 ] || fail "the ${bits[$arch]}-bit view still has the class key after uninstall.cmd"
+  wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
+  [ "$status" = 1 ] || fail "the $arch tavrin-check exited with $status after uninstall.cmd, not 1"
+  expect_output "the $arch tavrin-check" "FAIL  class registered"
+  expect_output "the $arch tavrin-check" "FAIL  filter mapper"
+  expect_output "the $arch tavrin-check" "FAIL  creation"
+  expect_output "the $arch tavrin-check" "$(other_line $arch removed)"
+done
+
+# Passed: the prefix goes, its server stopped first.
+trap - EXIT
+remove_prefix
+echo "package test: passed"
