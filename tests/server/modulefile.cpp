@@ -2,8 +2,6 @@
 
 #include "buildtreepath.h"
 
-const CLSID kTavrinClsid = {0x6b2e41d7, 0x3c95, 0x4a08, {0x9f, 0x1e, 0x72, 0xd0, 0xc5, 0x8a, 0x3b, 0x64}};
-
 std::wstring ModulePath() { return BuildTreePath(TAVRIN_MODULE_PATH); }
 
 std::string ModulePathAnsi() {

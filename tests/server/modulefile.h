@@ -5,8 +5,7 @@
 #include <windows.h>
 #include <string>
 
-// {6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}
-extern const CLSID kTavrinClsid;
+#include "tavrinclsid.h"
 
 // The build tree's path of the module (buildtreepath.h).
 std::wstring ModulePath();

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a class's COM entries under HKEY_CLASSES_ROOT the way COM finds them,
-// for the tests to compare.
+// for the tests to compare: in the calling process's registry view, or in the
+// one that view names (KEY_WOW64_32KEY or KEY_WOW64_64KEY).
 
 #include <windows.h>
 #include <string>
@@ -15,6 +16,6 @@ struct ClassEntries {
 
 // "CLSID\{...}"
 std::string ClassKeyName(REFCLSID clsid);
-ClassEntries ReadClassEntries(REFCLSID clsid);
+ClassEntries ReadClassEntries(REFCLSID clsid, REGSAM view = 0);
 // Deletes the class key with everything below it; true when it is gone.
 bool DeleteClassKey(REFCLSID clsid);

@@ -25,16 +25,16 @@ std::string ClassKeyName(REFCLSID clsid) {
     return name;
 }
 
-ClassEntries ReadClassEntries(REFCLSID clsid) {
+ClassEntries ReadClassEntries(REFCLSID clsid, REGSAM view) {
     ClassEntries entries;
     const std::string keyName = ClassKeyName(clsid);
     HKEY hClass = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_READ, &hClass) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_READ | view, &hClass) != ERROR_SUCCESS)
         return entries;
     entries.exists = true;
     ReadString(hClass, nullptr, entries.name);
     HKEY hServer = nullptr;
-    if (RegOpenKeyExA(hClass, "InprocServer32", 0, KEY_READ, &hServer) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(hClass, "InprocServer32", 0, KEY_READ | view, &hServer) == ERROR_SUCCESS) {
         entries.hasServerKey = true;
         ReadString(hServer, nullptr, entries.serverPath);
         ReadString(hServer, "ThreadingModel", entries.threadingModel);
