@@ -1,13 +1,12 @@
 #include "sinkhost.h"
 
 #include <cstdio>
+#include <new>
 
+#include "tavrinclsid.h"
 #include "videotype.h"
 
 namespace {
-
-// {6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}
-const CLSID kTavrinClsid = {0x6b2e41d7, 0x3c95, 0x4a08, {0x9f, 0x1e, 0x72, 0xd0, 0xc5, 0x8a, 0x3b, 0x64}};
 
 const DWORD kStateTimeoutMs = 10000;
 
@@ -23,7 +22,7 @@ HRESULT Fail(HRESULT hr, const char* what, std::string& error) {
 CSinkHost::~CSinkHost() {
     Stop();
     m_sink.Release();
-    if (m_module) FreeLibrary(m_module);
+    m_module.reset();
 }
 
 HRESULT CSinkHost::CreateSink(const wchar_t* modulePath, std::string& error) {
@@ -32,14 +31,12 @@ HRESULT CSinkHost::CreateSink(const wchar_t* modulePath, std::string& error) {
                                             m_sink.PPV());
         return FAILED(hr) ? Fail(hr, "CoCreateInstance of the Tavrin class", error) : S_OK;
     }
-    m_module = LoadLibraryW(modulePath);
-    if (!m_module) return Fail(HRESULT_FROM_WIN32(GetLastError()), "LoadLibrary of the module", error);
-    using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
-    const auto getClassObject = reinterpret_cast<GetClassObject>(
-        reinterpret_cast<void*>(GetProcAddress(m_module, "DllGetClassObject")));
-    if (!getClassObject) return Fail(E_NOINTERFACE, "the module has no DllGetClassObject", error);
+    m_module.reset(new (std::nothrow) CLoadedModule(modulePath));
+    if (!m_module) return Fail(E_OUTOFMEMORY, "no memory for the module", error);
+    if (!m_module->Handle()) return Fail(HRESULT_FROM_WIN32(GetLastError()), "LoadLibrary of the module", error);
+    if (!m_module->Loaded()) return Fail(E_NOINTERFACE, "the module lacks one of its four exports", error);
     CInterfacePtr<IClassFactory> factory;
-    HRESULT hr = getClassObject(kTavrinClsid, IID_IClassFactory, factory.PPV());
+    HRESULT hr = m_module->DllGetClassObject(kTavrinClsid, IID_IClassFactory, factory.PPV());
     if (FAILED(hr)) return Fail(hr, "DllGetClassObject", error);
     hr = factory->CreateInstance(nullptr, IID_IBaseFilter, m_sink.PPV());
     return FAILED(hr) ? Fail(hr, "IClassFactory::CreateInstance", error) : S_OK;

@@ -7,9 +7,11 @@
 #include <strmif.h>
 #include <control.h>
 
+#include <memory>
 #include <string>
 
 #include "comptr.h"
+#include "loadedmodule.h"
 #include "testsource.h"
 
 class CSinkHost {
@@ -32,7 +34,7 @@ public:
     std::wstring SinkModulePath() const;
 
 private:
-    HMODULE m_module = nullptr;
+    std::unique_ptr<CLoadedModule> m_module;
     CInterfacePtr<IBaseFilter> m_sink;
     CInterfacePtr<IGraphBuilder> m_graph;
     CInterfacePtr<IMediaControl> m_control;
