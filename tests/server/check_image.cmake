@@ -14,8 +14,8 @@ if(NOT EXISTS "${MODULE}")
 endif()
 
 # What each bitness's image carries: objdump's format name, the optional
-# header's magic (PE32 or PE32+), the image base as objdump prints it, and the DLL
-# characteristics that must be set.
+# header's magic (PE32 or PE32+), the image base as objdump prints it, and
+# the DLL characteristics that must be set.
 if(ARCH STREQUAL x86)
   set(format pei-i386)
   set(magic 010b)
