@@ -28,7 +28,7 @@ std::string CheckBinaries();
 std::wstring PeerChannelName(const std::wstring& folder);
 
 struct CPeerResult {
-    bool ended = false;          // within the time allowed
+    bool ended = false;          // by itself, within the time allowed
     DWORD exitCode = 0xFFFFFFFF;
     std::vector<std::string> report;
     // The report in one line, for failure messages.

@@ -62,7 +62,10 @@ TEST_F(CrossBitnessStreamTest, AConsumerOfTheOtherBitnessGetsEveryFrameAsSent) {
                                    {direction.graph.module, channel, std::to_wstring(size.cx),
                                     std::to_wstring(size.cy), running.Name(), done.Name()},
                                    m_folder.Child((L"host" + tag + L".txt").c_str())));
-            const CPeerResult consumed = consumer.Wait(kPeerTimeoutMs);
+            // A host that fails ends first; the consumer would only wait for it.
+            const HANDLE either[] = {consumer.Handle(), host.Handle()};
+            WaitForMultipleObjects(2, either, FALSE, kPeerTimeoutMs);
+            const CPeerResult consumed = consumer.Wait(0);
             SetEvent(done.Handle());
             const CPeerResult served = host.Wait(kPeerTimeoutMs);
 
