@@ -73,7 +73,9 @@ bool WaitForNamedEvent(const char* name, std::string* pError) {
     }
     const bool set = WaitForSingleObject(event, kPeerTimeoutMs) == WAIT_OBJECT_0;
     CloseHandle(event);
-    if (!set) *pError = std::string("the event ") + name + " was not set within " + std::to_string(kPeerTimeoutMs) + " ms";
+    if (!set) {
+        *pError = std::string("the event ") + name + " was not set within " + std::to_string(kPeerTimeoutMs) + " ms";
+    }
     return set;
 }
 

@@ -66,7 +66,8 @@ std::wstring PeerChannelName(const std::wstring& folder) {
 }
 
 std::string CPeerResult::Text() const {
-    std::string text = ended ? "exit code " + std::to_string(exitCode) : std::string("still running, ended by the test");
+    std::string text =
+        ended ? "exit code " + std::to_string(exitCode) : std::string("still running, ended by the test");
     for (const std::string& line : report) text += " | " + line;
     return text;
 }
