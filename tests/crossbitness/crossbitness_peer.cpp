@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ansitext.h"
 #include "consumerchannel.h"
 #include "framecheck.h"
 #include "sinkhost.h"
@@ -26,18 +27,6 @@ namespace {
 
 // Long enough never to fire in a healthy run; it only keeps a broken run from hanging.
 const DWORD kPeerTimeoutMs = 60000;
-
-std::wstring Widen(const char* text) {
-    std::wstring wide;
-    for (const char* c = text; *c; ++c) wide += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-    return wide;
-}
-
-std::string Narrow(const std::wstring& text) {
-    std::string narrow;
-    for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
-    return narrow;
-}
 
 class CReport {
 public:

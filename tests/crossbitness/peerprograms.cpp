@@ -31,12 +31,6 @@ WORD ImageMachine(const std::wstring& path) {
     return reinterpret_cast<const IMAGE_FILE_HEADER*>(&image[at + 4])->Machine;
 }
 
-std::string Narrow(const std::wstring& text) {
-    std::string narrow;
-    for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
-    return narrow;
-}
-
 }  // namespace
 
 std::string CheckBinaries() {

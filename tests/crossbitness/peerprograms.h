@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ansitext.h"
 #include "childprocess.h"
 
 struct CBitness {

@@ -21,8 +21,6 @@ namespace {
 // Long enough never to fire in a healthy run; it only keeps a broken run from hanging.
 const DWORD kProgramTimeoutMs = 90000;
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 // The registry view that a process of this bitness sees.
 REGSAM ViewOf(const CBitness& bits) { return &bits == &Bits32() ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
 

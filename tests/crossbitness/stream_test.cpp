@@ -75,7 +75,7 @@ TEST_F(CrossBitnessStreamTest, AConsumerOfTheOtherBitnessGetsEveryFrameAsSent) {
             ASSERT_FALSE(served.report.empty());
             EXPECT_EQ(consumed.report.front(), direction.consumer.name);
             EXPECT_EQ(served.report.front(), direction.graph.name);
-            const std::string module(direction.graph.module.begin(), direction.graph.module.end());
+            const std::string module = Narrow(direction.graph.module);
             EXPECT_EQ(lstrcmpiA(served.Module().c_str(), module.c_str()), 0)
                 << "the sink came from " << served.Module() << ", not " << module;
         }
