@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "ansitext.h"
 #include "consumerchannel.h"
@@ -38,7 +37,11 @@ public:
     }
     bool Valid() const { return m_file != nullptr; }
     void Line(const std::string& text) {
-        if (m_file) std::fprintf(m_file, "%s\n", text.c_str());
+        // Each line at once: a peer that the test ends keeps what it wrote.
+        if (m_file) {
+            std::fprintf(m_file, "%s\n", text.c_str());
+            std::fflush(m_file);
+        }
     }
     int Done() {
         Line("ok");
