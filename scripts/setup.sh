@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what building and testing Tavrin needs on Debian 12: the i386
-# architecture, the MinGW-w64 cross compiler, 32-bit Wine with the GStreamer
-# plugins its AVI splitter uses, GoogleTest sources and stb. Idempotent: when
-# everything is present it only checks and returns.
+# Installs what building and testing Tavrin needs on Debian 12, for both
+# bitnesses: the i386 architecture, the MinGW-w64 cross compilers for i686 and
+# x86_64, 32- and 64-bit Wine with the GStreamer plugins their AVI splitters
+# use, GoogleTest sources and stb. Idempotent: when everything is present it
+# only checks and returns.
 set -euo pipefail
 
 packages=(

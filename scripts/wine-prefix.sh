@@ -13,7 +13,10 @@ case $action in
   start)
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       mkdir -p "$WINEPREFIX"
-      wineboot -i >/dev/null 2>&1
+      wineboot -i >/dev/null 2>&1 || {
+        echo "wine-prefix: cannot create the $WINEARCH prefix $WINEPREFIX" >&2
+        exit 1
+      }
     fi
     # Detached and silent, so that it does not hold the caller's output open.
     setsid wineserver -p </dev/null >/dev/null 2>&1 &

@@ -1,15 +1,33 @@
-# Reads Tavrin.ax with the cross objdump: its four exports by name at
-# ordinals 1 to 4 and nothing else, the preferred base address, and imports
-# from Windows system DLLs only.
-# Usage: cmake -DOBJDUMP=<objdump> -DMODULE=<Tavrin.ax> -P check_image.cmake
+# Reads Tavrin.ax with the cross objdump: the machine type and preferred base
+# address of its bitness, its four exports by name at ordinals 1 to 4 and
+# nothing else, and imports from Windows system DLLs only. The x64 image must
+# also allow high-entropy address randomisation, which needs its relocations.
+# Usage: cmake -DOBJDUMP=<objdump> -DMODULE=<Tavrin.ax> -DARCH=x86|x64 -P check_image.cmake
 
-foreach(var OBJDUMP MODULE)
+foreach(var OBJDUMP MODULE ARCH)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
 endforeach()
 if(NOT EXISTS "${MODULE}")
   message(FATAL_ERROR "${MODULE} does not exist")
+endif()
+
+# What each bitness's image carries: objdump's format name, the optional
+# header's magic (PE32 or PE32+), the image base as objdump prints it, and
+# the DLL characteristics that must be set.
+if(ARCH STREQUAL x86)
+  set(format pei-i386)
+  set(magic 010b)
+  set(image_base 1d1c0000)
+  set(dll_characteristics "")
+elseif(ARCH STREQUAL x64)
+  set(format pei-x86-64)
+  set(magic 020b)
+  set(image_base 00000001d1c00000)
+  set(dll_characteristics HIGH_ENTROPY_VA DYNAMIC_BASE)
+else()
+  message(FATAL_ERROR "ARCH is '${ARCH}', not x86 or x64")
 endif()
 
 execute_process(COMMAND "${OBJDUMP}" -p "${MODULE}"
@@ -22,15 +40,34 @@ string(REPLACE "\n" ";" lines "${dump}")
 
 set(failures "")
 
-# Image base and type.
-if(NOT dump MATCHES "ImageBase[ \t]+1d1c0000")
-  string(APPEND failures "image base is not 1d1c0000\n")
+# Machine type, image base and characteristics.
+if(NOT dump MATCHES "file format ${format}\n")
+  string(APPEND failures "not a ${format} image (${ARCH})\n")
 endif()
-if(NOT dump MATCHES "file format pei-i386")
-  string(APPEND failures "not a 32-bit x86 image\n")
+if(NOT dump MATCHES "Magic[ \t]+${magic}")
+  string(APPEND failures "the optional header is not the ${ARCH} one\n")
+endif()
+if(NOT dump MATCHES "ImageBase[ \t]+${image_base}\n")
+  string(APPEND failures "image base is not ${image_base}\n")
 endif()
 if(NOT dump MATCHES "Characteristics[^\n]*\n([^\n]*\n)*[ \t]+DLL\n")
   string(APPEND failures "not flagged as a DLL\n")
+endif()
+if(dll_characteristics)
+  if(NOT dump MATCHES "DllCharacteristics[^\n]*\n(([ \t]+[A-Z_]+\n)*)")
+    string(APPEND failures "no DLL characteristics\n")
+  else()
+    set(flags "${CMAKE_MATCH_1}")
+    foreach(flag IN LISTS dll_characteristics)
+      if(NOT flags MATCHES "[ \t]${flag}\n")
+        string(APPEND failures "DLL characteristic ${flag} is not set\n")
+      endif()
+    endforeach()
+  endif()
+  # Randomisation moves the image, which takes its base relocations.
+  if(NOT dump MATCHES "Entry 5 [0-9a-f]+ 0*[1-9a-f][0-9a-f]* Base Relocation Directory")
+    string(APPEND failures "no base relocations\n")
+  endif()
 endif()
 
 # Exports: the name pointer table lists each name with its ordinal less the

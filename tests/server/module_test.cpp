@@ -16,7 +16,7 @@ const CLSID kForeignClsid = {0x8a1b6d3e, 0x2f47, 0x4c59, {0x9b, 0x0d, 0x3e, 0x6f
 
 class ModuleTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_pModule = new CLoadedModule; }
+    static void SetUpTestSuite() { s_pModule = new CLoadedModule(ModulePath()); }
     static void TearDownTestSuite() {
         delete s_pModule;
         s_pModule = nullptr;

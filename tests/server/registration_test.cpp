@@ -33,7 +33,7 @@ CLoadedModule* g_pModule = nullptr;
 // Loads the module for the program's life; leaves it registered at the end.
 class ModuleEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { g_pModule = new CLoadedModule; }
+    void SetUp() override { g_pModule = new CLoadedModule(ModulePath()); }
     void TearDown() override {
         if (g_pModule->Loaded()) {
             EXPECT_EQ(g_pModule->DllRegisterServer(), S_OK);
