@@ -7,6 +7,7 @@
 #include <control.h>
 #include <uuids.h>
 
+#include <algorithm>
 #include <string>
 
 #include "comptr.h"
@@ -14,37 +15,12 @@
 #include "framefeed.h"
 #include "grabtesting.h"
 #include "patternsource.h"
+#include "scriptedsink.h"
 #include "sinkconnection.h"
 #include "sinkmodule.h"
 #include "testpattern.h"
 
 namespace {
-
-// An IFileSinkFilter that answers SetFileName with a chosen result.
-class CScriptedSink : public IFileSinkFilter {
-public:
-    explicit CScriptedSink(HRESULT answer) : m_answer(answer) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IFileSinkFilter) {
-            *ppv = static_cast<IFileSinkFilter*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP SetFileName(LPCOLESTR, const AM_MEDIA_TYPE*) override {
-        ++m_calls;
-        return m_answer;
-    }
-    STDMETHODIMP GetCurFile(LPOLESTR*, AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-    int Calls() const { return m_calls; }
-
-private:
-    const HRESULT m_answer;
-    int m_calls = 0;
-};
 
 CMediaType PatternType(LONG width, LONG height) {
     CPatternSettings settings;
@@ -131,8 +107,8 @@ TEST_F(FrameChannelClientTest, AnyAnswerButSuccessFromSetFileNameIsAnError) {
     for (const auto& c : cases) {
         CFrameChannelClient client;
         ASSERT_EQ(client.Create(), S_OK) << client.LastError();
-        CScriptedSink sink(c.answer);
-        EXPECT_EQ(client.NameChannel(&sink, PatternType(96, 64)), c.expected) << c.message;
+        CInterfacePtr<CScriptedSink> sink(new CScriptedSink(c.answer));
+        EXPECT_EQ(client.NameChannel(sink.Get(), PatternType(96, 64)), c.expected) << c.message;
         EXPECT_NE(client.LastError().find(c.message), std::string::npos) << client.LastError();
     }
 }
@@ -140,13 +116,13 @@ TEST_F(FrameChannelClientTest, AnyAnswerButSuccessFromSetFileNameIsAnError) {
 TEST_F(FrameChannelClientTest, AFormatWithoutVideoInfoNeverReachesTheSink) {
     CFrameChannelClient client;
     ASSERT_EQ(client.Create(), S_OK) << client.LastError();
-    CScriptedSink sink(S_OK);
+    CInterfacePtr<CScriptedSink> sink(new CScriptedSink(S_OK));
     CMediaType shortFormat = PatternType(96, 64);
     shortFormat.ReallocFormatBuffer(60);
-    EXPECT_EQ(client.NameChannel(&sink, shortFormat), E_INVALIDARG);
+    EXPECT_EQ(client.NameChannel(sink.Get(), shortFormat), E_INVALIDARG);
     EXPECT_NE(client.LastError().find("too short for a VIDEOINFOHEADER"), std::string::npos)
         << client.LastError();
-    EXPECT_EQ(sink.Calls(), 0);
+    EXPECT_EQ(sink->Calls(), 0);
 }
 
 // The consumer's whole order in one graph: events, name, connection, run,
@@ -192,8 +168,7 @@ protected:
 
 TEST_F(SinkGraphTest, TheRegionIsThereOnlyOnceTheGraphRuns) {
     ASSERT_EQ(m_client.NameChannel(m_sink.Get(), m_type), S_OK) << m_client.LastError();
-    std::string error;
-    ASSERT_EQ(ConnectToSink(m_graph.Get(), m_out.Get(), m_sink.Get(), m_type, error), S_OK) << error;
+    ASSERT_EQ(m_client.ConnectSink(m_sink.Get(), m_out.Get()), S_OK) << m_client.LastError();
     EXPECT_EQ(m_client.OpenRegion(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_NE(m_client.LastError().find("is missing"), std::string::npos) << m_client.LastError();
 
@@ -213,7 +188,8 @@ TEST_F(SinkGraphTest, TheRegionIsThereOnlyOnceTheGraphRuns) {
     EXPECT_EQ(frame.header.dataLength, 96 * 64 * 2);
     std::vector<BYTE> expected(96 * 64 * 2);
     DrawTestPattern(0, 96, 64, 192, expected.data());
-    EXPECT_TRUE(frame.pixels == expected);
+    ASSERT_EQ(frame.Bytes(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame.pixels));
 }
 
 TEST_F(SinkGraphTest, ARefusedTypeIsNamedInTheMessage) {

@@ -4,6 +4,7 @@
 #include <uuids.h>
 
 #include "channelnames.h"
+#include "channeltype.h"
 #include "errortext.h"
 #include "sinkconnection.h"
 #include "comptr.h"
@@ -23,6 +24,31 @@ bool FitsAnsiPath(const std::wstring& name) {
     const int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, name.c_str(), -1,
                                           nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
     return bytes > 0 && bytes <= MAX_PATH && !lossy;
+}
+
+bool SameLayout(const CFrameLayout& a, const CFrameLayout& b) {
+    return a.width == b.width && a.height == b.height && a.rowBytes == b.rowBytes;
+}
+
+// The first type out proposes that has the named type's subtype and frames of
+// layout, made fixed-size; false when it proposes none. A pin may take only
+// the types it proposes, format block and all.
+bool FindProposedType(IPin* out, const GUID& subtype, const CFrameLayout& layout, CMediaType& type) {
+    CInterfacePtr<IEnumMediaTypes> types;
+    if (FAILED(out->EnumMediaTypes(&types)) || !types) return false;
+    AM_MEDIA_TYPE* proposed = nullptr;
+    bool found = false;
+    while (!found && types->Next(1, &proposed, nullptr) == S_OK) {
+        std::string ignored;
+        found = proposed->majortype == MEDIATYPE_Video && proposed->subtype == subtype &&
+                proposed->formattype == FORMAT_VideoInfo && proposed->pbFormat &&
+                proposed->cbFormat >= sizeof(VIDEOINFOHEADER) &&
+                SameLayout(FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(proposed->pbFormat)),
+                           layout) &&
+                SUCCEEDED(MakeChannelMediaType(proposed->pbFormat, proposed->cbFormat, type, ignored));
+        DeleteMediaType(proposed);
+    }
+    return found;
 }
 
 }  // namespace
@@ -107,12 +133,45 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
                                              "result %ld",
                                              static_cast<long>(hr)));
     }
+    if (FAILED(m_type.Set(videoType))) return Fail(E_OUTOFMEMORY, "out of memory");
     m_reader.SetLayout(FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(videoType.pbFormat)));
+    return S_OK;
+}
+
+HRESULT CFrameChannelClient::ConnectSink(IUnknown* sink, IUnknown* sourcePin) {
+    if (!m_type.IsValid()) return Fail(E_UNEXPECTED, "the channel is not named yet");
+    CInterfacePtr<IBaseFilter> filter;
+    HRESULT hr = sink->QueryInterface(IID_IBaseFilter, filter.PPV());
+    if (FAILED(hr)) return Fail(hr, "the sink is no filter: " + DescribeHResult(hr));
+    CInterfacePtr<IPin> out;
+    hr = sourcePin->QueryInterface(IID_IPin, out.PPV());
+    if (FAILED(hr)) return Fail(hr, "the source pin is no pin: " + DescribeHResult(hr));
+    FILTER_INFO info = {};
+    hr = filter->QueryFilterInfo(&info);
+    CInterfacePtr<IFilterGraph> graph(SUCCEEDED(hr) ? info.pGraph : nullptr);
+    if (FAILED(hr) || !graph) {
+        return Fail(FAILED(hr) ? hr : E_UNEXPECTED,
+                    "the sink is in no filter graph: add it to the graph first");
+    }
+    CMediaType proposed;
+    const bool useProposed = FindProposedType(out.Get(), m_type.subtype, m_reader.Layout(), proposed);
+    std::string error;
+    hr = ConnectToSink(graph.Get(), out.Get(), filter.Get(), useProposed ? proposed : m_type, error);
+    return FAILED(hr) ? Fail(hr, error) : S_OK;
+}
+
+HRESULT CFrameChannelClient::Attach(const char* baseName, const CFrameLayout& layout) {
+    Close();
+    const HRESULT hr = m_reader.OpenEvents(baseName);
+    if (FAILED(hr)) return Fail(hr, m_reader.LastError());
+    m_reader.SetLayout(layout);
     return S_OK;
 }
 
 void CFrameChannelClient::Close() {
     m_reader.Close();
+    m_type.ResetFormatBuffer();
+    m_type.InitMediaType();
     m_folder.Remove();
     m_channelName.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "channelptr.h"
 #include "errortext.h"
 #include "pngfile.h"
 #include "yuy2convert.h"
@@ -39,23 +40,22 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
             const HRESULT paused = Pause(everyMs, error);
             if (FAILED(paused)) return paused;
         }
-        const double requested = Now();
-        HRESULT hr = m_reader.RequestFrame();
-        if (FAILED(hr)) {
-            error = m_reader.LastError();
-            return hr;
+        if (TavrinRequestFrame(m_channel) != TAVRIN_OK) {
+            error = ChannelError(m_channel);
+            return E_FAIL;
         }
-        hr = m_hooks.AfterRequest(index, error);
+        HRESULT hr = m_hooks.AfterRequest(index, error);
         if (FAILED(hr)) return hr;
         hr = WaitForFrame(timeoutMs, error);
         if (FAILED(hr)) return hr;
-        const double latencyMs = (Now() - requested) * 1000.0;
+        const double latencyMs = m_frame.latencyUs / 1000.0;
         m_result.latency.Add(latencyMs);
 
         hr = SaveFrame(index + 1, error);
         if (FAILED(hr)) return hr;
         m_result.frames = index + 1;
-        m_result.bytes += m_frame.pixels.size();
+        m_result.bytes += static_cast<unsigned long long>(m_frame.height) *
+                          static_cast<unsigned long long>(m_frame.rowBytes);
         m_result.seconds = Now() - start;
         ShowProgress(index + 1, frames, latencyMs);
     }
@@ -81,11 +81,12 @@ HRESULT CGrabLoop::Pause(DWORD milliseconds, std::string& error) {
 
 HRESULT CGrabLoop::WaitForFrame(DWORD timeoutMs, std::string& error) {
     for (;;) {
-        const HRESULT hr = m_reader.WaitFrame(timeoutMs, m_hooks.InterruptHandle(), m_frame);
-        if (hr == S_OK) return S_OK;
-        if (hr != kFrameWaitInterrupted) {
-            error = m_reader.LastError();
-            return hr;
+        const TavrinStatus status =
+            TavrinWaitFrame(m_channel, timeoutMs, m_hooks.InterruptHandle(), &m_frame);
+        if (status == TAVRIN_OK) return S_OK;
+        if (status != TAVRIN_INTERRUPTED) {
+            error = ChannelError(m_channel);
+            return E_FAIL;
         }
         const HRESULT served = m_hooks.OnInterrupt(error);
         if (FAILED(served)) return served;
@@ -93,10 +94,10 @@ HRESULT CGrabLoop::WaitForFrame(DWORD timeoutMs, std::string& error) {
 }
 
 HRESULT CGrabLoop::SaveFrame(unsigned long index, std::string& error) {
-    const LONG width = m_frame.header.width;
-    const LONG height = m_frame.header.height;
+    const LONG width = m_frame.width;
+    const LONG height = m_frame.height;
     m_rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    ConvertYuy2ToRgb(m_frame.pixels.data(), width, height, m_frame.rowBytes, m_rgb.data());
+    ConvertYuy2ToRgb(m_frame.pixels, width, height, m_frame.rowBytes, m_rgb.data());
     return WritePngFile(m_output.FramePath(index), m_rgb.data(), width, height, error) ? S_OK
                                                                                           : E_FAIL;
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framereader.h"
 #include "latencystats.h"
 #include "outputfolder.h"
+#include "tavrinconsumer.h"
 
 // What the grab needs from the side that runs the source.
 class CGrabHooks {
@@ -32,8 +32,9 @@ struct CGrabResult {
 
 class CGrabLoop {
 public:
-    CGrabLoop(CFrameReader& reader, const COutputFolder& output, CGrabHooks& hooks)
-        : m_reader(reader), m_output(output), m_hooks(hooks) {}
+    // channel has its region open.
+    CGrabLoop(TavrinChannel* channel, const COutputFolder& output, CGrabHooks& hooks)
+        : m_channel(channel), m_output(output), m_hooks(hooks) {}
 
     // Grabs frames frames, everyMs apart, waiting up to timeoutMs for each.
     HRESULT Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
@@ -48,10 +49,10 @@ private:
     HRESULT SaveFrame(unsigned long index, std::string& error);
     void ShowProgress(unsigned long done, unsigned long total, double latencyMs);
 
-    CFrameReader& m_reader;
+    TavrinChannel* m_channel;
     const COutputFolder& m_output;
     CGrabHooks& m_hooks;
-    CVideoFrame m_frame;
+    TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr};
     std::vector<BYTE> m_rgb;
     CGrabResult m_result;
     bool m_progressShown = false;
