@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release package from an x86 and an x64 build tree: one zip,
 # Tavrin-VERSION.zip in OUT_DIR, with x86/ and x64/ holding each bitness's
-# binaries, and install.cmd, uninstall.cmd and README.txt at the top.
+# binaries and consumer libraries, include/ the consumer library's header, and
+# install.cmd, uninstall.cmd and README.txt at the top.
 # Usage: scripts/package.sh X86_TREE X64_TREE OUT_DIR   (prints the zip's path)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +16,13 @@ built_files=(
   server/Tavrin.ax
   tools/grab/tavrin-grab.exe
   tools/check/tavrin-check.exe
+  tools/consumer/TavrinConsumer.dll
+  tools/consumer/TavrinConsumer.dll.a
+  tools/consumer/libTavrinConsumer.a
+)
+# include/ gets these files of the source tree, as they are:
+include_files=(
+  tools/consumer/include/tavrinconsumer.h
 )
 # and the top of the package these files of the source tree (Windows line
 # ends):
@@ -48,6 +56,8 @@ for arch in x86 x64; do
   mkdir "$stage/$arch"
   for file in "${built_files[@]}"; do cp "${tree[$arch]}/$file" "$stage/$arch/"; done
 done
+mkdir "$stage/include"
+for file in "${include_files[@]}"; do cp "$here/$file" "$stage/include/"; done
 for file in "${top_files[@]}"; do
   sed -e "s/@VERSION@/$version/g" -e 's/\r*$/\r/' "$here/$file" >"$stage/$(basename "$file")"
 done

@@ -77,10 +77,14 @@ install_dir="$WINEPREFIX/drive_c/Program Files/Tavrin"
 windows_dir='C:\Program Files\Tavrin'
 mkdir -p "$install_dir"
 unzip -q "$zip_file" -d "$install_dir"
-for file in install.cmd uninstall.cmd README.txt \
-    x86/Tavrin.ax x86/tavrin-grab.exe x86/tavrin-check.exe \
-    x64/Tavrin.ax x64/tavrin-grab.exe x64/tavrin-check.exe; do
+for file in install.cmd uninstall.cmd README.txt include/tavrinconsumer.h; do
   [ -f "$install_dir/$file" ] || fail "the package lacks $file"
+done
+for file in Tavrin.ax tavrin-grab.exe tavrin-check.exe \
+    TavrinConsumer.dll TavrinConsumer.dll.a libTavrinConsumer.a; do
+  for arch in x86 x64; do
+    [ -f "$install_dir/$arch/$file" ] || fail "the package lacks $arch/$file"
+  done
 done
 
 # Not elevated: where the elevation probe (fltmc, found first on the PATH)
