@@ -4,39 +4,29 @@
 # also allow high-entropy address randomisation, which needs its relocations.
 # Usage: cmake -DOBJDUMP=<objdump> -DMODULE=<Tavrin.ax> -DARCH=x86|x64 -P check_image.cmake
 
+include(${CMAKE_CURRENT_LIST_DIR}/../support/peimage.cmake)
+
 foreach(var OBJDUMP MODULE ARCH)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
 endforeach()
-if(NOT EXISTS "${MODULE}")
-  message(FATAL_ERROR "${MODULE} does not exist")
-endif()
 
 # What each bitness's image carries: objdump's format name, the optional
 # header's magic (PE32 or PE32+), the image base as objdump prints it, and
 # the DLL characteristics that must be set.
+tavrin_pe_format(${ARCH} format)
 if(ARCH STREQUAL x86)
-  set(format pei-i386)
   set(magic 010b)
   set(image_base 1d1c0000)
   set(dll_characteristics "")
-elseif(ARCH STREQUAL x64)
-  set(format pei-x86-64)
+else()
   set(magic 020b)
   set(image_base 00000001d1c00000)
   set(dll_characteristics HIGH_ENTROPY_VA DYNAMIC_BASE)
-else()
-  message(FATAL_ERROR "ARCH is '${ARCH}', not x86 or x64")
 endif()
 
-execute_process(COMMAND "${OBJDUMP}" -p "${MODULE}"
-  OUTPUT_VARIABLE dump RESULT_VARIABLE status ERROR_VARIABLE errors)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} failed: ${errors}")
-endif()
-string(REPLACE "\r" "" dump "${dump}")
-string(REPLACE "\n" ";" lines "${dump}")
+tavrin_pe_dump("${OBJDUMP}" "${MODULE}" dump lines)
 
 set(failures "")
 
@@ -70,51 +60,14 @@ if(dll_characteristics)
   endif()
 endif()
 
-# Exports: the name pointer table lists each name with its ordinal less the
-# ordinal base.
-if(NOT dump MATCHES "Ordinal Base[ \t]+([0-9]+)")
-  string(APPEND failures "no export table\n")
-else()
-  set(base ${CMAKE_MATCH_1})
-  set(in_names FALSE)
-  set(exports "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
-      set(in_names TRUE)
-    elseif(in_names AND line MATCHES "^[ \t]*\\[ *([0-9]+)\\] (\\+base\\[ *([0-9]+)\\] )?([A-Za-z0-9_@?$]+)")
-      if(CMAKE_MATCH_3)
-        set(ordinal ${CMAKE_MATCH_3})
-      else()
-        math(EXPR ordinal "${CMAKE_MATCH_1} + ${base}")
-      endif()
-      list(APPEND exports "${ordinal}:${CMAKE_MATCH_4}")
-    elseif(in_names AND line STREQUAL "")
-      set(in_names FALSE)
-    endif()
-  endforeach()
-  list(SORT exports)
-  set(expected "1:DllCanUnloadNow;2:DllGetClassObject;3:DllRegisterServer;4:DllUnregisterServer")
-  if(NOT exports STREQUAL expected)
-    string(APPEND failures "exports are '${exports}', expected '${expected}'\n")
-  endif()
+# Exports: the four entry points at ordinals 1 to 4, nothing else.
+tavrin_pe_exports("${dump}" "${lines}" exports)
+set(expected "1:DllCanUnloadNow;2:DllGetClassObject;3:DllRegisterServer;4:DllUnregisterServer")
+if(NOT exports STREQUAL expected)
+  string(APPEND failures "exports are '${exports}', expected '${expected}'\n")
 endif()
 
-# Imports: system DLLs only.
-set(system_dlls advapi32 gdi32 kernel32 msvcrt ole32 oleaut32 user32 version)
-string(REGEX MATCHALL "DLL Name: [^;]+" imports "${lines}")
-if(NOT imports)
-  string(APPEND failures "no imports found\n")
-endif()
-foreach(import IN LISTS imports)
-  string(REGEX REPLACE "^DLL Name: " "" dll "${import}")
-  string(STRIP "${dll}" dll)
-  string(TOLOWER "${dll}" name)
-  string(REGEX REPLACE "\\.dll$" "" name "${name}")
-  list(FIND system_dlls "${name}" found)
-  if(found EQUAL -1 AND NOT name MATCHES "^api-ms-win-")
-    string(APPEND failures "imports ${dll}, which is not a Windows system DLL\n")
-  endif()
-endforeach()
+tavrin_pe_check_system_imports("${lines}" failures imports)
 
 if(failures)
   message(FATAL_ERROR "${MODULE}:\n${failures}")

@@ -1,0 +1,80 @@
+# Reading Windows images with the cross objdump, for the image checks: one
+# place for the dump, the export table and the rule that binaries import
+# Windows system DLLs only.
+
+# The format objdump names for an image of the bitness ARCH (x86 or x64).
+function(tavrin_pe_format arch out)
+  if(arch STREQUAL x86)
+    set(${out} pei-i386 PARENT_SCOPE)
+  elseif(arch STREQUAL x64)
+    set(${out} pei-x86-64 PARENT_SCOPE)
+  else()
+    message(FATAL_ERROR "ARCH is '${arch}', not x86 or x64")
+  endif()
+endfunction()
+
+# objdump -p of file: the text, and its lines as a list.
+function(tavrin_pe_dump objdump file dump_out lines_out)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "${file} does not exist")
+  endif()
+  execute_process(COMMAND "${objdump}" -p "${file}"
+    OUTPUT_VARIABLE dump RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${objdump} failed: ${errors}")
+  endif()
+  string(REPLACE "\r" "" dump "${dump}")
+  string(REPLACE "\n" ";" lines "${dump}")
+  set(${dump_out} "${dump}" PARENT_SCOPE)
+  set(${lines_out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# The exports by name, sorted, each as ORDINAL:NAME; empty without an export
+# table. The name pointer table lists each name with its ordinal less the
+# ordinal base.
+function(tavrin_pe_exports dump lines out)
+  set(exports "")
+  if(dump MATCHES "Ordinal Base[ \t]+([0-9]+)")
+    set(base ${CMAKE_MATCH_1})
+    set(in_names FALSE)
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+        set(in_names TRUE)
+      elseif(in_names AND line MATCHES "^[ \t]*\\[ *([0-9]+)\\] (\\+base\\[ *([0-9]+)\\] )?([A-Za-z0-9_@?$]+)")
+        if(CMAKE_MATCH_3)
+          set(ordinal ${CMAKE_MATCH_3})
+        else()
+          math(EXPR ordinal "${CMAKE_MATCH_1} + ${base}")
+        endif()
+        list(APPEND exports "${ordinal}:${CMAKE_MATCH_4}")
+      elseif(in_names AND line STREQUAL "")
+        set(in_names FALSE)
+      endif()
+    endforeach()
+  endif()
+  list(SORT exports)
+  set(${out} "${exports}" PARENT_SCOPE)
+endfunction()
+
+# Appends to the variable named by failures_var a line for every imported DLL
+# that is not a Windows system DLL; imports_out receives the DLLs imported.
+function(tavrin_pe_check_system_imports lines failures_var imports_out)
+  set(system_dlls advapi32 gdi32 kernel32 msvcrt ole32 oleaut32 user32 version)
+  set(found_failures "${${failures_var}}")
+  string(REGEX MATCHALL "DLL Name: [^;]+" imports "${lines}")
+  if(NOT imports)
+    string(APPEND found_failures "no imports found\n")
+  endif()
+  foreach(import IN LISTS imports)
+    string(REGEX REPLACE "^DLL Name: " "" dll "${import}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" name)
+    string(REGEX REPLACE "\\.dll$" "" name "${name}")
+    list(FIND system_dlls "${name}" found)
+    if(found EQUAL -1 AND NOT name MATCHES "^api-ms-win-")
+      string(APPEND found_failures "imports ${dll}, which is not a Windows system DLL\n")
+    endif()
+  endforeach()
+  set(${failures_var} "${found_failures}" PARENT_SCOPE)
+  set(${imports_out} "${imports}" PARENT_SCOPE)
+endfunction()
