@@ -1,15 +1,4 @@
-# Cross toolchain: 64-bit Windows with MinGW-w64. The -posix compilers carry
-# std::thread and std::mutex, which the -win32 ones lack.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross toolchain: 64-bit Windows with MinGW-w64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(TAVRIN_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TAVRIN_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TAVRIN_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${TAVRIN_TRIPLE}-windres)
-set(CMAKE_OBJDUMP ${TAVRIN_TRIPLE}-objdump)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${TAVRIN_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-posix.cmake)
