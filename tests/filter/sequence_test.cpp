@@ -198,9 +198,9 @@ void SinkSequence::RegionThatCannotBeViewedKeepsTheSourceDelivering() {
         EXPECT_GT(m_graph.Source()->FramesDelivered(), before) << "the source must go on delivering";
         EXPECT_EQ(m_graph.Source()->LastDeliverResult(), S_OK);
     }
-    // The next opening succeeds and answers the request that waited.
-    Stop();
-    Run();
+    // The next opening request (Run again on the running sink) succeeds and
+    // answers the request that waited.
+    ASSERT_EQ(m_graph.SinkFilter()->Run(0), S_OK);
     MapRegion(*m_consumer);
     ExpectAnswered(*m_consumer, true);
 }
