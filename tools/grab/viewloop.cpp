@@ -1,0 +1,148 @@
+#include "viewloop.h"
+
+#include <evcode.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "errortext.h"
+#include "viewmeter.h"
+
+namespace {
+
+double Now() {
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The window that Ctrl+C closes; the console's handler has no context of its own.
+std::atomic<CViewWindow*> g_consoleWindow{nullptr};
+
+BOOL WINAPI OnConsoleBreak(DWORD) {
+    if (CViewWindow* window = g_consoleWindow.load()) window->CloseRequest();
+    return TRUE;
+}
+
+// Ctrl+C (and Ctrl+Break, and the console closing) close window while it lives.
+class CConsoleBreak {
+public:
+    explicit CConsoleBreak(CViewWindow& window) {
+        g_consoleWindow = &window;
+        SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+    }
+    ~CConsoleBreak() {
+        g_consoleWindow = nullptr;
+        SetConsoleCtrlHandler(OnConsoleBreak, FALSE);
+    }
+    CConsoleBreak(const CConsoleBreak&) = delete;
+    CConsoleBreak& operator=(const CConsoleBreak&) = delete;
+};
+
+}  // namespace
+
+HRESULT CViewLoop::Run(unsigned long frames, bool hold, DWORD everyMs, DWORD timeoutMs,
+                       const std::string& source, std::string& error) {
+    HRESULT hr = m_graph->QueryInterface(IID_IMediaEventSink, m_abort.PPV());
+    if (FAILED(hr)) {
+        error = "the filter graph takes no events: " + DescribeHResult(hr);
+        return hr;
+    }
+    const CFrameLayout& layout = m_reader.Layout();
+    const std::wstring title = FormatViewTitle(layout.width, layout.height, 0.0, 0.0);
+    hr = m_window.Open(title, layout.width, layout.height, *this, error);
+    if (FAILED(hr)) return hr;
+
+    const double start = Now();
+    {
+        CConsoleBreak consoleBreak(m_window);
+        hr = ShowFrames(frames, everyMs, timeoutMs, error);
+        if (SUCCEEDED(hr) && hold) hr = Hold(error);
+        m_window.Close();
+    }
+    // A user abort is how a view ends when nobody counts its frames.
+    if (hr == E_ABORT) {
+        error.clear();
+        hr = S_OK;
+    }
+    if (SUCCEEDED(hr)) {
+        const double seconds = Now() - start;
+        std::printf("showed %lu frame%s from %s over %.2f s\n", m_shown, m_shown == 1 ? "" : "s",
+                    source.c_str(), seconds);
+        std::fflush(stdout);
+    }
+    return hr;
+}
+
+HRESULT CViewLoop::ShowFrames(unsigned long frames, DWORD everyMs, DWORD timeoutMs,
+                              std::string& error) {
+    CViewMeter meter(Now());
+    for (unsigned long index = 0; frames == 0 || index < frames; ++index) {
+        if (index > 0 && everyMs > 0) {
+            const HRESULT paused = Pause(everyMs, error);
+            if (FAILED(paused)) return paused;
+        }
+        const double requested = Now();
+        HRESULT hr = m_reader.RequestFrame();
+        if (FAILED(hr)) {
+            error = m_reader.LastError();
+            return hr;
+        }
+        hr = m_hooks.AfterRequest(index, error);
+        if (FAILED(hr)) return hr;
+        hr = WaitForFrame(timeoutMs, error);
+        if (FAILED(hr)) return hr;
+        const double now = Now();
+        const FrameHeader& header = m_frame.header;
+        m_window.Show(m_frame.pixels.data(), header.width, header.height, m_frame.rowBytes);
+        ++m_shown;
+        if (meter.Add((now - requested) * 1000.0, now)) {
+            m_window.SetTitle(FormatViewTitle(header.width, header.height, meter.FramesPerSecond(),
+                                              meter.LatencyMs()));
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CViewLoop::Hold(std::string& error) {
+    const HANDLE interrupt = m_hooks.InterruptHandle();
+    if (!interrupt) return S_OK;
+    for (;;) {
+        WaitForSingleObject(interrupt, INFINITE);
+        const HRESULT hr = m_hooks.OnInterrupt(error);
+        if (FAILED(hr)) return hr;
+    }
+}
+
+HRESULT CViewLoop::Pause(DWORD milliseconds, std::string& error) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= milliseconds) return S_OK;
+        const HANDLE interrupt = m_hooks.InterruptHandle();
+        if (!interrupt) {
+            Sleep(milliseconds - spent);
+            return S_OK;
+        }
+        if (WaitForSingleObject(interrupt, milliseconds - spent) == WAIT_OBJECT_0) {
+            const HRESULT hr = m_hooks.OnInterrupt(error);
+            if (FAILED(hr)) return hr;
+        }
+    }
+}
+
+HRESULT CViewLoop::WaitForFrame(DWORD timeoutMs, std::string& error) {
+    for (;;) {
+        const HRESULT hr = m_reader.WaitFrame(timeoutMs, m_hooks.InterruptHandle(), m_frame);
+        if (hr == S_OK) return S_OK;
+        if (hr != kFrameWaitInterrupted) {
+            error = m_reader.LastError();
+            return hr;
+        }
+        const HRESULT served = m_hooks.OnInterrupt(error);
+        if (FAILED(served)) return served;
+    }
+}
+
+void CViewLoop::OnWindowClosed() { m_abort->Notify(EC_USERABORT, 0, 0); }
