@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tavrin needs on Debian 12: the i386
 # architecture, the MinGW-w64 cross compiler, 32-bit Wine with the GStreamer
-# plugins its AVI splitter uses, GoogleTest sources and stb. Idempotent: when
+# plugins its AVI splitter uses, GoogleTest sources and stb, and for the
+# viewer's test an X server (Xvfb) with screenshot and input tools. Idempotent: when
 # everything is present it only checks and returns.
 set -euo pipefail
 
@@ -21,6 +22,11 @@ packages=(
   gstreamer1.0-plugins-good:i386
   gstreamer1.0-plugins-base:amd64
   gstreamer1.0-plugins-good:amd64
+  xvfb
+  x11-apps
+  imagemagick
+  xdotool
+  procps
 )
 
 as_root() {

@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# The live viewer in a real X server: tavrin-grab --view on the built-in
+# pattern, in a private Xvfb display. Screenshots of its window must show the
+# colour bars in the pattern's order along a row, and the moving marker must
+# move from one screenshot to the next. Closing the window (Alt+F4) and
+# Ctrl+C (SIGINT) must each end the run with status 0 and leave no working
+# folder behind. The last screenshot is kept as SCREENSHOT.
+# Usage: viewer_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE SCREENSHOT
+set -euo pipefail
+
+source_dir=$1 build=$2 program=$3 module=$4 screenshot=$5
+limit=${TAVRIN_VIEW_TEST_SECONDS:-150}
+# The pattern's picture: 320x240 shown at its own size. Bars span the rows
+# above 150 in eight columns of 40 pixels; the marker band's middle row is 187
+# (testpattern.cpp).
+width=320 height=240 bars_row=100 marker_row=187
+bar_names=(white yellow cyan green magenta red blue black)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-view.XXXXXX")
+xvfb_pid='' viewer_pid='' watchdog_pid=''
+
+fail() {
+  echo "viewer test: $*" >&2
+  exit 1
+}
+
+stop_viewer() {
+  [ -n "$viewer_pid" ] || return 0
+  if kill -0 "$viewer_pid" 2>/dev/null; then
+    kill -INT "$viewer_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$viewer_pid" 2>/dev/null || true
+  fi
+  wait "$viewer_pid" 2>/dev/null || true
+  viewer_pid=''
+}
+
+cleanup() {
+  stop_viewer
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ -n "$watchdog_pid" ]; then
+    kill "$watchdog_pid" 2>/dev/null || true
+    wait "$watchdog_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'fail "watchdog: not done within $limit s"' TERM
+trap 'fail "interrupted"' INT
+(
+  trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+  sleep "$limit" &
+  sleeper=$!
+  wait "$sleeper" && kill -TERM $$
+) >/dev/null 2>&1 &
+watchdog_pid=$!
+
+for tool in Xvfb xwd convert xdotool; do
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+done
+
+# waits up to $1 seconds for the command after it to succeed
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+# A display of our own: Xvfb picks a free number and writes it once it listens.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+
+# The prefix's temp folder, where the viewer's channel lives while it runs:
+# Wine names the user's folder after the Unix user.
+temp="$build/wineprefix/drive_c/users/$(id -un)/Temp"
+[ -d "$temp" ] || fail "no temp folder at $temp"
+channels() { find "$temp" -maxdepth 1 -name 'tavrin-channel-*' | sort; }
+channels_before=$(channels)
+
+# Wine's default desktop is one process, explorer.exe /desktop, which the
+# first process of the prefix that needs it starts with its own display. While
+# one that another test started without our display lives, no window can be
+# made on ours. Nothing else runs now (RUN_SERIAL), so it soon ends.
+foreign_desktop() {
+  local process environment
+  for process in $(pgrep -f 'explorer.exe /desktop'); do
+    environment=$(tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null) || continue
+    grep -qx "WINEPREFIX=$build/wineprefix" <<<"$environment" || continue
+    grep -qx "DISPLAY=$DISPLAY" <<<"$environment" || return 0
+  done
+  return 1
+}
+no_foreign_desktop() { ! foreign_desktop; }
+
+window=''
+find_window() {
+  kill -0 "$viewer_pid" 2>/dev/null || fail "the viewer ended early: $(cat "$work/viewer.out")"
+  window=$(xdotool search --name "^tavrin-grab: ${width}x${height}" 2>/dev/null | head -1)
+  [ -n "$window" ]
+}
+
+start_viewer() {
+  wait_for 30 no_foreign_desktop || fail "the prefix's desktop process, started without this display, did not end"
+  "$source_dir/scripts/wine-run.sh" "$build" "$program" --module "$module" --view \
+    --size "${width}x${height}" --fps 30 >"$work/viewer.out" 2>&1 &
+  viewer_pid=$!
+  wait_for 60 find_window || fail "no viewer window within 60 s: $(cat "$work/viewer.out")"
+  local size
+  size=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/ { print $2 }')
+  [ "$size" = "${width}x${height}" ] || fail "the window's picture area is $size, not ${width}x${height}"
+}
+
+# shot NAME: a screenshot of the viewer window as $work/NAME.png
+shot() {
+  timeout 10 xwd -id "$window" -silent >"$work/$1.xwd" || fail "xwd failed"
+  timeout 10 convert "xwd:$work/$1.xwd" "$work/$1.png" || fail "convert failed"
+}
+
+# row NAME Y: "r g b" per pixel of row Y of screenshot NAME
+row() {
+  convert "$work/$1.png" -depth 8 -crop "${width}x1+0+$2" +repage txt:- |
+    sed -n 's/^[0-9]*,[0-9]*: (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p'
+}
+
+# bars NAME: the colour names at the middles of the eight bars, one line
+bars() {
+  row "$1" "$bars_row" | awk -v bar=$((width / 8)) '
+    BEGIN {
+      split("white yellow cyan green magenta red blue black", name, " ")
+      split("191 191 0 0 191 191 0 0", rr, " "); split("191 191 191 191 0 0 0 0", gg, " ")
+      split("191 0 191 0 191 0 191 0", bb, " ")
+    }
+    (NR - 1) % bar == int(bar / 2) {
+      found = "other"
+      for (i = 1; i <= 8; i++) {
+        if ((($1 - rr[i]) ^ 2 <= 1600) && (($2 - gg[i]) ^ 2 <= 1600) && (($3 - bb[i]) ^ 2 <= 1600)) found = name[i]
+      }
+      line = line (line == "" ? "" : " ") found
+    }
+    END { print line }'
+}
+
+# marker NAME: the first column of the white marker in its band, or -1
+marker() {
+  row "$1" "$marker_row" | awk '$1 > 200 && $2 > 200 && $3 > 200 { print NR - 1; found = 1; exit }
+                                END { if (!found) print -1 }'
+}
+
+check_bars() {
+  local seen
+  seen=$(bars "$1")
+  [ "$seen" = "${bar_names[*]}" ] || fail "bars along row $bars_row of $1: '$seen', expected '${bar_names[*]}'"
+}
+
+painted() {
+  shot first
+  [ "$(bars first)" = "${bar_names[*]}" ]
+}
+
+# Ends the viewer the way $1 says and checks how it ended.
+expect_clean_end() {
+  local how=$1 status=0
+  wait_for 30 bash -c "! kill -0 $viewer_pid 2>/dev/null" || fail "the viewer did not end within 30 s of $how"
+  wait "$viewer_pid" || status=$?
+  viewer_pid=''
+  [ "$status" = 0 ] || fail "after $how the viewer ended with status $status: $(cat "$work/viewer.out")"
+  grep -q '^showed [0-9]* frames from built-in pattern' "$work/viewer.out" ||
+    fail "after $how no closing line: $(cat "$work/viewer.out")"
+  [ "$(channels)" = "$channels_before" ] || fail "after $how a channel folder is left: $(channels)"
+}
+
+# First run: the picture, the marker's motion, and the window closed.
+start_viewer
+wait_for 30 painted || fail "the window never showed the bars in order: '$(bars first)'"
+first_marker=$(marker first)
+[ "$first_marker" -ge 0 ] || fail "no marker in row $marker_row of the first screenshot"
+moved=''
+for attempt in $(seq 20); do
+  sleep 0.15
+  shot next
+  check_bars next
+  next_marker=$(marker next)
+  [ "$next_marker" -ge 0 ] || fail "no marker in row $marker_row of screenshot $attempt"
+  if [ "$next_marker" != "$first_marker" ]; then moved=1; break; fi
+done
+[ -n "$moved" ] || fail "the marker stayed at x=$first_marker in 20 screenshots"
+echo "viewer test: bars in order; marker from x=$first_marker to x=$next_marker"
+mkdir -p "$(dirname "$screenshot")"
+cp "$work/next.png" "$screenshot"
+
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers alt+F4
+expect_clean_end "closing the window"
+
+# Second run: Ctrl+C.
+start_viewer
+wait_for 30 painted || fail "the second window never showed the bars"
+kill -INT "$viewer_pid"
+expect_clean_end "Ctrl+C"
+echo "viewer test: closing the window and Ctrl+C both end the run cleanly"
