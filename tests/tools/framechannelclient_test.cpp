@@ -7,6 +7,7 @@
 #include <control.h>
 #include <uuids.h>
 
+#include <algorithm>
 #include <string>
 
 #include "comptr.h"
@@ -192,8 +193,7 @@ protected:
 
 TEST_F(SinkGraphTest, TheRegionIsThereOnlyOnceTheGraphRuns) {
     ASSERT_EQ(m_client.NameChannel(m_sink.Get(), m_type), S_OK) << m_client.LastError();
-    std::string error;
-    ASSERT_EQ(ConnectToSink(m_graph.Get(), m_out.Get(), m_sink.Get(), m_type, error), S_OK) << error;
+    ASSERT_EQ(m_client.ConnectSink(m_sink.Get(), m_out.Get()), S_OK) << m_client.LastError();
     EXPECT_EQ(m_client.OpenRegion(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_NE(m_client.LastError().find("is missing"), std::string::npos) << m_client.LastError();
 
@@ -213,7 +213,8 @@ TEST_F(SinkGraphTest, TheRegionIsThereOnlyOnceTheGraphRuns) {
     EXPECT_EQ(frame.header.dataLength, 96 * 64 * 2);
     std::vector<BYTE> expected(96 * 64 * 2);
     DrawTestPattern(0, 96, 64, 192, expected.data());
-    EXPECT_TRUE(frame.pixels == expected);
+    ASSERT_EQ(frame.Bytes(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame.pixels));
 }
 
 TEST_F(SinkGraphTest, ARefusedTypeIsNamedInTheMessage) {

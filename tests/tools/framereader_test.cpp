@@ -108,7 +108,7 @@ TEST_F(FrameReaderTest, AMissingMappingIsReported) {
         << m_reader.LastError();
 }
 
-TEST_F(FrameReaderTest, AnAnnouncedFrameIsCopiedOut) {
+TEST_F(FrameReaderTest, AnAnnouncedFrameIsFoundInTheRegion) {
     ASSERT_TRUE(m_sink.MakeRegion(12 + 128 * 48 + 16));
     ASSERT_EQ(m_reader.OpenRegion(), S_OK) << m_reader.LastError();
     EXPECT_GE(m_reader.RegionSize(), 12u + 128 * 48);
@@ -120,8 +120,8 @@ TEST_F(FrameReaderTest, AnAnnouncedFrameIsCopiedOut) {
     EXPECT_EQ(m_frame.header.width, 64);
     EXPECT_EQ(m_frame.header.height, 48);
     EXPECT_EQ(m_frame.rowBytes, 128);
-    ASSERT_EQ(m_frame.pixels.size(), 128u * 48);
-    for (size_t i = 0; i < m_frame.pixels.size(); ++i) {
+    ASSERT_EQ(m_frame.Bytes(), 128u * 48);
+    for (size_t i = 0; i < m_frame.Bytes(); ++i) {
         ASSERT_EQ(m_frame.pixels[i], static_cast<BYTE>(i * 7)) << i;
     }
 }
@@ -148,10 +148,10 @@ TEST_F(FrameReaderTest, AHeaderThatDoesNotFitIsRefusedBeforeAnyRowIsRead) {
         ASSERT_EQ(m_reader.RequestFrame(), S_OK);
         m_sink.LayHeader(c.dataLength, c.width, c.height);
         SetEvent(m_sink.Ready());
-        m_frame.pixels.clear();
+        m_frame.pixels = nullptr;
         EXPECT_EQ(m_reader.WaitFrame(1000, nullptr, m_frame), kFrameHeaderMismatch);
         EXPECT_NE(m_reader.LastError().find(c.message), std::string::npos) << m_reader.LastError();
-        EXPECT_TRUE(m_frame.pixels.empty());
+        EXPECT_EQ(m_frame.pixels, nullptr);
     }
 }
 

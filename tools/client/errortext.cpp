@@ -93,3 +93,13 @@ std::string NarrowText(const wchar_t* text) {
     result.resize(static_cast<size_t>(length) - 1);
     return result;
 }
+
+std::wstring WidenText(const char* text) {
+    if (!text || !*text) return std::wstring();
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (length <= 1) return std::wstring();
+    std::wstring result(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, &result[0], length);
+    result.resize(static_cast<size_t>(length) - 1);
+    return result;
+}

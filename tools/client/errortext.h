@@ -21,3 +21,6 @@ std::string DescribeWin32Error(DWORD code);
 
 // UTF-16 to UTF-8, for messages; invalid sequences become U+FFFD.
 std::string NarrowText(const wchar_t* text);
+
+// UTF-8 to UTF-16; invalid sequences become U+FFFD.
+std::wstring WidenText(const char* text);

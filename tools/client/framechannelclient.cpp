@@ -107,12 +107,43 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
                                              "result %ld",
                                              static_cast<long>(hr)));
     }
+    if (FAILED(m_type.Set(videoType))) return Fail(E_OUTOFMEMORY, "out of memory");
     m_reader.SetLayout(FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(videoType.pbFormat)));
+    return S_OK;
+}
+
+HRESULT CFrameChannelClient::ConnectSink(IUnknown* sink, IUnknown* sourcePin) {
+    if (!m_type.IsValid()) return Fail(E_UNEXPECTED, "the channel is not named yet");
+    CInterfacePtr<IBaseFilter> filter;
+    HRESULT hr = sink->QueryInterface(IID_IBaseFilter, filter.PPV());
+    if (FAILED(hr)) return Fail(hr, "the sink is no filter: " + DescribeHResult(hr));
+    CInterfacePtr<IPin> out;
+    hr = sourcePin->QueryInterface(IID_IPin, out.PPV());
+    if (FAILED(hr)) return Fail(hr, "the source pin is no pin: " + DescribeHResult(hr));
+    FILTER_INFO info = {};
+    hr = filter->QueryFilterInfo(&info);
+    CInterfacePtr<IFilterGraph> graph(SUCCEEDED(hr) ? info.pGraph : nullptr);
+    if (FAILED(hr) || !graph) {
+        return Fail(FAILED(hr) ? hr : E_UNEXPECTED,
+                    "the sink is in no filter graph: add it to the graph first");
+    }
+    std::string error;
+    hr = ConnectToSink(graph.Get(), out.Get(), filter.Get(), m_type, error);
+    return FAILED(hr) ? Fail(hr, error) : S_OK;
+}
+
+HRESULT CFrameChannelClient::Attach(const char* baseName, const CFrameLayout& layout) {
+    Close();
+    const HRESULT hr = m_reader.OpenEvents(baseName);
+    if (FAILED(hr)) return Fail(hr, m_reader.LastError());
+    m_reader.SetLayout(layout);
     return S_OK;
 }
 
 void CFrameChannelClient::Close() {
     m_reader.Close();
+    m_type.ResetFormatBuffer();
+    m_type.InitMediaType();
     m_folder.Remove();
     m_channelName.clear();
 }

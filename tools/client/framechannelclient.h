@@ -2,10 +2,14 @@
 //
 //   Create        working folder, channel name, start and ready events
 //   NameChannel   IFileSinkFilter::SetFileName(channel name, video format)
+//   ConnectSink   the source's pin to the sink's, with the named type
 //   (the caller pauses or runs the graph)
 //   OpenRegion    opens and maps "Ox_Map" + base name
 //   RequestFrame, WaitFrame   once per frame
 //   Close         after the sink is released: removes what is left on disk
+//
+// A reader in another process takes Attach instead of Create, NameChannel and
+// ConnectSink.
 //
 // The channel name is a path in a private folder of the user's temp folder,
 // written with forward slashes. The sink derives the kernel objects' names
@@ -23,6 +27,7 @@
 #include <string>
 
 #include "framereader.h"
+#include "mediatype.h"
 #include "workingfolder.h"
 
 class CFrameChannelClient {
@@ -40,6 +45,14 @@ public:
     // carry a VIDEOINFOHEADER (FORMAT_VideoInfo). The sink's bare results 123
     // and 206 are failures here, returned as HRESULTs of those Win32 codes.
     HRESULT NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& videoType);
+
+    // Connects sourcePin (an IPin) directly to the sink's pin "Input" with the
+    // type handed to NameChannel; the sink must be in a graph.
+    HRESULT ConnectSink(IUnknown* sink, IUnknown* sourcePin);
+
+    // In another process than the one that named the channel: opens the
+    // events of the channel baseName, whose frames have layout.
+    HRESULT Attach(const char* baseName, const CFrameLayout& layout);
 
     // Once the graph is paused or running: maps the sink's region.
     HRESULT OpenRegion() { return Check(m_reader.OpenRegion()); }
@@ -66,6 +79,7 @@ private:
 
     CWorkingFolder m_folder;
     std::wstring m_channelName;
+    CMediaType m_type;  // as named, for the connection
     CFrameReader m_reader;
     std::string m_error;
 };

@@ -157,11 +157,9 @@ HRESULT CFrameReader::WaitFrame(DWORD timeoutMs, HANDLE interrupt, CVideoFrame& 
     const HRESULT checked = CheckHeader(header);
     if (FAILED(checked)) return checked;
 
-    const size_t bytes = static_cast<size_t>(header.height) * static_cast<size_t>(m_layout.rowBytes);
     frame.header = header;
     frame.rowBytes = m_layout.rowBytes;
-    frame.pixels.resize(bytes);
-    std::memcpy(frame.pixels.data(), region + sizeof(FrameHeader), bytes);
+    frame.pixels = region + sizeof(FrameHeader);
     return S_OK;
 }
 

@@ -1,6 +1,6 @@
 // The reading side of the frame channel: asks for a frame through the start
-// event, waits for the ready event and takes the frame out of the mapped
-// region after checking its header against the mapping.
+// event, waits for the ready event and finds the frame in the mapped region
+// after checking its header against the mapping.
 #pragma once
 
 #include <windows.h>
@@ -42,7 +42,8 @@ public:
     HRESULT RequestFrame();
 
     // Waits for the ready event until timeoutMs have passed since the last
-    // RequestFrame, then checks the header and copies the frame into frame.
+    // RequestFrame, then checks the header and points frame at the rows in
+    // the region, valid until the next request or Close.
     // interrupt, when not null, ends the wait early with
     // kFrameWaitInterrupted; the caller may wait again with the same timeoutMs.
     HRESULT WaitFrame(DWORD timeoutMs, HANDLE interrupt, CVideoFrame& frame);

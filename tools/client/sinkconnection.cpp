@@ -85,7 +85,11 @@ std::string DescribeMediaType(const AM_MEDIA_TYPE& type) {
     return text;
 }
 
-HRESULT ConnectToSink(IGraphBuilder* graph, IPin* out, IBaseFilter* sink,
+bool IsTypeRefusal(HRESULT hr) {
+    return hr == VFW_E_TYPE_NOT_ACCEPTED || hr == VFW_E_NO_ACCEPTABLE_TYPES || hr == E_INVALIDARG;
+}
+
+HRESULT ConnectToSink(IFilterGraph* graph, IPin* out, IBaseFilter* sink,
                       const AM_MEDIA_TYPE& type, std::string& error) {
     CInterfacePtr<IPin> input;
     HRESULT hr = sink->FindPin(L"Input", &input);
@@ -95,8 +99,7 @@ HRESULT ConnectToSink(IGraphBuilder* graph, IPin* out, IBaseFilter* sink,
     }
     hr = graph->ConnectDirect(out, input.Get(), &type);
     if (SUCCEEDED(hr)) return S_OK;
-    if (hr == VFW_E_TYPE_NOT_ACCEPTED || hr == VFW_E_NO_ACCEPTABLE_TYPES ||
-        hr == E_INVALIDARG) {
+    if (IsTypeRefusal(hr)) {
         error = "the sink refused the media type it was offered: " + DescribeMediaType(type) +
                 "; it takes only fixed-size YUY2 video of at least 20x20 pixels";
     } else {

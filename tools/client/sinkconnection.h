@@ -15,7 +15,10 @@ std::string DescribeMediaType(const AM_MEDIA_TYPE& type);
 // ("RGB24"), else the GUID.
 std::string DescribeSubtype(const GUID& subtype);
 
+// True for the results with which a pin refuses a media type in a connection.
+bool IsTypeRefusal(HRESULT hr);
+
 // Connects out directly to the sink's pin "Input" with exactly type
-// (IGraphBuilder::ConnectDirect). error says why on failure.
-HRESULT ConnectToSink(IGraphBuilder* graph, IPin* out, IBaseFilter* sink,
+// (IFilterGraph::ConnectDirect). error says why on failure.
+HRESULT ConnectToSink(IFilterGraph* graph, IPin* out, IBaseFilter* sink,
                       const AM_MEDIA_TYPE& type, std::string& error);

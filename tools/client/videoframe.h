@@ -1,11 +1,9 @@
-// A frame as the consumer reads it out of the shared frame region.
+// A frame as the consumer finds it in the shared frame region.
 #pragma once
 
 #include <windows.h>
 #include <strmif.h>
 #include <amvideo.h>
-
-#include <vector>
 
 #include "frameregion.h"
 
@@ -22,9 +20,16 @@ struct CFrameLayout {
 // for whole-byte pixel formats.
 CFrameLayout FrameLayoutOf(const VIDEOINFOHEADER& format);
 
+// A frame where it lies in the shared region: the sink leaves it untouched
+// until the next request.
 struct CVideoFrame {
     FrameHeader header = {};
     LONG rowBytes = 0;
-    // header.height rows of rowBytes bytes, first row first.
-    std::vector<BYTE> pixels;
+    // header.height rows of rowBytes bytes, first row first; null until a
+    // frame is read.
+    const BYTE* pixels = nullptr;
+
+    size_t Bytes() const {
+        return static_cast<size_t>(header.height) * static_cast<size_t>(rowBytes);
+    }
 };

@@ -126,7 +126,6 @@ HRESULT CDeviceFeed::ChooseFormat(std::string& error) {
         error = "offers no YUY2 format" + (offered.empty() ? std::string() : " (it offers: " + offered + ")");
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    MarkFixedSize(m_type);
     return S_OK;
 }
 

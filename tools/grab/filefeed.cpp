@@ -81,10 +81,8 @@ HRESULT CFileFeed::Build(IGraphBuilder* graph, std::string& error) {
         error = "out of memory";
         return E_OUTOFMEMORY;
     }
-    // The splitter proposes variable-size samples, which the sink refuses;
-    // uncompressed video has samples of one size, one picture each.
-    MarkFixedSize(m_type);
-
+    // The splitter proposes variable-size samples, which the sink refuses; the
+    // consumer library connects with the fixed-size type of the same format.
     const auto* format = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format());
     m_frameDuration = format->AvgTimePerFrame;
     CInterfacePtr<IMediaSeeking> streamSeeking;

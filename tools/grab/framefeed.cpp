@@ -1,14 +1,10 @@
 #include "framefeed.h"
 
-#include <amvideo.h>
-
-#include <cstdlib>
 #include <new>
 
 #include "devicefeed.h"
 #include "filefeed.h"
 #include "patternfeed.h"
-#include "videoframe.h"
 
 std::unique_ptr<CFrameFeed> MakeFrameFeed(const CGrabOptions& options) {
     switch (options.source) {
@@ -41,16 +37,4 @@ HRESULT FindFirstPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
             return S_OK;
         }
     }
-}
-
-void MarkFixedSize(CMediaType& type) {
-    auto* format = reinterpret_cast<VIDEOINFOHEADER*>(type.Format());
-    if (format->bmiHeader.biSizeImage == 0) {
-        const CFrameLayout layout = FrameLayoutOf(*format);
-        format->bmiHeader.biSizeImage =
-            static_cast<DWORD>(layout.rowBytes) * static_cast<DWORD>(std::labs(format->bmiHeader.biHeight));
-    }
-    type.bFixedSizeSamples = TRUE;
-    type.bTemporalCompression = FALSE;
-    type.lSampleSize = format->bmiHeader.biSizeImage;
 }

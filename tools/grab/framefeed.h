@@ -18,7 +18,8 @@ public:
     virtual ~CFrameFeed() = default;
 
     // Adds the source's filters to graph and chooses the output pin and the
-    // media type to connect the sink with.
+    // media type whose format names the channel; the connection takes the
+    // fixed-size type the consumer library makes of that format.
     virtual HRESULT Build(IGraphBuilder* graph, std::string& error) = 0;
 
     // Before the graph runs, with the sink connected.
@@ -62,7 +63,3 @@ std::unique_ptr<CFrameFeed> MakeFrameFeed(const CGrabOptions& options);
 // The first pin of filter in direction, with a reference; S_FALSE and null
 // when it has none.
 HRESULT FindFirstPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin);
-
-// Makes an uncompressed YUY2 type fixed-size: every sample holds one whole
-// picture, biSizeImage bytes (computed when the format leaves it 0).
-void MarkFixedSize(CMediaType& type);

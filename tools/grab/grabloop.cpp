@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "channelptr.h"
 #include "errortext.h"
 #include "pngfile.h"
 #include "yuy2convert.h"
@@ -22,6 +23,43 @@ bool IsConsole(DWORD stdHandle) {
 
 }  // namespace
 
+HRESULT PauseServing(CGrabHooks& hooks, DWORD milliseconds, std::string& error) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= milliseconds) return S_OK;
+        const HANDLE interrupt = hooks.InterruptHandle();
+        if (!interrupt) {
+            Sleep(milliseconds - spent);
+            return S_OK;
+        }
+        if (WaitForSingleObject(interrupt, milliseconds - spent) == WAIT_OBJECT_0) {
+            const HRESULT hr = hooks.OnInterrupt(error);
+            if (FAILED(hr)) return hr;
+        }
+    }
+}
+
+HRESULT FetchFrame(TavrinChannel* channel, CGrabHooks& hooks, unsigned long index, DWORD timeoutMs,
+                   TavrinFrame& frame, std::string& error) {
+    if (TavrinRequestFrame(channel) != TAVRIN_OK) {
+        error = ChannelError(channel);
+        return E_FAIL;
+    }
+    const HRESULT hr = hooks.AfterRequest(index, error);
+    if (FAILED(hr)) return hr;
+    for (;;) {
+        const TavrinStatus status = TavrinWaitFrame(channel, timeoutMs, hooks.InterruptHandle(), &frame);
+        if (status == TAVRIN_OK) return S_OK;
+        if (status != TAVRIN_INTERRUPTED) {
+            error = ChannelError(channel);
+            return E_FAIL;
+        }
+        const HRESULT served = hooks.OnInterrupt(error);
+        if (FAILED(served)) return served;
+    }
+}
+
 HRESULT CGrabLoop::Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error) {
     const HRESULT hr = GrabFrames(frames, everyMs, timeoutMs, error);
     // Whatever follows starts on a line of its own.
@@ -36,67 +74,30 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
     const double start = Now();
     for (unsigned long index = 0; index < frames; ++index) {
         if (index > 0 && everyMs > 0) {
-            const HRESULT paused = Pause(everyMs, error);
+            const HRESULT paused = PauseServing(m_hooks, everyMs, error);
             if (FAILED(paused)) return paused;
         }
-        const double requested = Now();
-        HRESULT hr = m_reader.RequestFrame();
-        if (FAILED(hr)) {
-            error = m_reader.LastError();
-            return hr;
-        }
-        hr = m_hooks.AfterRequest(index, error);
+        HRESULT hr = FetchFrame(m_channel, m_hooks, index, timeoutMs, m_frame, error);
         if (FAILED(hr)) return hr;
-        hr = WaitForFrame(timeoutMs, error);
-        if (FAILED(hr)) return hr;
-        const double latencyMs = (Now() - requested) * 1000.0;
+        const double latencyMs = m_frame.latencyUs / 1000.0;
         m_result.latency.Add(latencyMs);
 
         hr = SaveFrame(index + 1, error);
         if (FAILED(hr)) return hr;
         m_result.frames = index + 1;
-        m_result.bytes += m_frame.pixels.size();
+        m_result.bytes += static_cast<unsigned long long>(m_frame.height) *
+                          static_cast<unsigned long long>(m_frame.rowBytes);
         m_result.seconds = Now() - start;
         ShowProgress(index + 1, frames, latencyMs);
     }
     return S_OK;
 }
 
-HRESULT CGrabLoop::Pause(DWORD milliseconds, std::string& error) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD spent = GetTickCount() - start;
-        if (spent >= milliseconds) return S_OK;
-        const HANDLE interrupt = m_hooks.InterruptHandle();
-        if (!interrupt) {
-            Sleep(milliseconds - spent);
-            return S_OK;
-        }
-        if (WaitForSingleObject(interrupt, milliseconds - spent) == WAIT_OBJECT_0) {
-            const HRESULT hr = m_hooks.OnInterrupt(error);
-            if (FAILED(hr)) return hr;
-        }
-    }
-}
-
-HRESULT CGrabLoop::WaitForFrame(DWORD timeoutMs, std::string& error) {
-    for (;;) {
-        const HRESULT hr = m_reader.WaitFrame(timeoutMs, m_hooks.InterruptHandle(), m_frame);
-        if (hr == S_OK) return S_OK;
-        if (hr != kFrameWaitInterrupted) {
-            error = m_reader.LastError();
-            return hr;
-        }
-        const HRESULT served = m_hooks.OnInterrupt(error);
-        if (FAILED(served)) return served;
-    }
-}
-
 HRESULT CGrabLoop::SaveFrame(unsigned long index, std::string& error) {
-    const LONG width = m_frame.header.width;
-    const LONG height = m_frame.header.height;
+    const LONG width = m_frame.width;
+    const LONG height = m_frame.height;
     m_rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    ConvertYuy2ToRgb(m_frame.pixels.data(), width, height, m_frame.rowBytes, m_rgb.data());
+    ConvertYuy2ToRgb(m_frame.pixels, width, height, m_frame.rowBytes, m_rgb.data());
     return WritePngFile(m_output.FramePath(index), m_rgb.data(), width, height, error) ? S_OK
                                                                                           : E_FAIL;
 }

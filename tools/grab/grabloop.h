@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "framereader.h"
 #include "latencystats.h"
 #include "outputfolder.h"
+#include "tavrinconsumer.h"
 
 // What the grab needs from the side that runs the source.
 class CGrabHooks {
@@ -23,6 +23,13 @@ public:
     virtual HRESULT OnInterrupt(std::string& error) = 0;
 };
 
+// The two waits of every frame loop, which serve the hooks' interrupt while
+// they last: a pause of milliseconds between frames, and the next frame,
+// requested with its index (from 0) and waited for up to timeoutMs, into frame.
+HRESULT PauseServing(CGrabHooks& hooks, DWORD milliseconds, std::string& error);
+HRESULT FetchFrame(TavrinChannel* channel, CGrabHooks& hooks, unsigned long index, DWORD timeoutMs,
+                   TavrinFrame& frame, std::string& error);
+
 struct CGrabResult {
     unsigned long frames = 0;   // frames written
     double seconds = 0.0;       // from the first request to the last file written
@@ -32,8 +39,9 @@ struct CGrabResult {
 
 class CGrabLoop {
 public:
-    CGrabLoop(CFrameReader& reader, const COutputFolder& output, CGrabHooks& hooks)
-        : m_reader(reader), m_output(output), m_hooks(hooks) {}
+    // channel has its region open.
+    CGrabLoop(TavrinChannel* channel, const COutputFolder& output, CGrabHooks& hooks)
+        : m_channel(channel), m_output(output), m_hooks(hooks) {}
 
     // Grabs frames frames, everyMs apart, waiting up to timeoutMs for each.
     HRESULT Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
@@ -42,16 +50,13 @@ public:
 
 private:
     HRESULT GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
-    // Waits up to timeoutMs on the interrupt handle alone, serving it.
-    HRESULT Pause(DWORD milliseconds, std::string& error);
-    HRESULT WaitForFrame(DWORD timeoutMs, std::string& error);
     HRESULT SaveFrame(unsigned long index, std::string& error);
     void ShowProgress(unsigned long done, unsigned long total, double latencyMs);
 
-    CFrameReader& m_reader;
+    TavrinChannel* m_channel;
     const COutputFolder& m_output;
     CGrabHooks& m_hooks;
-    CVideoFrame m_frame;
+    TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr};
     std::vector<BYTE> m_rgb;
     CGrabResult m_result;
     bool m_progressShown = false;

@@ -88,7 +88,7 @@ bool ParseSize(const std::wstring& text, LONG& width, LONG& height) {
 }
 
 // "width,height,rowBytes", as the process that starts a reader passes it.
-bool ParseLayout(const std::wstring& text, CFrameLayout& layout) {
+bool ParseLayout(const std::wstring& text, TavrinLayout& layout) {
     const size_t first = text.find(L',');
     const size_t second = first == std::wstring::npos ? first : text.find(L',', first + 1);
     if (second == std::wstring::npos) return false;

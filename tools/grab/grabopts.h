@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "videoframe.h"
+#include "tavrinconsumer.h"
 
 enum class CSourceKind { Pattern, File, Device };
 
@@ -29,7 +29,7 @@ struct CGrabOptions {
     // The reader process's own arguments, given by the process that starts it.
     bool readerChild = false;
     std::string childBaseName;
-    CFrameLayout childLayout;
+    TavrinLayout childLayout = {sizeof(TavrinLayout), 0, 0, 0};
     DWORD parentProcessId = 0;
     std::string advanceEventName;  // signalled after each request; empty for live sources
 };

@@ -4,7 +4,7 @@
 
 #include "errortext.h"
 #include "readerprocess.h"
-#include "sinkconnection.h"
+#include "scopedhandle.h"
 #include "viewloop.h"
 
 int CGrabSession::Run() {
@@ -22,23 +22,27 @@ int CGrabSession::Run() {
 HRESULT CGrabSession::Execute(std::string& error) {
     HRESULT hr = m_options.view ? S_OK : m_output.Prepare(m_options.outDir, error);
     if (FAILED(hr)) return hr;
-    if (!m_options.module.empty()) {
-        hr = m_module.Load(m_options.module.c_str());
-        if (FAILED(hr)) {
-            error = m_module.LastError();
-            return hr;
-        }
+    if (!m_channel.New()) {
+        error = "out of memory";
+        return E_OUTOFMEMORY;
     }
-    hr = m_module.CreateFilter(&m_sink);
+    const std::string module = NarrowText(m_options.module.c_str());
+    CInterfacePtr<IUnknown> sink;
+    const TavrinStatus status =
+        TavrinCreateSink(m_channel.Get(), module.empty() ? nullptr : module.c_str(), &sink);
+    if (status != TAVRIN_OK) {
+        error = ChannelError(m_channel.Get());
+        if (status == TAVRIN_E_NOT_REGISTERED) error += ", or pass --module PATH to load it unregistered";
+        return E_FAIL;
+    }
+    hr = sink->QueryInterface(IID_IBaseFilter, m_sink.PPV());
     if (FAILED(hr)) {
-        error = m_module.LastError();
-        if (hr == REGDB_E_CLASSNOTREG) error += ", or pass --module PATH to load it unregistered";
+        error = "the sink is no filter: " + DescribeHResult(hr);
         return hr;
     }
-    hr = m_client.Create();
-    if (FAILED(hr)) {
-        error = m_client.LastError();
-        return hr;
+    if (TavrinCreateChannel(m_channel.Get()) != TAVRIN_OK) {
+        error = ChannelError(m_channel.Get());
+        return E_FAIL;
     }
     hr = BuildGraph(error);
     if (FAILED(hr)) return hr;
@@ -79,13 +83,13 @@ HRESULT CGrabSession::BuildGraph(std::string& error) {
     }
     // The consumer's order: events made, channel named with the format, then
     // the connection, then the graph runs.
-    hr = m_client.NameChannel(m_sink.Get(), m_feed->MediaType());
-    if (FAILED(hr)) {
-        error = m_client.LastError();
-        return hr;
+    const CMediaType& type = m_feed->MediaType();
+    if (TavrinNameChannelVideoInfo(m_channel.Get(), m_sink.Get(), type.Format(),
+                                   type.FormatLength()) != TAVRIN_OK ||
+        TavrinConnectSink(m_channel.Get(), m_sink.Get(), m_feed->OutputPin()) != TAVRIN_OK) {
+        error = ChannelError(m_channel.Get());
+        return E_FAIL;
     }
-    hr = ConnectToSink(m_graph.Get(), m_feed->OutputPin(), m_sink.Get(), m_feed->MediaType(), error);
-    if (FAILED(hr)) return hr;
     hr = m_feed->Cue(m_graph.Get(), error);
     if (FAILED(hr)) return hr;
 
@@ -96,13 +100,15 @@ HRESULT CGrabSession::BuildGraph(std::string& error) {
     }
     hr = m_feed->Start(m_events, error);
     if (FAILED(hr)) return hr;
-    hr = m_client.OpenRegion();
-    if (FAILED(hr)) error = m_client.LastError();
-    return hr;
+    if (TavrinOpenRegion(m_channel.Get()) != TAVRIN_OK) {
+        error = ChannelError(m_channel.Get());
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
-    CGrabLoop loop(m_client.Reader(), m_output, *this);
+    CGrabLoop loop(m_channel.Get(), m_output, *this);
     const HRESULT hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
     m_framesWritten = loop.Result().frames;
     if (SUCCEEDED(hr)) PrintGrabSummary(loop.Result(), m_feed->Description(), m_output.Path());
@@ -112,7 +118,7 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
 HRESULT CGrabSession::ShowHere(unsigned long frames, std::string& error) {
     // Without a count, a file is shown to its end and its last frame held.
     const bool hold = frames == 0 && m_feed->FrameCount() != 0;
-    CViewLoop loop(m_client.Reader(), *this, m_graph.Get());
+    CViewLoop loop(m_channel.Get(), *this, m_graph.Get());
     return loop.Run(hold ? m_feed->FrameCount() : frames, hold, m_options.everyMs,
                     m_options.timeoutMs, m_feed->Description(), error);
 }
@@ -131,9 +137,15 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
     }
     CGrabOptions readerOptions = m_options;
     readerOptions.frames = frames;
+    const char* baseName = nullptr;
+    TavrinLayout layout = {sizeof(TavrinLayout), 0, 0, 0};
+    if (TavrinGetBaseName(m_channel.Get(), &baseName) != TAVRIN_OK ||
+        TavrinGetLayout(m_channel.Get(), &layout) != TAVRIN_OK) {
+        error = "cannot read the channel's base name and layout";
+        return E_FAIL;
+    }
     CReaderProcess reader;
-    HRESULT hr = reader.Start(readerOptions, m_client.BaseName(), m_client.Layout(), m_output.Path(),
-                              advanceName, error);
+    HRESULT hr = reader.Start(readerOptions, baseName, layout, m_output.Path(), advanceName, error);
     if (FAILED(hr)) return hr;
     // The reader may have written any of the frames when it fails.
     m_framesWritten = frames;
@@ -184,6 +196,5 @@ void CGrabSession::Shutdown() {
     m_graph.Release();
     // The sink deletes its backing file as it goes; the working folder follows.
     m_sink.Release();
-    m_client.Close();
-    m_module.Unload();
+    m_channel.Reset();
 }

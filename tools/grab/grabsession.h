@@ -10,14 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "channelptr.h"
 #include "comptr.h"
-#include "framechannelclient.h"
 #include "framefeed.h"
 #include "grabloop.h"
 #include "graphevents.h"
 #include "grabopts.h"
 #include "outputfolder.h"
-#include "sinkmodule.h"
 
 class CGrabSession : private CGrabHooks {
 public:
@@ -37,7 +36,7 @@ private:
     HRESULT ShowHere(unsigned long frames, std::string& error);
     // An empty error means the reader process has reported the failure itself.
     HRESULT GrabInReader(unsigned long frames, std::string& error);
-    // Stops the graph and releases everything, the sink before its module.
+    // Stops the graph and releases everything, the sink before the channel.
     void Shutdown();
 
     // CGrabHooks for a grab in this process.
@@ -48,8 +47,8 @@ private:
     const CGrabOptions m_options;
     COutputFolder m_output;
     unsigned long m_framesWritten = 0;
-    CSinkModule m_module;
-    CFrameChannelClient m_client;
+    // The consumer library's channel; it also holds the module the sink came from.
+    CChannelPtr m_channel;
     CInterfacePtr<IBaseFilter> m_sink;
     CInterfacePtr<IGraphBuilder> m_graph;
     CInterfacePtr<IMediaControl> m_control;

@@ -3,21 +3,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "channelptr.h"
 #include "errortext.h"
-#include "framereader.h"
 #include "grabloop.h"
 #include "outputfolder.h"
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length > 0 ? length - 1 : 0));
-    return wide;
-}
 
 // An inheritable copy of a standard handle, so the reader writes where this
 // process writes; null when there is none.
@@ -85,7 +76,7 @@ CReaderProcess::~CReaderProcess() {
 }
 
 HRESULT CReaderProcess::Start(const CGrabOptions& options, const std::string& baseName,
-                              const CFrameLayout& layout, const std::wstring& outDir,
+                              const TavrinLayout& layout, const std::wstring& outDir,
                               const std::string& advanceEventName, std::string& error) {
     wchar_t self[MAX_PATH * 2];
     const DWORD selfLength = GetModuleFileNameW(nullptr, self, ARRAYSIZE(self));
@@ -95,7 +86,7 @@ HRESULT CReaderProcess::Start(const CGrabOptions& options, const std::string& ba
     }
     wchar_t number[64];
     std::wstring command = QuoteArgument(self);
-    command += L" --reader-child " + QuoteArgument(Wide(baseName));
+    command += L" --reader-child " + QuoteArgument(WidenText(baseName.c_str()));
     swprintf(number, ARRAYSIZE(number), L"%ld,%ld,%ld", static_cast<long>(layout.width),
              static_cast<long>(layout.height), static_cast<long>(layout.rowBytes));
     command += L" --layout " + std::wstring(number);
@@ -106,7 +97,7 @@ HRESULT CReaderProcess::Start(const CGrabOptions& options, const std::string& ba
              static_cast<unsigned long>(options.timeoutMs));
     command += number;
     command += L" --out " + QuoteArgument(outDir);
-    if (!advanceEventName.empty()) command += L" --advance " + QuoteArgument(Wide(advanceEventName));
+    if (!advanceEventName.empty()) command += L" --advance " + QuoteArgument(WidenText(advanceEventName.c_str()));
 
     // The job ends the reader when this process goes, even if it crashes.
     m_job = CreateJobObjectW(nullptr, nullptr);
@@ -174,19 +165,22 @@ int RunReaderChild(const CGrabOptions& options) {
                     DescribeWin32Error(GetLastError());
         }
     }
-    CFrameReader reader;
+    CChannelPtr channel;
+    if (error.empty() && !channel.New()) error = "out of memory";
     COutputFolder output;
     output.Adopt(options.outDir);
     CReaderHooks hooks(parent, advance);
-    CGrabLoop loop(reader, output, hooks);
-    HRESULT hr = error.empty() ? reader.OpenEvents(options.childBaseName.c_str()) : E_FAIL;
-    if (SUCCEEDED(hr)) {
-        reader.SetLayout(options.childLayout);
-        hr = reader.OpenRegion();
+    CGrabLoop loop(channel.Get(), output, hooks);
+    HRESULT hr = error.empty() ? S_OK : E_FAIL;
+    if (SUCCEEDED(hr) &&
+        (TavrinAttachChannel(channel.Get(), options.childBaseName.c_str(), &options.childLayout) !=
+             TAVRIN_OK ||
+         TavrinOpenRegion(channel.Get()) != TAVRIN_OK)) {
+        error = ChannelError(channel.Get());
+        hr = E_FAIL;
     }
-    if (FAILED(hr) && error.empty()) error = reader.LastError();
     if (SUCCEEDED(hr)) hr = loop.Run(options.frames, options.everyMs, options.timeoutMs, error);
-    reader.Close();
+    channel.Reset();
     if (advance) CloseHandle(advance);
     CloseHandle(parent);
     if (FAILED(hr)) {

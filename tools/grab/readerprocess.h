@@ -10,7 +10,7 @@
 #include <string>
 
 #include "grabopts.h"
-#include "videoframe.h"
+#include "tavrinconsumer.h"
 
 class CReaderProcess {
 public:
@@ -23,7 +23,7 @@ public:
     // Starts the reader for the channel baseName, whose frames have layout.
     // advanceEventName, when not empty, is signalled after every request.
     HRESULT Start(const CGrabOptions& options, const std::string& baseName,
-                  const CFrameLayout& layout, const std::wstring& outDir,
+                  const TavrinLayout& layout, const std::wstring& outDir,
                   const std::string& advanceEventName, std::string& error);
 
     // Signalled when the process has ended.

@@ -5,17 +5,14 @@
 #include <atomic>
 #include <cstdio>
 
+#include "channelptr.h"
 #include "errortext.h"
 #include "viewmeter.h"
 
 namespace {
 
-double Now() {
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+// Seconds on a steady clock, for the title's rate.
+double Now() { return static_cast<double>(GetTickCount64()) / 1000.0; }
 
 // The window that Ctrl+C closes; the console's handler has no context of its own.
 std::atomic<CViewWindow*> g_consoleWindow{nullptr};
@@ -49,7 +46,11 @@ HRESULT CViewLoop::Run(unsigned long frames, bool hold, DWORD everyMs, DWORD tim
         error = "the filter graph takes no events: " + DescribeHResult(hr);
         return hr;
     }
-    const CFrameLayout& layout = m_reader.Layout();
+    TavrinLayout layout = {sizeof(TavrinLayout), 0, 0, 0};
+    if (TavrinGetLayout(m_channel, &layout) != TAVRIN_OK) {
+        error = ChannelError(m_channel);
+        return E_FAIL;
+    }
     const std::wstring title = FormatViewTitle(layout.width, layout.height, 0.0, 0.0);
     hr = m_window.Open(title, layout.width, layout.height, *this, error);
     if (FAILED(hr)) return hr;
@@ -80,26 +81,16 @@ HRESULT CViewLoop::ShowFrames(unsigned long frames, DWORD everyMs, DWORD timeout
     CViewMeter meter(Now());
     for (unsigned long index = 0; frames == 0 || index < frames; ++index) {
         if (index > 0 && everyMs > 0) {
-            const HRESULT paused = Pause(everyMs, error);
+            const HRESULT paused = PauseServing(m_hooks, everyMs, error);
             if (FAILED(paused)) return paused;
         }
-        const double requested = Now();
-        HRESULT hr = m_reader.RequestFrame();
-        if (FAILED(hr)) {
-            error = m_reader.LastError();
-            return hr;
-        }
-        hr = m_hooks.AfterRequest(index, error);
+        const HRESULT hr = FetchFrame(m_channel, m_hooks, index, timeoutMs, m_frame, error);
         if (FAILED(hr)) return hr;
-        hr = WaitForFrame(timeoutMs, error);
-        if (FAILED(hr)) return hr;
-        const double now = Now();
-        const FrameHeader& header = m_frame.header;
-        m_window.Show(m_frame.pixels.data(), header.width, header.height, m_frame.rowBytes);
+        m_window.Show(m_frame.pixels, m_frame.width, m_frame.height, m_frame.rowBytes);
         ++m_shown;
-        if (meter.Add((now - requested) * 1000.0, now)) {
-            m_window.SetTitle(FormatViewTitle(header.width, header.height, meter.FramesPerSecond(),
-                                              meter.LatencyMs()));
+        if (meter.Add(m_frame.latencyUs / 1000.0, Now())) {
+            m_window.SetTitle(FormatViewTitle(m_frame.width, m_frame.height,
+                                              meter.FramesPerSecond(), meter.LatencyMs()));
         }
     }
     return S_OK;
@@ -112,36 +103,6 @@ HRESULT CViewLoop::Hold(std::string& error) {
         WaitForSingleObject(interrupt, INFINITE);
         const HRESULT hr = m_hooks.OnInterrupt(error);
         if (FAILED(hr)) return hr;
-    }
-}
-
-HRESULT CViewLoop::Pause(DWORD milliseconds, std::string& error) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD spent = GetTickCount() - start;
-        if (spent >= milliseconds) return S_OK;
-        const HANDLE interrupt = m_hooks.InterruptHandle();
-        if (!interrupt) {
-            Sleep(milliseconds - spent);
-            return S_OK;
-        }
-        if (WaitForSingleObject(interrupt, milliseconds - spent) == WAIT_OBJECT_0) {
-            const HRESULT hr = m_hooks.OnInterrupt(error);
-            if (FAILED(hr)) return hr;
-        }
-    }
-}
-
-HRESULT CViewLoop::WaitForFrame(DWORD timeoutMs, std::string& error) {
-    for (;;) {
-        const HRESULT hr = m_reader.WaitFrame(timeoutMs, m_hooks.InterruptHandle(), m_frame);
-        if (hr == S_OK) return S_OK;
-        if (hr != kFrameWaitInterrupted) {
-            error = m_reader.LastError();
-            return hr;
-        }
-        const HRESULT served = m_hooks.OnInterrupt(error);
-        if (FAILED(served)) return served;
     }
 }
 

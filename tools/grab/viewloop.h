@@ -12,15 +12,16 @@
 #include <string>
 
 #include "comptr.h"
-#include "framereader.h"
 #include "grabloop.h"
+#include "tavrinconsumer.h"
 #include "viewwindow.h"
 
 class CViewLoop : private CViewWindowEvents {
 public:
-    // graph is the running filter graph, whose event queue the hooks read.
-    CViewLoop(CFrameReader& reader, CGrabHooks& hooks, IUnknown* graph)
-        : m_reader(reader), m_hooks(hooks), m_graph(graph) {}
+    // channel has its region open; graph is the running filter graph, whose
+    // event queue the hooks read.
+    CViewLoop(TavrinChannel* channel, CGrabHooks& hooks, IUnknown* graph)
+        : m_channel(channel), m_hooks(hooks), m_graph(graph) {}
 
     // Shows frames frames (0: until the window is closed), everyMs apart,
     // waiting up to timeoutMs for each. With hold, the window keeps the last
@@ -33,17 +34,15 @@ private:
     HRESULT ShowFrames(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
     // Serves the hooks' interrupts until one fails, which a user abort does.
     HRESULT Hold(std::string& error);
-    HRESULT Pause(DWORD milliseconds, std::string& error);
-    HRESULT WaitForFrame(DWORD timeoutMs, std::string& error);
 
     // CViewWindowEvents, on the window's thread.
     void OnWindowClosed() override;
 
-    CFrameReader& m_reader;
+    TavrinChannel* m_channel;
     CGrabHooks& m_hooks;
     IUnknown* m_graph;
     CInterfacePtr<IMediaEventSink> m_abort;
     CViewWindow m_window;
-    CVideoFrame m_frame;
+    TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr};
     unsigned long m_shown = 0;
 };

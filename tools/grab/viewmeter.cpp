@@ -17,6 +17,11 @@ bool CViewMeter::Add(double latencyMs, double now) {
 
 std::wstring FormatViewTitle(LONG width, LONG height, double fps, double latencyMs) {
     wchar_t title[128];
+    if (fps <= 0.0) {
+        std::swprintf(title, sizeof(title) / sizeof(title[0]), L"tavrin-grab: %ldx%ld",
+                      static_cast<long>(width), static_cast<long>(height));
+        return title;
+    }
     std::swprintf(title, sizeof(title) / sizeof(title[0]),
                   L"tavrin-grab: %ldx%ld, %.1f fps, latency %.1f ms", static_cast<long>(width),
                   static_cast<long>(height), fps, latencyMs);

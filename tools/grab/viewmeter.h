@@ -30,5 +30,6 @@ private:
 // Length of one period of the meter, in seconds.
 constexpr double kViewMeterPeriod = 0.5;
 
-// "tavrin-grab: 640x480, 29.9 fps, latency 16.8 ms".
+// "tavrin-grab: 640x480, 29.9 fps, latency 16.8 ms"; before the first
+// figures (fps 0) "tavrin-grab: 640x480".
 std::wstring FormatViewTitle(LONG width, LONG height, double fps, double latencyMs);

@@ -1,0 +1,184 @@
+#include "consumerstate.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <utility>
+
+#include "channeltype.h"
+#include "comptr.h"
+#include "errortext.h"
+#include "sinkconnection.h"
+
+// The frame's layout is the same in both bitnesses; see the header.
+static_assert(offsetof(TavrinFrame, width) == 4 && offsetof(TavrinFrame, dataLength) == 16 &&
+                  offsetof(TavrinFrame, latencyUs) == 20 &&
+                  offsetof(TavrinFrame, frameCounter) == 24 && offsetof(TavrinFrame, pixels) == 32 &&
+                  sizeof(TavrinFrame) == 40,
+              "TavrinFrame keeps its offsets");
+static_assert(sizeof(TavrinLayout) == 16 && offsetof(TavrinLayout, rowBytes) == 12,
+              "TavrinLayout keeps its offsets");
+static_assert(sizeof(TavrinVideoFormat) == 12 && offsetof(TavrinVideoFormat, height) == 8,
+              "TavrinVideoFormat keeps its offsets");
+
+namespace {
+
+using CStatusCase = std::pair<HRESULT, TavrinStatus>;
+
+// The status of a failed call: one of the call's own cases, else the ones all
+// calls share, else otherwise.
+TavrinStatus StatusOf(HRESULT hr, TavrinStatus otherwise, std::initializer_list<CStatusCase> cases = {}) {
+    for (const CStatusCase& c : cases) {
+        if (c.first == hr) return c.second;
+    }
+    switch (hr) {
+    case E_OUTOFMEMORY: return TAVRIN_E_MEMORY;
+    case E_UNEXPECTED: return TAVRIN_E_STATE;
+    case E_INVALIDARG:
+    case E_POINTER: return TAVRIN_E_ARGUMENT;
+    case kFrameTimedOut: return TAVRIN_E_TIMEOUT;
+    case kFrameHeaderMismatch: return TAVRIN_E_HEADER;
+    default: return otherwise;
+    }
+}
+
+constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+}  // namespace
+
+TavrinStatus CConsumerState::Fail(TavrinStatus status, const std::string& message) {
+    m_error = message;
+    return status;
+}
+
+TavrinStatus CConsumerState::Refuse(TavrinStatus status, const std::string& message) {
+    return Fail(status, message);
+}
+
+TavrinStatus CConsumerState::CreateSink(const char* modulePath, IUnknown** sink) {
+    *sink = nullptr;
+    if (modulePath) {
+        const HRESULT hr = m_module.Load(WidenText(modulePath).c_str());
+        if (FAILED(hr)) return Fail(StatusOf(hr, TAVRIN_E_MODULE), m_module.LastError());
+    }
+    CInterfacePtr<IBaseFilter> filter;
+    HRESULT hr = m_module.CreateFilter(&filter);
+    if (FAILED(hr)) {
+        return Fail(StatusOf(hr, modulePath ? TAVRIN_E_MODULE : TAVRIN_E_SYSTEM,
+                             {{REGDB_E_CLASSNOTREG, TAVRIN_E_NOT_REGISTERED}}),
+                    m_module.LastError());
+    }
+    hr = filter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(sink));
+    if (FAILED(hr)) return Fail(TAVRIN_E_SINK, "the sink has no IUnknown: " + DescribeHResult(hr));
+    return TAVRIN_OK;
+}
+
+TavrinStatus CConsumerState::Create() {
+    Close();
+    const HRESULT hr = m_client.Create();
+    if (FAILED(hr)) {
+        return Fail(StatusOf(hr, TAVRIN_E_SYSTEM,
+                             {{HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), TAVRIN_E_IN_USE}}),
+                    m_client.LastError());
+    }
+    m_channelName = NarrowText(m_client.ChannelName().c_str());
+    m_open = true;
+    return TAVRIN_OK;
+}
+
+TavrinStatus CConsumerState::Name(IUnknown* sink, const void* videoInfo, ULONG bytes) {
+    if (m_client.ChannelName().empty()) {
+        return Fail(TAVRIN_E_STATE, "the channel is not created: call TavrinCreateChannel first");
+    }
+    CMediaType type;
+    std::string error;
+    HRESULT hr = MakeChannelMediaType(videoInfo, bytes, type, error);
+    if (FAILED(hr)) return Fail(StatusOf(hr, TAVRIN_E_ARGUMENT), error);
+    hr = m_client.NameChannel(sink, type);
+    if (FAILED(hr)) {
+        // The channel is created, so E_UNEXPECTED is an unexpected answer of the sink.
+        return Fail(StatusOf(hr, TAVRIN_E_NAME_REFUSED,
+                             {{E_NOINTERFACE, TAVRIN_E_SINK}, {E_UNEXPECTED, TAVRIN_E_NAME_REFUSED}}),
+                    m_client.LastError());
+    }
+    return TAVRIN_OK;
+}
+
+TavrinStatus CConsumerState::Connect(IUnknown* sink, IUnknown* sourcePin) {
+    const HRESULT hr = m_client.ConnectSink(sink, sourcePin);
+    if (FAILED(hr)) {
+        const TavrinStatus status =
+            IsTypeRefusal(hr) ? TAVRIN_E_TYPE_REFUSED : StatusOf(hr, TAVRIN_E_SINK);
+        return Fail(status, m_client.LastError());
+    }
+    return TAVRIN_OK;
+}
+
+TavrinStatus CConsumerState::Attach(const char* baseName, const TavrinLayout& layout) {
+    Close();
+    CFrameLayout shape;
+    shape.width = layout.width;
+    shape.height = layout.height;
+    shape.rowBytes = layout.rowBytes;
+    const HRESULT hr = m_client.Attach(baseName, shape);
+    if (FAILED(hr)) {
+        return Fail(StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_CHANNEL}}),
+                    m_client.LastError());
+    }
+    m_open = true;
+    return TAVRIN_OK;
+}
+
+TavrinStatus CConsumerState::OpenRegion() {
+    if (!m_open) {
+        return Fail(TAVRIN_E_STATE,
+                    "the channel is neither created nor attached: call TavrinCreateChannel or "
+                    "TavrinAttachChannel first");
+    }
+    const HRESULT hr = m_client.OpenRegion();
+    if (FAILED(hr)) {
+        return Fail(StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_MAPPING}}),
+                    m_client.LastError());
+    }
+    return TAVRIN_OK;
+}
+
+TavrinStatus CConsumerState::RequestFrame() {
+    QueryPerformanceCounter(&m_requested);
+    const HRESULT hr = m_client.RequestFrame();
+    if (FAILED(hr)) return Fail(StatusOf(hr, TAVRIN_E_SYSTEM), m_client.LastError());
+    return TAVRIN_OK;
+}
+
+TavrinStatus CConsumerState::WaitFrame(DWORD timeoutMs, HANDLE interrupt, TavrinFrame& frame) {
+    CVideoFrame found;
+    const HRESULT hr = m_client.WaitFrame(timeoutMs, interrupt, found);
+    if (hr == kFrameWaitInterrupted) return TAVRIN_INTERRUPTED;
+    if (FAILED(hr)) return Fail(StatusOf(hr, TAVRIN_E_SYSTEM), m_client.LastError());
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    const unsigned long long micros =
+        static_cast<unsigned long long>(now.QuadPart - m_requested.QuadPart) * 1000000ULL /
+        static_cast<unsigned long long>(frequency.QuadPart);
+    frame.width = found.header.width;
+    frame.height = found.header.height;
+    frame.rowBytes = found.rowBytes;
+    frame.dataLength = found.header.dataLength;
+    frame.latencyUs = micros > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<uint32_t>(micros);
+    frame.frameCounter = ++m_frames;
+    frame.pixels = found.pixels;
+    return TAVRIN_OK;
+}
+
+void CConsumerState::Close() {
+    m_client.Close();
+    m_open = false;
+    m_channelName.clear();
+    m_frames = 0;
+}
+
+TavrinLayout CConsumerState::Layout() const {
+    const CFrameLayout& shape = m_client.Layout();
+    TavrinLayout layout = {sizeof(TavrinLayout), shape.width, shape.height, shape.rowBytes};
+    return layout;
+}

@@ -1,0 +1,223 @@
+/* TavrinConsumer: the consumer's side of the Tavrin frame channel, as a plain
+ * C interface for any language that can call a DLL.
+ *
+ * The order of calls, as the sink expects them:
+ *
+ *   TavrinNewChannel          a channel object, with its own last-error text
+ *   TavrinCreateSink          the sink filter (registered class or module file)
+ *   TavrinCreateChannel       working folder, channel name, start and ready events
+ *   (add the sink to the graph)
+ *   TavrinNameChannel         IFileSinkFilter::SetFileName(name, video format)
+ *   TavrinConnectSink         a source's output pin to the sink's pin "Input"
+ *   (pause or run the graph)
+ *   TavrinOpenRegion          maps "Ox_Map" + base name
+ *   TavrinRequestFrame, TavrinWaitFrame    once per frame
+ *   (stop the graph, release the sink)
+ *   TavrinFreeChannel         closes and removes what is left on disk
+ *
+ * A second process reads from a channel that another process named with
+ * TavrinAttachChannel (the owner's base name and layout), then TavrinOpenRegion
+ * and the per-frame calls.
+ *
+ * Every function returns a TavrinStatus. After a failure,
+ * TavrinGetLastError gives the channel's text: what went wrong and what to do.
+ * Text is UTF-8. Strings handed out stay valid until the next call on the same
+ * channel. A channel is used by one thread at a time. COM must be initialised
+ * on the calling thread for TavrinCreateSink, TavrinNameChannel and
+ * TavrinConnectSink.
+ *
+ * The ABI is fixed: only fixed-size types, structs whose first field is their
+ * size (set it to sizeof before the call), functions __stdcall on x86 and
+ * exported by their plain names. Later versions only add functions and append
+ * fields to structs. */
+#ifndef TAVRINCONSUMER_H
+#define TAVRINCONSUMER_H
+
+#include <stdint.h>
+#include <unknwn.h>
+
+#if defined(_M_IX86) || defined(__i386__)
+#define TAVRIN_CALL __stdcall
+#else
+#define TAVRIN_CALL
+#endif
+
+/* TAVRIN_CONSUMER_STATIC: linking the static library; TAVRIN_CONSUMER_BUILD:
+ * building the DLL. */
+#if defined(TAVRIN_CONSUMER_STATIC)
+#define TAVRIN_API
+#elif defined(TAVRIN_CONSUMER_BUILD)
+#define TAVRIN_API __declspec(dllexport)
+#else
+#define TAVRIN_API __declspec(dllimport)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Major version in the high 16 bits, minor in the low 16. A caller built
+ * against this header works with any library of the same major version whose
+ * minor version is at least this one. */
+#define TAVRIN_CONSUMER_VERSION_MAJOR 1
+#define TAVRIN_CONSUMER_VERSION_MINOR 0
+#define TAVRIN_CONSUMER_VERSION \
+    ((uint32_t)((TAVRIN_CONSUMER_VERSION_MAJOR << 16) | TAVRIN_CONSUMER_VERSION_MINOR))
+
+typedef int32_t TavrinStatus;
+
+#define TAVRIN_OK 0
+/* TavrinWaitFrame: the interrupt event came first; nothing was read and the
+ * request stands, so the caller may wait again. */
+#define TAVRIN_INTERRUPTED 1
+/* A null pointer, a struct size too small, a format that is no usable
+ * VIDEOINFOHEADER. */
+#define TAVRIN_E_ARGUMENT (-1)
+/* A call out of order: no channel created or attached, no region open. */
+#define TAVRIN_E_STATE (-2)
+#define TAVRIN_E_MEMORY (-3)
+/* A system call failed; the text names it and the system's reason. */
+#define TAVRIN_E_SYSTEM (-4)
+/* No frame within the time-out of its request. */
+#define TAVRIN_E_TIMEOUT (-5)
+/* The mapping "Ox_Map" + base name does not exist: the graph is not paused or
+ * running yet, or the sink could not make its backing file. */
+#define TAVRIN_E_NO_MAPPING (-6)
+/* The frame header does not fit the mapping or the format handed to the sink. */
+#define TAVRIN_E_HEADER (-7)
+/* The sink refused the channel name or the video format (SetFileName). */
+#define TAVRIN_E_NAME_REFUSED (-8)
+/* The sink refused the media type of the connection. */
+#define TAVRIN_E_TYPE_REFUSED (-9)
+/* The object given as the sink is no Tavrin sink, or the connection failed for
+ * another reason than the type. */
+#define TAVRIN_E_SINK (-10)
+/* The channel's events exist already: another consumer uses the name. */
+#define TAVRIN_E_IN_USE (-11)
+/* TavrinAttachChannel: the owner's events do not exist. */
+#define TAVRIN_E_NO_CHANNEL (-12)
+/* TavrinCreateSink: the sink's class is not registered. */
+#define TAVRIN_E_NOT_REGISTERED (-13)
+/* TavrinCreateSink: the module file is missing, does not load, or offers no
+ * sink. */
+#define TAVRIN_E_MODULE (-14)
+
+typedef struct TavrinChannel TavrinChannel;
+
+/* A YUY2 picture size, for TavrinNameChannel. */
+typedef struct TavrinVideoFormat {
+    uint32_t structSize; /* sizeof(TavrinVideoFormat) */
+    int32_t width;       /* pixels, even */
+    int32_t height;      /* rows, positive (bottom-up, as the sink takes it) */
+} TavrinVideoFormat;
+
+/* The shape of every frame of a channel, as the sink derives it from the
+ * format: the same rule on both sides. */
+typedef struct TavrinLayout {
+    uint32_t structSize; /* sizeof(TavrinLayout) */
+    int32_t width;       /* pixels per row the header reports */
+    int32_t height;      /* rows the header reports */
+    int32_t rowBytes;    /* bytes from one row to the next, alignment included */
+} TavrinLayout;
+
+/* One frame, filled by TavrinWaitFrame. The same offsets in both bitnesses:
+ * 0 structSize, 4 width, 8 height, 12 rowBytes, 16 dataLength, 20 latencyUs,
+ * 24 frameCounter, 32 pixels; 40 bytes. */
+typedef struct TavrinFrame {
+    uint32_t structSize;   /* sizeof(TavrinFrame) */
+    int32_t width;         /* from the frame header */
+    int32_t height;        /* rows laid, from the frame header */
+    int32_t rowBytes;      /* from the channel's layout */
+    int32_t dataLength;    /* bytes the sample held, from the frame header */
+    uint32_t latencyUs;    /* microseconds from the request to the ready signal */
+    uint64_t frameCounter; /* frames read on this channel so far, 1 for the first */
+    /* height rows of rowBytes bytes in the shared region, first row first;
+     * valid until the next TavrinRequestFrame or the channel's close. */
+    const uint8_t* pixels;
+} TavrinFrame;
+
+/* The library's version, TAVRIN_CONSUMER_VERSION of its build. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetVersion(uint32_t* version);
+
+/* A new, empty channel object. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNewChannel(TavrinChannel** channel);
+
+/* Closes the channel (TavrinCloseChannel) and frees it; null is allowed. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinFreeChannel(TavrinChannel* channel);
+
+/* The text of the channel's last failure; "" when none. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetLastError(const TavrinChannel* channel,
+                                                      const char** text);
+
+/* A new sink filter with one reference for the caller: from the module file at
+ * modulePath (UTF-8; loaded, not registered), or from the registered class
+ * {6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64} when modulePath is null. A loaded
+ * module stays with the channel; release every sink made from it before the
+ * channel is freed. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCreateSink(TavrinChannel* channel, const char* modulePath,
+                                                    IUnknown** sink);
+
+/* Makes a private working folder in the user's temp folder, chooses the
+ * channel name in it and creates the start and ready events. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCreateChannel(TavrinChannel* channel);
+
+/* Names the channel on sink (its IFileSinkFilter) with a YUY2 format of the
+ * given size; the connection's media type follows from it. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNameChannel(TavrinChannel* channel, IUnknown* sink,
+                                                     const TavrinVideoFormat* format);
+
+/* The same with a whole VIDEOINFOHEADER of videoInfoBytes bytes, as a source
+ * proposes it (rcTarget, biSizeImage and frame time kept). */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNameChannelVideoInfo(TavrinChannel* channel,
+                                                              IUnknown* sink,
+                                                              const void* videoInfoHeader,
+                                                              uint32_t videoInfoBytes);
+
+/* Connects sourcePin (an output pin, IPin) directly to the sink's pin "Input"
+ * with the media type of the named format: video, the format's FOURCC,
+ * fixed-size samples of biSizeImage bytes. The sink must be in a graph. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinConnectSink(TavrinChannel* channel, IUnknown* sink,
+                                                     IUnknown* sourcePin);
+
+/* In a second process: opens the events of the channel whose base name another
+ * process got from TavrinGetBaseName, for frames of layout. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinAttachChannel(TavrinChannel* channel,
+                                                       const char* baseName,
+                                                       const TavrinLayout* layout);
+
+/* Once the graph is paused or running: maps the sink's region for reading. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinOpenRegion(TavrinChannel* channel);
+
+/* Signals the start event: the sink lays the next frame it receives. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinRequestFrame(TavrinChannel* channel);
+
+/* Waits for the ready event until timeoutMs have passed since the last
+ * request, checks the header against the mapping and the layout, and fills
+ * frame. interruptEvent, a HANDLE or null, ends the wait early with
+ * TAVRIN_INTERRUPTED. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinWaitFrame(TavrinChannel* channel, uint32_t timeoutMs,
+                                                   void* interruptEvent, TavrinFrame* frame);
+
+/* The channel's base name in the ANSI code page: the channel name less its
+ * last four characters, which the kernel objects' names end with. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetBaseName(const TavrinChannel* channel,
+                                                     const char** baseName);
+
+/* The channel name handed to SetFileName, UTF-8; "" while none. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetChannelName(const TavrinChannel* channel,
+                                                        const char** channelName);
+
+/* The layout of the named or attached channel. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetLayout(const TavrinChannel* channel,
+                                                   TavrinLayout* layout);
+
+/* Unmaps the region, closes the events and removes the working folder with the
+ * backing file; the channel can be created or attached again. Release the sink
+ * first: it holds the backing file while it lives. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCloseChannel(TavrinChannel* channel);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVRINCONSUMER_H */

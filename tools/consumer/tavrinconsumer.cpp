@@ -1,0 +1,183 @@
+// The exported C functions: argument checks, then the channel's own work.
+// No exception leaves them: running out of memory inside is TAVRIN_E_MEMORY.
+#include "tavrinconsumer.h"
+
+#include <new>
+
+#include "consumerstate.h"
+#include "videoframe.h"
+#include "channeltype.h"
+
+namespace {
+
+CConsumerState* StateOf(TavrinChannel* channel) { return reinterpret_cast<CConsumerState*>(channel); }
+const CConsumerState* StateOf(const TavrinChannel* channel) {
+    return reinterpret_cast<const CConsumerState*>(channel);
+}
+
+template <class Work>
+TavrinStatus Guarded(Work work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return TAVRIN_E_MEMORY;
+    }
+}
+
+// Hands out text that lives as long as the channel's next call leaves it.
+TavrinStatus GiveText(const TavrinChannel* channel, const char** text,
+                      const std::string& (CConsumerState::*which)() const) {
+    if (!channel || !text) return TAVRIN_E_ARGUMENT;
+    *text = (StateOf(channel)->*which)().c_str();
+    return TAVRIN_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+TavrinStatus TAVRIN_CALL TavrinGetVersion(uint32_t* version) {
+    if (!version) return TAVRIN_E_ARGUMENT;
+    *version = TAVRIN_CONSUMER_VERSION;
+    return TAVRIN_OK;
+}
+
+TavrinStatus TAVRIN_CALL TavrinNewChannel(TavrinChannel** channel) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    *channel = reinterpret_cast<TavrinChannel*>(new (std::nothrow) CConsumerState());
+    return *channel ? TAVRIN_OK : TAVRIN_E_MEMORY;
+}
+
+TavrinStatus TAVRIN_CALL TavrinFreeChannel(TavrinChannel* channel) {
+    delete StateOf(channel);
+    return TAVRIN_OK;
+}
+
+TavrinStatus TAVRIN_CALL TavrinGetLastError(const TavrinChannel* channel, const char** text) {
+    return GiveText(channel, text, &CConsumerState::LastError);
+}
+
+TavrinStatus TAVRIN_CALL TavrinCreateSink(TavrinChannel* channel, const char* modulePath,
+                                         IUnknown** sink) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    CConsumerState& state = *StateOf(channel);
+    return Guarded([&] {
+        if (!sink) return state.Refuse(TAVRIN_E_ARGUMENT, "TavrinCreateSink: sink is null");
+        return state.CreateSink(modulePath, sink);
+    });
+}
+
+TavrinStatus TAVRIN_CALL TavrinCreateChannel(TavrinChannel* channel) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    return Guarded([&] { return StateOf(channel)->Create(); });
+}
+
+TavrinStatus TAVRIN_CALL TavrinNameChannel(TavrinChannel* channel, IUnknown* sink,
+                                          const TavrinVideoFormat* format) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    CConsumerState& state = *StateOf(channel);
+    return Guarded([&] {
+        if (!sink) return state.Refuse(TAVRIN_E_ARGUMENT, "TavrinNameChannel: sink is null");
+        if (!format || format->structSize < sizeof(TavrinVideoFormat)) {
+            return state.Refuse(TAVRIN_E_ARGUMENT,
+                                "TavrinNameChannel: format is null or its structSize is too small");
+        }
+        if (format->width <= 0 || format->height <= 0) {
+            return state.Refuse(TAVRIN_E_ARGUMENT,
+                                "TavrinNameChannel: width and height must be positive");
+        }
+        const VIDEOINFOHEADER videoInfo = MakeYuy2VideoInfo(format->width, format->height);
+        return state.Name(sink, &videoInfo, sizeof(videoInfo));
+    });
+}
+
+TavrinStatus TAVRIN_CALL TavrinNameChannelVideoInfo(TavrinChannel* channel, IUnknown* sink,
+                                                   const void* videoInfoHeader,
+                                                   uint32_t videoInfoBytes) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    CConsumerState& state = *StateOf(channel);
+    return Guarded([&] {
+        if (!sink) return state.Refuse(TAVRIN_E_ARGUMENT, "TavrinNameChannelVideoInfo: sink is null");
+        return state.Name(sink, videoInfoHeader, videoInfoBytes);
+    });
+}
+
+TavrinStatus TAVRIN_CALL TavrinConnectSink(TavrinChannel* channel, IUnknown* sink,
+                                          IUnknown* sourcePin) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    CConsumerState& state = *StateOf(channel);
+    return Guarded([&] {
+        if (!sink || !sourcePin) {
+            return state.Refuse(TAVRIN_E_ARGUMENT, "TavrinConnectSink: sink or sourcePin is null");
+        }
+        return state.Connect(sink, sourcePin);
+    });
+}
+
+TavrinStatus TAVRIN_CALL TavrinAttachChannel(TavrinChannel* channel, const char* baseName,
+                                            const TavrinLayout* layout) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    CConsumerState& state = *StateOf(channel);
+    return Guarded([&] {
+        if (!baseName || !*baseName) {
+            return state.Refuse(TAVRIN_E_ARGUMENT, "TavrinAttachChannel: baseName is empty");
+        }
+        if (!layout || layout->structSize < sizeof(TavrinLayout)) {
+            return state.Refuse(TAVRIN_E_ARGUMENT,
+                                "TavrinAttachChannel: layout is null or its structSize is too small");
+        }
+        if (layout->width <= 0 || layout->height <= 0 || layout->rowBytes <= 0) {
+            return state.Refuse(TAVRIN_E_ARGUMENT,
+                                "TavrinAttachChannel: width, height and rowBytes must be positive");
+        }
+        return state.Attach(baseName, *layout);
+    });
+}
+
+TavrinStatus TAVRIN_CALL TavrinOpenRegion(TavrinChannel* channel) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    return Guarded([&] { return StateOf(channel)->OpenRegion(); });
+}
+
+TavrinStatus TAVRIN_CALL TavrinRequestFrame(TavrinChannel* channel) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    return Guarded([&] { return StateOf(channel)->RequestFrame(); });
+}
+
+TavrinStatus TAVRIN_CALL TavrinWaitFrame(TavrinChannel* channel, uint32_t timeoutMs,
+                                        void* interruptEvent, TavrinFrame* frame) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    CConsumerState& state = *StateOf(channel);
+    return Guarded([&] {
+        if (!frame || frame->structSize < sizeof(TavrinFrame)) {
+            return state.Refuse(TAVRIN_E_ARGUMENT,
+                                "TavrinWaitFrame: frame is null or its structSize is too small");
+        }
+        return state.WaitFrame(timeoutMs, interruptEvent, *frame);
+    });
+}
+
+TavrinStatus TAVRIN_CALL TavrinGetBaseName(const TavrinChannel* channel, const char** baseName) {
+    return GiveText(channel, baseName, &CConsumerState::BaseName);
+}
+
+TavrinStatus TAVRIN_CALL TavrinGetChannelName(const TavrinChannel* channel,
+                                             const char** channelName) {
+    return GiveText(channel, channelName, &CConsumerState::ChannelName);
+}
+
+TavrinStatus TAVRIN_CALL TavrinGetLayout(const TavrinChannel* channel, TavrinLayout* layout) {
+    if (!channel || !layout || layout->structSize < sizeof(TavrinLayout)) return TAVRIN_E_ARGUMENT;
+    *layout = StateOf(channel)->Layout();
+    return TAVRIN_OK;
+}
+
+TavrinStatus TAVRIN_CALL TavrinCloseChannel(TavrinChannel* channel) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    return Guarded([&] {
+        StateOf(channel)->Close();
+        return TAVRIN_OK;
+    });
+}
+
+}  // extern "C"
