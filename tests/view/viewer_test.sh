@@ -2,7 +2,8 @@
 # The live viewer in a real X server: tavrin-grab --view on the built-in
 # pattern, in a private Xvfb display. Screenshots of its window must show the
 # colour bars in the pattern's order along a row, and the moving marker must
-# move from one screenshot to the next. Closing the window (Alt+F4) and
+# move from one screenshot to the next; resized to another shape, the window
+# must show the whole picture scaled, with black bars beside it. Closing the window (Alt+F4) and
 # Ctrl+C (SIGINT) must each end the run with status 0 and leave no working
 # folder behind. The last screenshot is kept as SCREENSHOT.
 # Usage: viewer_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE SCREENSHOT
@@ -10,9 +11,9 @@ set -euo pipefail
 
 source_dir=$1 build=$2 program=$3 module=$4 screenshot=$5
 limit=${TAVRIN_VIEW_TEST_SECONDS:-150}
-# The pattern's picture: 320x240 shown at its own size. Bars span the rows
-# above 150 in eight columns of 40 pixels; the marker band's middle row is 187
-# (testpattern.cpp).
+# The pattern's picture: 320x240, shown at first at its own size. Bars span
+# the rows above 150 in eight columns of 40 pixels; the marker band's middle
+# row is 187 (testpattern.cpp).
 width=320 height=240 bars_row=100 marker_row=187
 bar_names=(white yellow cyan green magenta red blue black)
 
@@ -127,43 +128,63 @@ shot() {
 
 # row NAME Y: "r g b" per pixel of row Y of screenshot NAME
 row() {
-  convert "$work/$1.png" -depth 8 -crop "${width}x1+0+$2" +repage txt:- |
+  convert "$work/$1.png" -depth 8 -crop "100000x1+0+$2" +repage txt:- |
     sed -n 's/^[0-9]*,[0-9]*: (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p'
 }
 
-# bars NAME: the colour names at the middles of the eight bars, one line
+# Where the picture lies in the window: left top width height.
+picture=(0 0 "$width" "$height")
+
+# bars NAME: the colour names at the middles of the eight bars of the
+# picture, and of the letterbox bars left and right of it when there are
+# any, on one line
 bars() {
-  row "$1" "$bars_row" | awk -v bar=$((width / 8)) '
+  local left=${picture[0]} top=${picture[1]} shown_width=${picture[2]} shown_height=${picture[3]}
+  row "$1" $((top + bars_row * shown_height / height)) |
+    awk -v left="$left" -v w="$shown_width" '
     BEGIN {
       split("white yellow cyan green magenta red blue black", name, " ")
       split("191 191 0 0 191 191 0 0", rr, " "); split("191 191 191 191 0 0 0 0", gg, " ")
       split("191 0 191 0 191 0 191 0", bb, " ")
+      for (i = 0; i < 8; i++) at[int(left + (2 * i + 1) * w / 16)] = i + 2
+      if (left > 0) { at[int(left / 2)] = 1; at[int(left + w + left / 2)] = 10 }
     }
-    (NR - 1) % bar == int(bar / 2) {
+    (NR - 1) in at {
       found = "other"
       for (i = 1; i <= 8; i++) {
         if ((($1 - rr[i]) ^ 2 <= 1600) && (($2 - gg[i]) ^ 2 <= 1600) && (($3 - bb[i]) ^ 2 <= 1600)) found = name[i]
       }
-      line = line (line == "" ? "" : " ") found
+      seen[at[NR - 1]] = found
     }
-    END { print line }'
+    END {
+      for (i = 1; i <= 10; i++) if (i in seen) line = line (line == "" ? "" : " ") seen[i]
+      print line
+    }'
 }
 
-# marker NAME: the first column of the white marker in its band, or -1
+# The names bars should give.
+expected_bars() {
+  if [ "${picture[0]}" -gt 0 ]; then echo "black ${bar_names[*]} black"; else echo "${bar_names[*]}"; fi
+}
+
+# marker NAME: the first column of the white marker in its band, from the
+# picture's left edge, or -1
 marker() {
-  row "$1" "$marker_row" | awk '$1 > 200 && $2 > 200 && $3 > 200 { print NR - 1; found = 1; exit }
-                                END { if (!found) print -1 }'
+  row "$1" $((picture[1] + marker_row * picture[3] / height)) |
+    awk -v left="${picture[0]}" -v w="${picture[2]}" '
+      NR > left && NR <= left + w && $1 > 200 && $2 > 200 && $3 > 200 { print NR - 1 - left; found = 1; exit }
+      END { if (!found) print -1 }'
 }
 
 check_bars() {
   local seen
   seen=$(bars "$1")
-  [ "$seen" = "${bar_names[*]}" ] || fail "bars along row $bars_row of $1: '$seen', expected '${bar_names[*]}'"
+  [ "$seen" = "$(expected_bars)" ] || fail "bars across the picture at ${picture[*]} in $1: '$seen', expected '$(expected_bars)'"
 }
 
 painted() {
   shot first
-  [ "$(bars first)" = "${bar_names[*]}" ]
+  [ "$(bars first)" = "$(expected_bars)" ]
 }
 
 # Ends the viewer the way $1 says and checks how it ended.
@@ -178,30 +199,38 @@ expect_clean_end() {
   [ "$(channels)" = "$channels_before" ] || fail "after $how a channel folder is left: $(channels)"
 }
 
-# First run: the picture, the marker's motion, and the window closed.
+# First run: the picture, the marker's motion, the picture scaled into a
+# window of another shape, and the window closed.
 start_viewer
 wait_for 30 painted || fail "the window never showed the bars in order: '$(bars first)'"
 first_marker=$(marker first)
-[ "$first_marker" -ge 0 ] || fail "no marker in row $marker_row of the first screenshot"
+[ "$first_marker" -ge 0 ] || fail "no marker in the band of the first screenshot"
 moved=''
 for attempt in $(seq 20); do
   sleep 0.15
   shot next
   check_bars next
   next_marker=$(marker next)
-  [ "$next_marker" -ge 0 ] || fail "no marker in row $marker_row of screenshot $attempt"
+  [ "$next_marker" -ge 0 ] || fail "no marker in the band of screenshot $attempt"
   if [ "$next_marker" != "$first_marker" ]; then moved=1; break; fi
 done
 [ -n "$moved" ] || fail "the marker stayed at x=$first_marker in 20 screenshots"
 echo "viewer test: bars in order; marker from x=$first_marker to x=$next_marker"
+
+# 640x360 holds the 4:3 picture at 480x360, with black bars 80 wide on each side.
+xdotool windowsize "$window" 640 360
+picture=(80 0 480 360)
+wait_for 30 painted || fail "after the resize to 640x360 the window shows '$(bars first)'"
+echo "viewer test: at 640x360 the picture is letterboxed: $(bars first)"
 mkdir -p "$(dirname "$screenshot")"
-cp "$work/next.png" "$screenshot"
+cp "$work/first.png" "$screenshot"
 
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers alt+F4
 expect_clean_end "closing the window"
 
 # Second run: Ctrl+C.
+picture=(0 0 "$width" "$height")
 start_viewer
 wait_for 30 painted || fail "the second window never showed the bars"
 kill -INT "$viewer_pid"
