@@ -25,12 +25,37 @@ fail() {
   exit 1
 }
 
+# The viewer's own process. In a win32 prefix it is the one started here; in
+# a win64 prefix wine starts a 64-bit program through start.exe, which waits
+# for it and passes its exit status on, but does not pass Ctrl+C on. Nothing
+# else of this prefix runs now (RUN_SERIAL), so the program's name finds it.
+viewer_process() {
+  local process
+  for process in $(pgrep -f 'tavrin-grab\.exe'); do
+    tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$build/wineprefix" || continue
+    case $(tr '\0' ' ' <"/proc/$process/cmdline" 2>/dev/null) in
+      start.exe*) ;;
+      *--view*) echo "$process"; return 0 ;;
+    esac
+  done
+  return 1
+}
+
+# Ctrl+C for the viewer, as the console sends it: SIGINT, which Wine turns into CTRL_C_EVENT.
+interrupt_viewer() {
+  local process
+  process=$(viewer_process) || return 0
+  kill -INT "$process" 2>/dev/null || true
+}
+
 stop_viewer() {
   [ -n "$viewer_pid" ] || return 0
   if kill -0 "$viewer_pid" 2>/dev/null; then
-    kill -INT "$viewer_pid" 2>/dev/null || true
+    local process
+    process=$(viewer_process) || process=''
+    interrupt_viewer
     for _ in $(seq 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$viewer_pid" 2>/dev/null || true
+    kill -KILL "$viewer_pid" $process 2>/dev/null || true
   fi
   wait "$viewer_pid" 2>/dev/null || true
   viewer_pid=''
@@ -233,6 +258,6 @@ expect_clean_end "closing the window"
 picture=(0 0 "$width" "$height")
 start_viewer
 wait_for 30 painted || fail "the second window never showed the bars"
-kill -INT "$viewer_pid"
+interrupt_viewer
 expect_clean_end "Ctrl+C"
 echo "viewer test: closing the window and Ctrl+C both end the run cleanly"
