@@ -2,7 +2,8 @@
 # The live viewer in a real X server: tavrin-grab --view on the built-in
 # pattern, in a private Xvfb display. Screenshots of its window must show the
 # colour bars in the pattern's order along a row, and the moving marker must
-# move from one screenshot to the next; resized to another shape, the window
+# move from one screenshot to the next; the title must give the size, the
+# rate and the latency; resized to another shape, the window
 # must show the whole picture scaled, with black bars beside it. Closing the window (Alt+F4) and
 # Ctrl+C (SIGINT) must each end the run with status 0 and leave no working
 # folder behind. The last screenshot is kept as SCREENSHOT.
@@ -241,6 +242,13 @@ for attempt in $(seq 20); do
 done
 [ -n "$moved" ] || fail "the marker stayed at x=$first_marker in 20 screenshots"
 echo "viewer test: bars in order; marker from x=$first_marker to x=$next_marker"
+title=''
+titled() {
+  title=$(xdotool getwindowname "$window")
+  [[ $title =~ ^tavrin-grab:\ ${width}x${height},\ [0-9]+\.[0-9]\ fps,\ latency\ [0-9]+\.[0-9]\ ms$ ]]
+}
+wait_for 10 titled || fail "the title gives no size, rate and latency: '$title'"
+echo "viewer test: title '$title'"
 
 # 640x360 holds the 4:3 picture at 480x360, with black bars 80 wide on each side.
 xdotool windowsize "$window" 640 360
