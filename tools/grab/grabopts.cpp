@@ -50,7 +50,8 @@ const char kUsage[] =
     "  --help             this text\n"
     "\n"
     "Output: a progress line while it runs, then frames grabbed, request-to-ready\n"
-    "latency (mean, p50, p99), frames per second and MB/s of frame data.\n"
+    "latency (mean, p50, p99), frames per second and MB/s of frame data; with\n"
+    "--view one line with the frames shown.\n"
     "Exit status: 0 done, 1 the grab failed, 2 bad arguments.\n";
 
 bool ParseUnsigned(const std::wstring& text, unsigned long minimum, unsigned long maximum,
