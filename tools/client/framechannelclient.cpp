@@ -4,6 +4,7 @@
 #include <uuids.h>
 
 #include "channelnames.h"
+#include "channeltype.h"
 #include "errortext.h"
 #include "sinkconnection.h"
 #include "comptr.h"
@@ -23,6 +24,31 @@ bool FitsAnsiPath(const std::wstring& name) {
     const int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, name.c_str(), -1,
                                           nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
     return bytes > 0 && bytes <= MAX_PATH && !lossy;
+}
+
+bool SameLayout(const CFrameLayout& a, const CFrameLayout& b) {
+    return a.width == b.width && a.height == b.height && a.rowBytes == b.rowBytes;
+}
+
+// The first type out proposes that has the named type's subtype and frames of
+// layout, made fixed-size; false when it proposes none. A pin may take only
+// the types it proposes, format block and all.
+bool FindProposedType(IPin* out, const GUID& subtype, const CFrameLayout& layout, CMediaType& type) {
+    CInterfacePtr<IEnumMediaTypes> types;
+    if (FAILED(out->EnumMediaTypes(&types)) || !types) return false;
+    AM_MEDIA_TYPE* proposed = nullptr;
+    bool found = false;
+    while (!found && types->Next(1, &proposed, nullptr) == S_OK) {
+        std::string ignored;
+        found = proposed->majortype == MEDIATYPE_Video && proposed->subtype == subtype &&
+                proposed->formattype == FORMAT_VideoInfo && proposed->pbFormat &&
+                proposed->cbFormat >= sizeof(VIDEOINFOHEADER) &&
+                SameLayout(FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(proposed->pbFormat)),
+                           layout) &&
+                SUCCEEDED(MakeChannelMediaType(proposed->pbFormat, proposed->cbFormat, type, ignored));
+        DeleteMediaType(proposed);
+    }
+    return found;
 }
 
 }  // namespace
@@ -127,8 +153,10 @@ HRESULT CFrameChannelClient::ConnectSink(IUnknown* sink, IUnknown* sourcePin) {
         return Fail(FAILED(hr) ? hr : E_UNEXPECTED,
                     "the sink is in no filter graph: add it to the graph first");
     }
+    CMediaType proposed;
+    const bool useProposed = FindProposedType(out.Get(), m_type.subtype, m_reader.Layout(), proposed);
     std::string error;
-    hr = ConnectToSink(graph.Get(), out.Get(), filter.Get(), m_type, error);
+    hr = ConnectToSink(graph.Get(), out.Get(), filter.Get(), useProposed ? proposed : m_type, error);
     return FAILED(hr) ? Fail(hr, error) : S_OK;
 }
 

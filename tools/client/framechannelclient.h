@@ -46,8 +46,10 @@ public:
     // and 206 are failures here, returned as HRESULTs of those Win32 codes.
     HRESULT NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& videoType);
 
-    // Connects sourcePin (an IPin) directly to the sink's pin "Input" with the
-    // type handed to NameChannel; the sink must be in a graph.
+    // Connects sourcePin (an IPin) directly to the sink's pin "Input": with
+    // the first type the pin proposes that has the named subtype and frame
+    // layout, made fixed-size, else with the type handed to NameChannel. The
+    // sink must be in a graph.
     HRESULT ConnectSink(IUnknown* sink, IUnknown* sourcePin);
 
     // In another process than the one that named the channel: opens the

@@ -4,9 +4,8 @@
 
 #include <new>
 
-#include "consumerstate.h"
-#include "videoframe.h"
 #include "channeltype.h"
+#include "consumerstate.h"
 
 namespace {
 
@@ -49,8 +48,14 @@ TavrinStatus TAVRIN_CALL TavrinNewChannel(TavrinChannel** channel) {
 }
 
 TavrinStatus TAVRIN_CALL TavrinFreeChannel(TavrinChannel* channel) {
-    delete StateOf(channel);
-    return TAVRIN_OK;
+    CConsumerState* state = StateOf(channel);
+    if (!state) return TAVRIN_OK;
+    const TavrinStatus status = Guarded([&] {
+        state->Close();
+        return TAVRIN_OK;
+    });
+    delete state;
+    return status;
 }
 
 TavrinStatus TAVRIN_CALL TavrinGetLastError(const TavrinChannel* channel, const char** text) {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 
+#include "channeltype.h"
 #include "testpattern.h"
 
 const CLSID CLSID_TavrinPatternSource = {
@@ -25,28 +27,13 @@ REFERENCE_TIME FrameDurationOf(const CPatternSettings& settings) {
 
 HRESULT MakePatternMediaType(const CPatternSettings& settings, CMediaType* type) {
     if (!IsPatternSize(settings.width, settings.height)) return E_INVALIDARG;
-    auto* format = reinterpret_cast<VIDEOINFOHEADER*>(type->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    if (!format) return E_OUTOFMEMORY;
-    ZeroMemory(format, sizeof(*format));
-    const DWORD imageBytes = static_cast<DWORD>(settings.width) * static_cast<DWORD>(settings.height) * 2;
-    format->AvgTimePerFrame = FrameDurationOf(settings);
-    format->dwBitRate = static_cast<DWORD>(
-        std::min(4294967295.0, imageBytes * 8.0 * kUnitsPerSecond / format->AvgTimePerFrame));
-    format->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    format->bmiHeader.biWidth = settings.width;
     // YUY2 is top-down whatever the sign; a positive height is what sinks take.
-    format->bmiHeader.biHeight = settings.height;
-    format->bmiHeader.biPlanes = 1;
-    format->bmiHeader.biBitCount = 16;
-    format->bmiHeader.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
-    format->bmiHeader.biSizeImage = imageBytes;
-
-    type->SetType(&MEDIATYPE_Video);
-    type->SetSubtype(&MEDIASUBTYPE_YUY2);
-    type->SetFormatType(&FORMAT_VideoInfo);
-    type->SetTemporalCompression(FALSE);
-    type->SetSampleSize(imageBytes);
-    return S_OK;
+    VIDEOINFOHEADER format = MakeYuy2VideoInfo(settings.width, settings.height);
+    format.AvgTimePerFrame = FrameDurationOf(settings);
+    format.dwBitRate = static_cast<DWORD>(std::min(
+        4294967295.0, format.bmiHeader.biSizeImage * 8.0 * kUnitsPerSecond / format.AvgTimePerFrame));
+    std::string error;
+    return MakeChannelMediaType(&format, sizeof(format), *type, error);
 }
 
 HRESULT CPatternSource::Create(const CPatternSettings& settings, IBaseFilter** filter,

@@ -97,7 +97,9 @@ HRESULT CReaderProcess::Start(const CGrabOptions& options, const std::string& ba
              static_cast<unsigned long>(options.timeoutMs));
     command += number;
     command += L" --out " + QuoteArgument(outDir);
-    if (!advanceEventName.empty()) command += L" --advance " + QuoteArgument(WidenText(advanceEventName.c_str()));
+    if (!advanceEventName.empty()) {
+        command += L" --advance " + QuoteArgument(WidenText(advanceEventName.c_str()));
+    }
 
     // The job ends the reader when this process goes, even if it crashes.
     m_job = CreateJobObjectW(nullptr, nullptr);

@@ -1,0 +1,71 @@
+# Reads TavrinConsumer.dll with the cross objdump: it exports by their plain
+# names exactly the functions its header declares, is of the tree's bitness,
+# and imports from Windows system DLLs only.
+# Usage: cmake -DOBJDUMP=<objdump> -DLIBRARY=<dll> -DHEADER=<tavrinconsumer.h>
+#              -DARCH=<x86|x64> -P check_consumer_image.cmake
+
+foreach(var OBJDUMP LIBRARY HEADER ARCH)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+
+execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}"
+  OUTPUT_VARIABLE dump RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} failed: ${errors}")
+endif()
+string(REPLACE "\r" "" dump "${dump}")
+string(REPLACE "\n" ";" lines "${dump}")
+set(failures "")
+
+if(ARCH STREQUAL x64)
+  set(format pei-x86-64)
+else()
+  set(format pei-i386)
+endif()
+if(NOT dump MATCHES "file format ${format}")
+  string(APPEND failures "not a ${format} image\n")
+endif()
+
+file(READ "${HEADER}" header)
+string(REGEX MATCHALL "TAVRIN_CALL[ \t\n]+Tavrin[A-Za-z]+" declared "${header}")
+list(TRANSFORM declared REPLACE "TAVRIN_CALL[ \t\n]+" "")
+list(SORT declared)
+
+set(in_names FALSE)
+set(exports "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+    set(in_names TRUE)
+  elseif(in_names AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (\\+base\\[ *[0-9]+\\] )?([A-Za-z0-9_@?$]+)")
+    list(APPEND exports "${CMAKE_MATCH_2}")
+  elseif(in_names AND line STREQUAL "")
+    set(in_names FALSE)
+  endif()
+endforeach()
+list(SORT exports)
+if(NOT declared)
+  string(APPEND failures "no functions found in ${HEADER}\n")
+elseif(NOT exports STREQUAL declared)
+  string(APPEND failures "exports are '${exports}', the header declares '${declared}'\n")
+endif()
+
+set(system_dlls advapi32 gdi32 kernel32 msvcrt ole32 oleaut32 user32)
+string(REGEX MATCHALL "DLL Name: [^;]+" imports "${lines}")
+foreach(import IN LISTS imports)
+  string(REGEX REPLACE "^DLL Name: " "" dll "${import}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" name)
+  string(REGEX REPLACE "\\.dll$" "" name "${name}")
+  list(FIND system_dlls "${name}" found)
+  if(found EQUAL -1 AND NOT name MATCHES "^api-ms-win-")
+    string(APPEND failures "imports ${dll}, which is not a Windows system DLL\n")
+  endif()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "${LIBRARY}:\n${failures}")
+endif()
+list(LENGTH exports count)
+message(STATUS "${LIBRARY}: ${format}, ${count} exports as declared; imports ${imports}")

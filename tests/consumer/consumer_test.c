@@ -1,0 +1,325 @@
+/* The consumer library from C, through its header and its DLL only: the whole
+ * consumer's order against the real sink from the built module in a real
+ * graph, a reader in a second process that attaches to the channel, and the
+ * failures a consumer meets, each with its status and its text.
+ *
+ * Run without arguments. With --attach BASE WIDTH HEIGHT ROWBYTES it is the
+ * second process: it attaches to the channel BASE and reads three frames. */
+#include <windows.h>
+#include <objbase.h>
+
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "tavrinconsumer.h"
+#include "testgraph.h"
+
+/* The struct layout a caller of either bitness compiles against. */
+_Static_assert(sizeof(TavrinFrame) == 40, "TavrinFrame is 40 bytes");
+_Static_assert(offsetof(TavrinFrame, width) == 4, "TavrinFrame.width at 4");
+_Static_assert(offsetof(TavrinFrame, height) == 8, "TavrinFrame.height at 8");
+_Static_assert(offsetof(TavrinFrame, rowBytes) == 12, "TavrinFrame.rowBytes at 12");
+_Static_assert(offsetof(TavrinFrame, dataLength) == 16, "TavrinFrame.dataLength at 16");
+_Static_assert(offsetof(TavrinFrame, latencyUs) == 20, "TavrinFrame.latencyUs at 20");
+_Static_assert(offsetof(TavrinFrame, frameCounter) == 24, "TavrinFrame.frameCounter at 24");
+_Static_assert(offsetof(TavrinFrame, pixels) == 32, "TavrinFrame.pixels at 32");
+_Static_assert(sizeof(TavrinLayout) == 16, "TavrinLayout is 16 bytes");
+_Static_assert(sizeof(TavrinVideoFormat) == 12, "TavrinVideoFormat is 12 bytes");
+
+enum { kWidth = 96, kHeight = 64, kRowBytes = kWidth * 2, kWaitMs = 5000 };
+/* Longest run of the whole program before the watchdog fails it. */
+enum { kWatchdogMs = 120000, kChildWaitMs = 60000 };
+
+static int g_passed;
+static int g_failed;
+
+static void Check(int condition, const char* what, const char* detail) {
+    if (condition) {
+        ++g_passed;
+        printf("ok      %s\n", what);
+    } else {
+        ++g_failed;
+        printf("FAILED  %s%s%s\n", what, detail ? ": " : "", detail ? detail : "");
+    }
+    fflush(stdout);
+}
+
+static const char* LastError(const TavrinChannel* channel) {
+    const char* text = NULL;
+    return TavrinGetLastError(channel, &text) == TAVRIN_OK && text ? text : "(no text)";
+}
+
+/* status is expected, and the channel's text holds words. */
+static void CheckFailure(TavrinChannel* channel, TavrinStatus status, TavrinStatus expected,
+                         const char* words, const char* what) {
+    char detail[1024];
+    const char* text = LastError(channel);
+    snprintf(detail, sizeof(detail), "status %ld (expected %ld), text \"%s\" (expected to hold \"%s\")",
+             (long)status, (long)expected, text, words);
+    Check(status == expected && strstr(text, words) != NULL, what, detail);
+}
+
+static void CheckOk(TavrinChannel* channel, TavrinStatus status, const char* what) {
+    char detail[1024];
+    snprintf(detail, sizeof(detail), "status %ld: %s", (long)status, LastError(channel));
+    Check(status == TAVRIN_OK, what, detail);
+}
+
+static DWORD WINAPI Watchdog(LPVOID unused) {
+    (void)unused;
+    Sleep(kWatchdogMs);
+    printf("FAILED  watchdog: the test did not end within %d ms\n", kWatchdogMs);
+    printf("%d passed, %d failed\n", g_passed, g_failed + 1);
+    fflush(stdout);
+    ExitProcess(3);
+    return 0;
+}
+
+/* Requests a frame, waits for it and checks it is an intact test frame of the
+ * channel's size; its test-frame index goes to *index. */
+static int ReadFrame(TavrinChannel* channel, TavrinFrame* frame, int32_t* index, const char* what) {
+    char detail[1024];
+    TavrinStatus status = TavrinRequestFrame(channel);
+    if (status == TAVRIN_OK) status = TavrinWaitFrame(channel, kWaitMs, NULL, frame);
+    if (status != TAVRIN_OK) {
+        snprintf(detail, sizeof(detail), "status %ld: %s", (long)status, LastError(channel));
+        Check(0, what, detail);
+        return 0;
+    }
+    const int intact = TestFrameRead(frame->pixels, frame->height * frame->rowBytes, index);
+    snprintf(detail, sizeof(detail), "%ldx%ld, %ld row bytes, %ld data bytes, intact %d",
+             (long)frame->width, (long)frame->height, (long)frame->rowBytes,
+             (long)frame->dataLength, intact);
+    const int good = frame->width == kWidth && frame->height == kHeight &&
+                     frame->rowBytes == kRowBytes && frame->dataLength == kRowBytes * kHeight &&
+                     intact;
+    Check(good, what, detail);
+    return good;
+}
+
+/* The second process: attaches to the channel another process named. */
+static int RunAttached(char** argv) {
+    TavrinChannel* channel = NULL;
+    TavrinLayout layout = {sizeof(TavrinLayout)};
+    layout.width = atoi(argv[3]);
+    layout.height = atoi(argv[4]);
+    layout.rowBytes = atoi(argv[5]);
+    CheckOk(NULL, TavrinNewChannel(&channel), "attached: new channel");
+    CheckOk(channel, TavrinAttachChannel(channel, argv[2], &layout), "attached: attach to the channel");
+    CheckOk(channel, TavrinOpenRegion(channel), "attached: open the region");
+    TavrinFrame frame = {sizeof(TavrinFrame)};
+    int32_t previous = -1;
+    for (int i = 1; i <= 3; ++i) {
+        int32_t index = -1;
+        if (!ReadFrame(channel, &frame, &index, "attached: a requested frame arrives intact")) break;
+        Check(frame.frameCounter == (uint64_t)i && index > previous,
+              "attached: frames count up and come in order", NULL);
+        previous = index;
+    }
+    TavrinFreeChannel(channel);
+    return g_failed == 0 ? 0 : 1;
+}
+
+/* Starts this program as the second process for the channel and waits for it. */
+static void CheckSecondProcess(TavrinChannel* channel) {
+    const char* base = NULL;
+    TavrinLayout layout = {sizeof(TavrinLayout)};
+    TavrinGetBaseName(channel, &base);
+    TavrinGetLayout(channel, &layout);
+    char self[MAX_PATH];
+    char command[2 * MAX_PATH + 512];
+    GetModuleFileNameA(NULL, self, sizeof(self));
+    snprintf(command, sizeof(command), "\"%s\" --attach \"%s\" %ld %ld %ld", self, base,
+             (long)layout.width, (long)layout.height, (long)layout.rowBytes);
+    STARTUPINFOA startup;
+    PROCESS_INFORMATION process;
+    memset(&startup, 0, sizeof(startup));
+    startup.cb = sizeof(startup);
+    if (!CreateProcessA(self, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process)) {
+        Check(0, "a second process reads the channel", "cannot start it");
+        return;
+    }
+    DWORD code = 1;
+    if (WaitForSingleObject(process.hProcess, kChildWaitMs) == WAIT_TIMEOUT) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        Check(0, "a second process reads the channel", "watchdog: it did not end in time");
+    } else {
+        GetExitCodeProcess(process.hProcess, &code);
+        Check(code == 0, "a second process reads the channel", "it reported a failure");
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+static int Exists(const char* prefix, const char* base, int mapping) {
+    char name[MAX_PATH + 16];
+    snprintf(name, sizeof(name), "%s%s", prefix, base);
+    HANDLE handle = mapping ? OpenFileMappingA(FILE_MAP_READ, FALSE, name)
+                            : OpenEventA(SYNCHRONIZE, FALSE, name);
+    if (handle) CloseHandle(handle);
+    return handle != NULL;
+}
+
+/* Calls out of order or with bad arguments, before any sink exists. */
+static void CheckRefusedCalls(TavrinChannel* channel) {
+    uint32_t version = 0;
+    CheckOk(NULL, TavrinGetVersion(&version), "the version is given");
+    Check(version >> 16 == TAVRIN_CONSUMER_VERSION_MAJOR, "the version's major number is the header's",
+          NULL);
+    Check(TavrinNewChannel(NULL) == TAVRIN_E_ARGUMENT, "a null out-pointer is refused", NULL);
+    CheckFailure(channel, TavrinOpenRegion(channel), TAVRIN_E_STATE, "neither created nor attached",
+                 "no region before the channel exists");
+
+    TavrinFrame small = {8};
+    CheckFailure(channel, TavrinWaitFrame(channel, 0, NULL, &small), TAVRIN_E_ARGUMENT,
+                 "structSize is too small", "a frame struct of an unknown size is refused");
+
+    TavrinLayout layout = {sizeof(TavrinLayout), kWidth, kHeight, kRowBytes};
+    CheckFailure(channel, TavrinAttachChannel(channel, "tavrin-c-test-no-such-channel", &layout),
+                 TAVRIN_E_NO_CHANNEL, "cannot open the event Ox_Starttavrin-c-test-no-such-channel",
+                 "attaching to a channel nobody made");
+
+    IUnknown* sink = NULL;
+    CheckFailure(channel, TavrinCreateSink(channel, "Z:\\no\\such\\Tavrin.ax", &sink),
+                 TAVRIN_E_MODULE, "module not found", "a missing module file");
+}
+
+/* The whole order with one sink and one graph, and the failures on the way. */
+static void CheckConsumerOrder(TavrinChannel* channel) {
+    IUnknown* sink = NULL;
+    TestGraph* graph = NULL;
+    CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), &sink), "the sink from the module file");
+    CheckOk(channel, TavrinCreateChannel(channel), "the channel is created");
+    if (!sink || TestGraphCreate(kWidth, kHeight, &graph) != 0 || TestGraphAddSink(graph, sink) != 0) {
+        Check(0, "a graph with the test source and the sink", NULL);
+        if (graph) TestGraphFree(graph);
+        if (sink) sink->lpVtbl->Release(sink);
+        return;
+    }
+
+    const char* name = NULL;
+    const char* base = NULL;
+    TavrinGetChannelName(channel, &name);
+    TavrinGetBaseName(channel, &base);
+    const size_t length = strlen(name);
+    Check(length > 4 && strcmp(name + length - 4, ".tmp") == 0 && strncmp(name, base, length - 4) == 0 &&
+              strlen(base) == length - 4 && strchr(name, '\\') == NULL,
+          "the channel name ends in .tmp, the base name is the rest, no backslash", name);
+    Check(Exists("Ox_Start", base, 0) && Exists("Ox_Ready", base, 0), "the channel's events exist", base);
+
+    const BYTE shortFormat[40] = {0};
+    CheckFailure(channel, TavrinNameChannelVideoInfo(channel, sink, shortFormat, sizeof(shortFormat)),
+                 TAVRIN_E_ARGUMENT, "too short for a VIDEOINFOHEADER", "a format too short is refused");
+    const TavrinVideoFormat format = {sizeof(TavrinVideoFormat), kWidth, kHeight};
+    CheckFailure(channel, TavrinNameChannel(channel, TestGraphSourcePin(graph), &format), TAVRIN_E_SINK,
+                 "no IFileSinkFilter", "an object that is no sink is refused");
+    CheckOk(channel, TavrinNameChannel(channel, sink, &format), "the sink takes the name and the format");
+    TavrinLayout layout = {sizeof(TavrinLayout)};
+    CheckOk(channel, TavrinGetLayout(channel, &layout), "the layout is given");
+    Check(layout.width == kWidth && layout.height == kHeight && layout.rowBytes == kRowBytes,
+          "the layout follows the format", NULL);
+
+    CheckFailure(channel, TavrinOpenRegion(channel), TAVRIN_E_NO_MAPPING, "is missing",
+                 "the region is missing before the graph runs");
+    CheckOk(channel, TavrinConnectSink(channel, sink, TestGraphSourcePin(graph)),
+            "the source connects to the sink");
+    Check(TestGraphRun(graph) == 0, "the graph runs", NULL);
+    CheckOk(channel, TavrinOpenRegion(channel), "the region opens once the graph runs");
+
+    /* The library writes the struct's fields and nothing behind them. */
+    struct {
+        TavrinFrame frame;
+        unsigned char guard[16];
+    } guarded;
+    memset(&guarded, 0xCD, sizeof(guarded));
+    guarded.frame.structSize = sizeof(TavrinFrame);
+    int32_t first = -1, second = -1;
+    if (ReadFrame(channel, &guarded.frame, &first, "a requested frame arrives intact")) {
+        Check(guarded.frame.frameCounter == 1, "the first frame is counted 1", NULL);
+    }
+    int untouched = 1;
+    for (size_t i = 0; i < sizeof(guarded.guard); ++i) untouched &= guarded.guard[i] == 0xCD;
+    Check(untouched, "nothing is written behind the frame struct", NULL);
+
+    TavrinFrame frame = {sizeof(TavrinFrame)};
+    if (ReadFrame(channel, &frame, &second, "a second frame arrives intact")) {
+        Check(frame.frameCounter == 2 && second > first, "the second frame is counted 2 and is later",
+              NULL);
+    }
+
+    HANDLE interrupt = CreateEventA(NULL, TRUE, TRUE, NULL);
+    CheckOk(channel, TavrinRequestFrame(channel), "a request before an interrupted wait");
+    Check(TavrinWaitFrame(channel, kWaitMs, interrupt, &frame) == TAVRIN_INTERRUPTED,
+          "an interrupt ends the wait", NULL);
+    CheckOk(channel, TavrinWaitFrame(channel, kWaitMs, NULL, &frame),
+            "the request stands after the interrupt");
+    CloseHandle(interrupt);
+
+    CheckSecondProcess(channel);
+
+    TestGraphSetDelivery(graph, TEST_DELIVER_SHORT);
+    TavrinStatus status = TavrinRequestFrame(channel);
+    if (status == TAVRIN_OK) status = TavrinWaitFrame(channel, kWaitMs, NULL, &frame);
+    CheckFailure(channel, status, TAVRIN_E_HEADER, "frame header inconsistent",
+                 "a sample shorter than the picture is an inconsistent header");
+
+    TestGraphSetDelivery(graph, TEST_DELIVER_HOLD);
+    status = TavrinRequestFrame(channel);
+    if (status == TAVRIN_OK) status = TavrinWaitFrame(channel, 200, NULL, &frame);
+    CheckFailure(channel, status, TAVRIN_E_TIMEOUT, "time-out: no frame within 200 ms",
+                 "no frame within the time-out");
+
+    char folder[MAX_PATH * 2];
+    char savedBase[MAX_PATH * 2];
+    snprintf(folder, sizeof(folder), "%s", name);
+    snprintf(savedBase, sizeof(savedBase), "%s", base);
+    *strrchr(folder, '/') = '\0';
+    TestGraphFree(graph);
+    sink->lpVtbl->Release(sink);
+    CheckOk(channel, TavrinCloseChannel(channel), "the channel closes");
+    Check(GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES, "the working folder is gone", folder);
+    Check(!Exists("Ox_Start", savedBase, 0) && !Exists("Ox_Ready", savedBase, 0) &&
+              !Exists("Ox_Map", savedBase, 1),
+          "the events and the mapping are gone", savedBase);
+}
+
+/* A type the sink refuses, with the same channel object created again. */
+static void CheckRefusedType(TavrinChannel* channel) {
+    IUnknown* sink = NULL;
+    TestGraph* graph = NULL;
+    CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), &sink), "a second sink");
+    CheckOk(channel, TavrinCreateChannel(channel), "the closed channel is created again");
+    if (!sink || TestGraphCreate(16, 16, &graph) != 0 || TestGraphAddSink(graph, sink) != 0) {
+        Check(0, "a graph with a 16x16 source and the sink", NULL);
+    } else {
+        const TavrinVideoFormat format = {sizeof(TavrinVideoFormat), 16, 16};
+        CheckOk(channel, TavrinNameChannel(channel, sink, &format), "the sink takes a 16x16 format");
+        CheckFailure(channel, TavrinConnectSink(channel, sink, TestGraphSourcePin(graph)),
+                     TAVRIN_E_TYPE_REFUSED,
+                     "the sink refused the media type it was offered: video YUY2 16x16",
+                     "the sink refuses a picture under 20x20");
+    }
+    if (graph) TestGraphFree(graph);
+    if (sink) sink->lpVtbl->Release(sink);
+}
+
+int main(int argc, char** argv) {
+    CloseHandle(CreateThread(NULL, 0, Watchdog, NULL, 0, NULL));
+    if (argc == 6 && strcmp(argv[1], "--attach") == 0) return RunAttached(argv);
+
+    CoInitializeEx(NULL, COINIT_MULTITHREADED);
+    TavrinChannel* channel = NULL;
+    CheckOk(NULL, TavrinNewChannel(&channel), "a new channel");
+    if (channel) {
+        CheckRefusedCalls(channel);
+        CheckConsumerOrder(channel);
+        CheckRefusedType(channel);
+        CheckOk(channel, TavrinFreeChannel(channel), "the channel is freed");
+    }
+    CoUninitialize();
+    printf("%d passed, %d failed\n", g_passed, g_failed);
+    return g_failed == 0 ? 0 : 1;
+}
