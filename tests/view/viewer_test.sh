@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The live viewer in a real X server: tavrin-grab --view on the built-in
 # pattern, in a private Xvfb display. Screenshots of its window must show the
-# colour bars in the pattern's order along a row, and the moving marker must
-# move from one screenshot to the next; the title must give the size, the
-# rate and the latency; resized to another shape, the window
-# must show the whole picture scaled, with black bars beside it. Closing the window (Alt+F4) and
+# colour bars in the pattern's order along a row, the moving marker must move
+# from one screenshot to the next, and the title must give the size, the rate
+# and the latency. Resized to another shape, the window must show the whole
+# picture scaled, with black bars beside it. Closing the window (Alt+F4) and
 # Ctrl+C (SIGINT) must each end the run with status 0 and leave no working
-# folder behind. The last screenshot is kept as SCREENSHOT.
+# folder behind. The letterboxed screenshot is kept as SCREENSHOT.
 # Usage: viewer_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE SCREENSHOT
 set -euo pipefail
 
@@ -167,9 +167,10 @@ picture=(0 0 "$width" "$height")
 bars() {
   local left=${picture[0]} top=${picture[1]} shown_width=${picture[2]} shown_height=${picture[3]}
   row "$1" $((top + bars_row * shown_height / height)) |
-    awk -v left="$left" -v w="$shown_width" '
+    awk -v left="$left" -v w="$shown_width" -v names="${bar_names[*]}" '
     BEGIN {
-      split("white yellow cyan green magenta red blue black", name, " ")
+      # The 75% bars after BT.601 conversion, in bar_names order.
+      split(names, name, " ")
       split("191 191 0 0 191 191 0 0", rr, " "); split("191 191 191 191 0 0 0 0", gg, " ")
       split("191 0 191 0 191 0 191 0", bb, " ")
       for (i = 0; i < 8; i++) at[int(left + (2 * i + 1) * w / 16)] = i + 2

@@ -78,7 +78,11 @@ void CViewWindow::RunThread(const std::wstring& title, LONG width, LONG height, 
                                         frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                         nullptr, instance, this);
     if (!window) {
-        m_openError = "cannot create the view window: " + DescribeWin32Error(GetLastError());
+        // No code at all when there is no display to show a window on (under
+        // Wine: DISPLAY unset, or no X server there).
+        const DWORD code = GetLastError();
+        m_openError = "cannot create the view window: " +
+                      (code != 0 ? DescribeWin32Error(code) : std::string("no display to show it on"));
         SetEvent(ready);
         return;
     }
