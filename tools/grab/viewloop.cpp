@@ -17,12 +17,17 @@ double Now() { return static_cast<double>(GetTickCount64()) / 1000.0; }
 // The window that Ctrl+C closes; the console's handler has no context of its own.
 std::atomic<CViewWindow*> g_consoleWindow{nullptr};
 
-BOOL WINAPI OnConsoleBreak(DWORD) {
-    if (CViewWindow* window = g_consoleWindow.load()) window->CloseRequest();
-    return TRUE;
+// Ctrl+C and Ctrl+Break close the window, which ends the run as its user
+// would. The other events (the console closing, log-off) keep their default:
+// the system ends the process as soon as a handler returns.
+BOOL WINAPI OnConsoleBreak(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    CViewWindow* window = g_consoleWindow.load();
+    if (window) window->CloseRequest();
+    return window != nullptr;
 }
 
-// Ctrl+C (and Ctrl+Break, and the console closing) close window while it lives.
+// Routes Ctrl+C to window while it lives.
 class CConsoleBreak {
 public:
     explicit CConsoleBreak(CViewWindow& window) {
