@@ -60,11 +60,11 @@ private:
     // window is gone: posting to it then fails harmlessly.
     HWND m_window = nullptr;
     std::string m_openError;
+    std::vector<BYTE> m_spare;  // the caller's next picture, converted outside the lock
 
     // Shared between the caller and the window's thread.
     std::mutex m_lock;
-    std::vector<BYTE> m_bits;  // the shown picture, rows of m_bitsRowBytes, top row first
-    std::vector<BYTE> m_spare;  // the next picture, converted outside the lock
+    std::vector<BYTE> m_bits;  // the shown picture: 24-bit rows padded to DWORDs, top row first
     LONG m_bitsWidth = 0;
     LONG m_bitsHeight = 0;
     std::wstring m_title;
