@@ -216,6 +216,23 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
     const TavrinVideoFormat format = {sizeof(TavrinVideoFormat), kWidth, kHeight};
     CheckFailure(channel, TavrinNameChannel(channel, TestGraphSourcePin(graph), &format), TAVRIN_E_SINK,
                  "no IFileSinkFilter", "an object that is no sink is refused");
+    /* What a sink may answer SetFileName with besides S_OK: the bare codes
+     * 123 and 206, another success code, a failure. */
+    static const struct {
+        int32_t answer;
+        const char* words;
+    } kRefusals[] = {
+        {123, "with 123 (ERROR_INVALID_NAME)"},
+        {206, "with 206 (ERROR_FILENAME_EXCED_RANGE)"},
+        {1, "unexpected result 1"},
+        {(int32_t)0x80070005, "could not create its backing file"},
+    };
+    for (size_t i = 0; i < sizeof(kRefusals) / sizeof(kRefusals[0]); ++i) {
+        IUnknown* refusing = TestScriptedSink(kRefusals[i].answer);
+        CheckFailure(channel, TavrinNameChannel(channel, refusing, &format), TAVRIN_E_NAME_REFUSED,
+                     kRefusals[i].words, "a refused name is an error with the sink's answer");
+        refusing->lpVtbl->Release(refusing);
+    }
     CheckOk(channel, TavrinNameChannel(channel, sink, &format), "the sink takes the name and the format");
     TavrinLayout layout = {sizeof(TavrinLayout)};
     CheckOk(channel, TavrinGetLayout(channel, &layout), "the layout is given");

@@ -8,6 +8,7 @@
 
 #include "buildtreepath.h"
 #include "comptr.h"
+#include "scriptedsink.h"
 #include "testframe.h"
 #include "testsource.h"
 #include "videotype.h"
@@ -75,6 +76,10 @@ void TestGraphFree(TestGraph* graph) {
     graph->graph.Release();
     if (graph->source) graph->source->Filter()->Release();
     delete graph;
+}
+
+IUnknown* TestScriptedSink(int32_t answer) {
+    return new (std::nothrow) CScriptedSink(answer);
 }
 
 int32_t TestFrameRead(const uint8_t* pixels, int32_t bytes, int32_t* index) {

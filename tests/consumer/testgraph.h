@@ -36,6 +36,10 @@ TESTGRAPH_API void TestGraphSetDelivery(TestGraph* graph, int32_t delivery);
 /* Stops the graph and releases it with every filter reference it holds. */
 TESTGRAPH_API void TestGraphFree(TestGraph* graph);
 
+/* A stand-in sink, with one reference for the caller, whose
+ * IFileSinkFilter::SetFileName answers answer. */
+TESTGRAPH_API IUnknown* TestScriptedSink(int32_t answer);
+
 /* 1 when bytes at pixels hold an undamaged test frame; *index is its number. */
 TESTGRAPH_API int32_t TestFrameRead(const uint8_t* pixels, int32_t bytes, int32_t* index);
 /* The built module Tavrin.ax, as a Windows path. */

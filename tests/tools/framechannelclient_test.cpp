@@ -15,37 +15,12 @@
 #include "framefeed.h"
 #include "grabtesting.h"
 #include "patternsource.h"
+#include "scriptedsink.h"
 #include "sinkconnection.h"
 #include "sinkmodule.h"
 #include "testpattern.h"
 
 namespace {
-
-// An IFileSinkFilter that answers SetFileName with a chosen result.
-class CScriptedSink : public IFileSinkFilter {
-public:
-    explicit CScriptedSink(HRESULT answer) : m_answer(answer) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IFileSinkFilter) {
-            *ppv = static_cast<IFileSinkFilter*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP SetFileName(LPCOLESTR, const AM_MEDIA_TYPE*) override {
-        ++m_calls;
-        return m_answer;
-    }
-    STDMETHODIMP GetCurFile(LPOLESTR*, AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-    int Calls() const { return m_calls; }
-
-private:
-    const HRESULT m_answer;
-    int m_calls = 0;
-};
 
 CMediaType PatternType(LONG width, LONG height) {
     CPatternSettings settings;
@@ -132,8 +107,8 @@ TEST_F(FrameChannelClientTest, AnyAnswerButSuccessFromSetFileNameIsAnError) {
     for (const auto& c : cases) {
         CFrameChannelClient client;
         ASSERT_EQ(client.Create(), S_OK) << client.LastError();
-        CScriptedSink sink(c.answer);
-        EXPECT_EQ(client.NameChannel(&sink, PatternType(96, 64)), c.expected) << c.message;
+        CInterfacePtr<CScriptedSink> sink(new CScriptedSink(c.answer));
+        EXPECT_EQ(client.NameChannel(sink.Get(), PatternType(96, 64)), c.expected) << c.message;
         EXPECT_NE(client.LastError().find(c.message), std::string::npos) << client.LastError();
     }
 }
@@ -141,13 +116,13 @@ TEST_F(FrameChannelClientTest, AnyAnswerButSuccessFromSetFileNameIsAnError) {
 TEST_F(FrameChannelClientTest, AFormatWithoutVideoInfoNeverReachesTheSink) {
     CFrameChannelClient client;
     ASSERT_EQ(client.Create(), S_OK) << client.LastError();
-    CScriptedSink sink(S_OK);
+    CInterfacePtr<CScriptedSink> sink(new CScriptedSink(S_OK));
     CMediaType shortFormat = PatternType(96, 64);
     shortFormat.ReallocFormatBuffer(60);
-    EXPECT_EQ(client.NameChannel(&sink, shortFormat), E_INVALIDARG);
+    EXPECT_EQ(client.NameChannel(sink.Get(), shortFormat), E_INVALIDARG);
     EXPECT_NE(client.LastError().find("too short for a VIDEOINFOHEADER"), std::string::npos)
         << client.LastError();
-    EXPECT_EQ(sink.Calls(), 0);
+    EXPECT_EQ(sink->Calls(), 0);
 }
 
 // The consumer's whole order in one graph: events, name, connection, run,
