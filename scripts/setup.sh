@@ -2,8 +2,9 @@
 # Installs what building and testing Tavrin needs on Debian 12, for both
 # bitnesses: the i386 architecture, the MinGW-w64 cross compilers for i686 and
 # x86_64, 32- and 64-bit Wine with the GStreamer plugins their AVI splitters
-# use, GoogleTest sources and stb. Idempotent: when everything is present it
-# only checks and returns.
+# use, GoogleTest sources and stb, and for the viewer's test an X server
+# (Xvfb) with screenshot and input tools. Idempotent: when everything is
+# present it only checks and returns.
 set -euo pipefail
 
 packages=(
@@ -22,6 +23,11 @@ packages=(
   gstreamer1.0-plugins-good:i386
   gstreamer1.0-plugins-base:amd64
   gstreamer1.0-plugins-good:amd64
+  xvfb
+  x11-apps
+  imagemagick
+  xdotool
+  procps
 )
 
 as_root() {

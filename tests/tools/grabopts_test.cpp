@@ -55,6 +55,25 @@ TEST(GrabOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(device.device, L"Cam One");
 }
 
+TEST(GrabOptions, ViewRunsUntilClosedUnlessCounted) {
+    const struct {
+        std::vector<std::wstring> args;
+        unsigned long frames;
+    } cases[] = {
+        {{L"--view"}, 0},
+        {{L"--frames", L"7", L"--view"}, 7},
+        {{L"--view", L"--file", L"a.avi", L"--timeout", L"900"}, 0},
+        {{L"--view", L"--every", L"100", L"--frames", L"3"}, 3},
+    };
+    for (const auto& c : cases) {
+        CGrabOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseGrabOptions(c.args, options, error)) << error;
+        EXPECT_TRUE(options.view);
+        EXPECT_EQ(options.frames, c.frames);
+    }
+}
+
 TEST(GrabOptions, TheReaderProcessArgumentsComeBack) {
     CGrabOptions options;
     std::string error;
@@ -97,6 +116,8 @@ TEST(GrabOptions, BadArgumentsAreRefusedWithAReason) {
         {{L"--out"}, "--out needs a value"},
         {{L"--verbose"}, "unknown option --verbose"},
         {{L"frames.avi"}, "unexpected argument frames.avi"},
+        {{L"--view", L"--out", L"o"}, "--out does not go with --view"},
+        {{L"--reader-process", L"--view"}, "--reader-process does not go with --view"},
     };
     for (const auto& c : cases) {
         CGrabOptions options;
@@ -114,7 +135,7 @@ TEST(GrabOptions, HelpNamesEveryOption) {
     EXPECT_TRUE(options.help);
     const std::string usage = GrabUsage();
     for (const char* option : {"--file", "--device", "--size", "--fps", "--module", "--frames",
-                               "--every", "--timeout", "--out", "--reader-process", "--help"}) {
+                               "--every", "--timeout", "--out", "--reader-process", "--view", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

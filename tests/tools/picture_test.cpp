@@ -1,14 +1,18 @@
-// The pictures: the pattern's layout and counter, YUY2 to RGB, the frame
-// layout rule the consumer shares with the sink, and the latency figures.
+// The pictures: the pattern's layout and counter, YUY2 to RGB (for files and
+// for the view's bitmap), the frame layout rule the consumer shares with the
+// sink, the view's letterbox, and the latency and rate figures.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "latencystats.h"
+#include "letterbox.h"
 #include "testpattern.h"
 #include "videoframe.h"
+#include "viewmeter.h"
 #include "yuy2convert.h"
 
 namespace {
@@ -57,6 +61,26 @@ TEST(Yuy2Convert, RowsFollowTheSourcePitchAndOddWidthsEndInAHalfPair) {
                                0,   0,   0,   255, 255, 255, 0,   0,   0};
     EXPECT_EQ(std::vector<BYTE>(rgb.begin(), rgb.begin() + 18), std::vector<BYTE>(expected, expected + 18));
     EXPECT_EQ(rgb[18], 0x5A);
+}
+
+TEST(Yuy2Convert, TheBitmapFormHoldsTheSamePixelsBlueFirstInPaddedRows) {
+    // Three pixels a row, source rows of 12 bytes, bitmap rows of 9 bytes
+    // padded to 12: each pixel is the RGB pixel reversed, the padding stays.
+    const BYTE source[24] = {235, 128, 162, 44,  84,  184, 65,  212, 0xEE, 0xEE, 0xEE, 0xEE,
+                             131, 156, 35,  44,  16,  128, 180, 128, 0xEE, 0xEE, 0xEE, 0xEE};
+    std::vector<BYTE> rgb(3 * 2 * 3);
+    ConvertYuy2ToRgb(source, 3, 2, 12, rgb.data());
+    std::vector<BYTE> bgr(12 * 2, 0x5A);
+    ConvertYuy2ToBgr(source, 3, 2, 12, bgr.data(), 12);
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < 3; ++x) {
+            for (int channel = 0; channel < 3; ++channel) {
+                EXPECT_EQ(bgr[row * 12 + x * 3 + channel], rgb[(row * 3 + x) * 3 + 2 - channel])
+                    << row << "," << x << "," << channel;
+            }
+        }
+        for (int pad = 9; pad < 12; ++pad) EXPECT_EQ(bgr[row * 12 + pad], 0x5A) << row;
+    }
 }
 
 // The number in the counter strip, read from the luma at each cell's centre.
@@ -136,6 +160,53 @@ TEST(FrameLayout, RowsAndSizeFollowTheSinksRule) {
         EXPECT_EQ(layout.height, c.expectHeight) << c.bits << "/" << c.width;
         EXPECT_EQ(layout.rowBytes, c.expectRowBytes) << c.bits << "/" << c.width;
     }
+}
+
+TEST(Letterbox, ThePictureFillsOneSideCentredAndKeepsItsAspect) {
+    const struct {
+        LONG clientWidth, clientHeight, pictureWidth, pictureHeight;
+        RECT expected;
+    } cases[] = {
+        {320, 240, 320, 240, {0, 0, 320, 240}},       // its own size
+        {640, 480, 320, 240, {0, 0, 640, 480}},       // twice as large
+        {800, 300, 320, 240, {200, 0, 600, 300}},     // a wide window: bars left and right
+        {320, 480, 320, 240, {0, 120, 320, 360}},     // a tall window: bars above and below
+        {100, 100, 640, 480, {0, 12, 100, 87}},       // 75 rows, an odd bar split
+        {101, 100, 3, 2, {0, 16, 101, 83}},           // 67.33 rows round to 67
+        {100, 101, 2, 3, {16, 0, 83, 101}},           // the same turned
+        {1, 1000, 640, 480, {0, 499, 1, 500}},        // never less than a pixel
+        {4096, 4096, 4096, 2, {0, 2047, 4096, 2049}}, // no overflow
+        {0, 240, 320, 240, {0, 0, 0, 0}},             // a minimised window
+        {320, 240, 0, 240, {0, 0, 0, 0}},             // no picture yet
+        {320, -5, 320, 240, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const RECT rect = LetterboxRect(c.clientWidth, c.clientHeight, c.pictureWidth, c.pictureHeight);
+        const std::string shown = std::to_string(c.clientWidth) + "x" + std::to_string(c.clientHeight) +
+                                  " " + std::to_string(c.pictureWidth) + "x" +
+                                  std::to_string(c.pictureHeight);
+        EXPECT_EQ(rect.left, c.expected.left) << shown;
+        EXPECT_EQ(rect.top, c.expected.top) << shown;
+        EXPECT_EQ(rect.right, c.expected.right) << shown;
+        EXPECT_EQ(rect.bottom, c.expected.bottom) << shown;
+    }
+}
+
+TEST(ViewMeter, FiguresComeEachHalfSecondForThatHalfSecond) {
+    CViewMeter meter(10.0);
+    // 15 frames at 30 fps: the 15th closes the period.
+    for (int i = 1; i < 15; ++i) EXPECT_FALSE(meter.Add(i % 2 ? 10.0 : 20.0, 10.0 + i / 30.0)) << i;
+    ASSERT_TRUE(meter.Add(15.0, 10.5));
+    EXPECT_NEAR(meter.FramesPerSecond(), 30.0, 1e-9);
+    EXPECT_NEAR(meter.LatencyMs(), (7 * 10.0 + 7 * 20.0 + 15.0) / 15.0, 1e-9);
+    // The next period counts only its own frames: 2 over one second.
+    EXPECT_FALSE(meter.Add(40.0, 10.8));
+    ASSERT_TRUE(meter.Add(60.0, 11.5));
+    EXPECT_NEAR(meter.FramesPerSecond(), 2.0, 1e-9);
+    EXPECT_NEAR(meter.LatencyMs(), 50.0, 1e-9);
+
+    EXPECT_EQ(FormatViewTitle(640, 480, 29.94, 16.76), L"tavrin-grab: 640x480, 29.9 fps, latency 16.8 ms");
+    EXPECT_EQ(FormatViewTitle(320, 240, 0.0, 0.0), L"tavrin-grab: 320x240");
 }
 
 TEST(LatencyStats, NearestRankPercentiles) {

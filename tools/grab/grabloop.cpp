@@ -23,6 +23,43 @@ bool IsConsole(DWORD stdHandle) {
 
 }  // namespace
 
+HRESULT PauseServing(CGrabHooks& hooks, DWORD milliseconds, std::string& error) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= milliseconds) return S_OK;
+        const HANDLE interrupt = hooks.InterruptHandle();
+        if (!interrupt) {
+            Sleep(milliseconds - spent);
+            return S_OK;
+        }
+        if (WaitForSingleObject(interrupt, milliseconds - spent) == WAIT_OBJECT_0) {
+            const HRESULT hr = hooks.OnInterrupt(error);
+            if (FAILED(hr)) return hr;
+        }
+    }
+}
+
+HRESULT FetchFrame(TavrinChannel* channel, CGrabHooks& hooks, unsigned long index, DWORD timeoutMs,
+                   TavrinFrame& frame, std::string& error) {
+    if (TavrinRequestFrame(channel) != TAVRIN_OK) {
+        error = ChannelError(channel);
+        return E_FAIL;
+    }
+    const HRESULT hr = hooks.AfterRequest(index, error);
+    if (FAILED(hr)) return hr;
+    for (;;) {
+        const TavrinStatus status = TavrinWaitFrame(channel, timeoutMs, hooks.InterruptHandle(), &frame);
+        if (status == TAVRIN_OK) return S_OK;
+        if (status != TAVRIN_INTERRUPTED) {
+            error = ChannelError(channel);
+            return E_FAIL;
+        }
+        const HRESULT served = hooks.OnInterrupt(error);
+        if (FAILED(served)) return served;
+    }
+}
+
 HRESULT CGrabLoop::Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error) {
     const HRESULT hr = GrabFrames(frames, everyMs, timeoutMs, error);
     // Whatever follows starts on a line of its own.
@@ -37,16 +74,10 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
     const double start = Now();
     for (unsigned long index = 0; index < frames; ++index) {
         if (index > 0 && everyMs > 0) {
-            const HRESULT paused = Pause(everyMs, error);
+            const HRESULT paused = PauseServing(m_hooks, everyMs, error);
             if (FAILED(paused)) return paused;
         }
-        if (TavrinRequestFrame(m_channel) != TAVRIN_OK) {
-            error = ChannelError(m_channel);
-            return E_FAIL;
-        }
-        HRESULT hr = m_hooks.AfterRequest(index, error);
-        if (FAILED(hr)) return hr;
-        hr = WaitForFrame(timeoutMs, error);
+        HRESULT hr = FetchFrame(m_channel, m_hooks, index, timeoutMs, m_frame, error);
         if (FAILED(hr)) return hr;
         const double latencyMs = m_frame.latencyUs / 1000.0;
         m_result.latency.Add(latencyMs);
@@ -60,37 +91,6 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
         ShowProgress(index + 1, frames, latencyMs);
     }
     return S_OK;
-}
-
-HRESULT CGrabLoop::Pause(DWORD milliseconds, std::string& error) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD spent = GetTickCount() - start;
-        if (spent >= milliseconds) return S_OK;
-        const HANDLE interrupt = m_hooks.InterruptHandle();
-        if (!interrupt) {
-            Sleep(milliseconds - spent);
-            return S_OK;
-        }
-        if (WaitForSingleObject(interrupt, milliseconds - spent) == WAIT_OBJECT_0) {
-            const HRESULT hr = m_hooks.OnInterrupt(error);
-            if (FAILED(hr)) return hr;
-        }
-    }
-}
-
-HRESULT CGrabLoop::WaitForFrame(DWORD timeoutMs, std::string& error) {
-    for (;;) {
-        const TavrinStatus status =
-            TavrinWaitFrame(m_channel, timeoutMs, m_hooks.InterruptHandle(), &m_frame);
-        if (status == TAVRIN_OK) return S_OK;
-        if (status != TAVRIN_INTERRUPTED) {
-            error = ChannelError(m_channel);
-            return E_FAIL;
-        }
-        const HRESULT served = m_hooks.OnInterrupt(error);
-        if (FAILED(served)) return served;
-    }
 }
 
 HRESULT CGrabLoop::SaveFrame(unsigned long index, std::string& error) {

@@ -23,6 +23,13 @@ public:
     virtual HRESULT OnInterrupt(std::string& error) = 0;
 };
 
+// The two waits of every frame loop, which serve the hooks' interrupt while
+// they last: a pause of milliseconds between frames, and the next frame,
+// requested with its index (from 0) and waited for up to timeoutMs, into frame.
+HRESULT PauseServing(CGrabHooks& hooks, DWORD milliseconds, std::string& error);
+HRESULT FetchFrame(TavrinChannel* channel, CGrabHooks& hooks, unsigned long index, DWORD timeoutMs,
+                   TavrinFrame& frame, std::string& error);
+
 struct CGrabResult {
     unsigned long frames = 0;   // frames written
     double seconds = 0.0;       // from the first request to the last file written
@@ -43,9 +50,6 @@ public:
 
 private:
     HRESULT GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
-    // Waits up to timeoutMs on the interrupt handle alone, serving it.
-    HRESULT Pause(DWORD milliseconds, std::string& error);
-    HRESULT WaitForFrame(DWORD timeoutMs, std::string& error);
     HRESULT SaveFrame(unsigned long index, std::string& error);
     void ShowProgress(unsigned long done, unsigned long total, double latencyMs);
 

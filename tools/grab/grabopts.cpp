@@ -14,7 +14,8 @@ const char kUsage[] =
     "\n"
     "Grabs frames through the Tavrin sink filter, the way a consumer does: it names\n"
     "the frame channel, asks for one frame at a time and reads it from the shared\n"
-    "region. Every frame is written as a PNG file; a summary follows at the end.\n"
+    "region. Every frame is written as a PNG file, or shown in a window (--view);\n"
+    "a summary follows at the end.\n"
     "\n"
     "Source (one of):\n"
     "  (none)             built-in YUY2 test pattern: colour bars, a moving marker,\n"
@@ -41,10 +42,16 @@ const char kUsage[] =
     "                     missing (default tavrin-frames)\n"
     "  --reader-process   read the frames in a second process, which opens the\n"
     "                     channel's events and mapping by name\n"
+    "  --view             show the frames in a window as they come, instead of files;\n"
+    "                     the title gives the frame size, frames per second and the\n"
+    "                     request-to-ready latency. Runs until the window is closed\n"
+    "                     or Ctrl+C (or --frames N are shown); a file's last frame\n"
+    "                     stays until then\n"
     "  --help             this text\n"
     "\n"
     "Output: a progress line while it runs, then frames grabbed, request-to-ready\n"
-    "latency (mean, p50, p99), frames per second and MB/s of frame data.\n"
+    "latency (mean, p50, p99), frames per second and MB/s of frame data; with\n"
+    "--view one line with the frames shown.\n"
     "Exit status: 0 done, 1 the grab failed, 2 bad arguments.\n";
 
 bool ParseUnsigned(const std::wstring& text, unsigned long minimum, unsigned long maximum,
@@ -104,7 +111,7 @@ const char* GrabUsage() { return kUsage; }
 
 bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& options,
                       std::string& error) {
-    bool sizeGiven = false, fpsGiven = false;
+    bool sizeGiven = false, fpsGiven = false, framesGiven = false, outGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::wstring& arg = args[i];
         const std::string shown = NarrowText(arg.c_str());
@@ -114,6 +121,10 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
         }
         if (arg == L"--reader-process") {
             options.readerProcess = true;
+            continue;
+        }
+        if (arg == L"--view") {
+            options.view = true;
             continue;
         }
         const bool takesValue =
@@ -157,6 +168,7 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
                 return false;
             }
             options.outDir = value;
+            outGiven = true;
         } else if (arg == L"--size") {
             if (!ParseSize(value, options.width, options.height)) {
                 error = "bad --size " + shownValue +
@@ -176,6 +188,7 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
                 return false;
             }
             options.frames = number;
+            framesGiven = true;
         } else if (arg == L"--every") {
             if (!ParseUnsigned(value, 0, 3600000, number)) {
                 error = "bad --every " + shownValue + ": give milliseconds from 0 to 3600000";
@@ -210,6 +223,15 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
         error = std::string(sizeGiven ? "--size" : "--fps") +
                 " applies to the built-in source only, not to --file or --device";
         return false;
+    }
+    if (options.view) {
+        if (outGiven || options.readerProcess) {
+            error = std::string(outGiven ? "--out" : "--reader-process") +
+                    " does not go with --view, which shows the frames in this process and "
+                    "writes no files";
+            return false;
+        }
+        if (!framesGiven) options.frames = 0;
     }
     return true;
 }

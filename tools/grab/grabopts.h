@@ -19,10 +19,11 @@ struct CGrabOptions {
     LONG width = 640;  // --size, built-in source only
     LONG height = 480;
     double fps = 30.0;  // --fps, built-in source only; 0 delivers one frame per request
-    unsigned long frames = 10;
+    unsigned long frames = 10;  // with --view 0 unless given: until the window is closed
     DWORD everyMs = 0;
     DWORD timeoutMs = 5000;
     bool readerProcess = false;
+    bool view = false;  // --view: frames shown in a window, no files written
     bool help = false;
 
     // The reader process's own arguments, given by the process that starts it.

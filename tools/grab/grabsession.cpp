@@ -5,6 +5,7 @@
 #include "errortext.h"
 #include "readerprocess.h"
 #include "scopedhandle.h"
+#include "viewloop.h"
 
 int CGrabSession::Run() {
     std::string error;
@@ -19,7 +20,7 @@ int CGrabSession::Run() {
 }
 
 HRESULT CGrabSession::Execute(std::string& error) {
-    HRESULT hr = m_output.Prepare(m_options.outDir, error);
+    HRESULT hr = m_options.view ? S_OK : m_output.Prepare(m_options.outDir, error);
     if (FAILED(hr)) return hr;
     if (!m_channel.New()) {
         error = "out of memory";
@@ -52,6 +53,7 @@ HRESULT CGrabSession::Execute(std::string& error) {
         std::fprintf(stderr, "tavrin-grab: the file holds only %lu frame%s; grabbing all of them\n",
                      frames, frames == 1 ? "" : "s");
     }
+    if (m_options.view) return ShowHere(frames, error);
     return m_options.readerProcess ? GrabInReader(frames, error) : GrabHere(frames, error);
 }
 
@@ -111,6 +113,14 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
     m_framesWritten = loop.Result().frames;
     if (SUCCEEDED(hr)) PrintGrabSummary(loop.Result(), m_feed->Description(), m_output.Path());
     return hr;
+}
+
+HRESULT CGrabSession::ShowHere(unsigned long frames, std::string& error) {
+    // Without a count, a file is shown to its end and its last frame held.
+    const bool hold = frames == 0 && m_feed->FrameCount() != 0;
+    CViewLoop loop(m_channel.Get(), *this, m_graph.Get());
+    return loop.Run(hold ? m_feed->FrameCount() : frames, hold, m_options.everyMs,
+                    m_options.timeoutMs, m_feed->Description(), error);
 }
 
 HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {

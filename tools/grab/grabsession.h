@@ -32,6 +32,8 @@ private:
     HRESULT Execute(std::string& error);
     HRESULT BuildGraph(std::string& error);
     HRESULT GrabHere(unsigned long frames, std::string& error);
+    // --view: frames in a window instead of files.
+    HRESULT ShowHere(unsigned long frames, std::string& error);
     // An empty error means the reader process has reported the failure itself.
     HRESULT GrabInReader(unsigned long frames, std::string& error);
     // Stops the graph and releases everything, the sink before the channel.

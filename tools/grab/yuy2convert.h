@@ -8,3 +8,8 @@
 // Y0 U Y1 V per pixel pair) into rgb, 3 bytes per pixel (R, G, B), rows of
 // width * 3 bytes. An odd last column takes the chroma of its pair.
 void ConvertYuy2ToRgb(const BYTE* source, LONG width, LONG height, LONG sourceRowBytes, BYTE* rgb);
+
+// The same into the layout of a 24-bit device-independent bitmap: 3 bytes per
+// pixel in the order B, G, R, rows of bgrRowBytes bytes (padding untouched).
+void ConvertYuy2ToBgr(const BYTE* source, LONG width, LONG height, LONG sourceRowBytes, BYTE* bgr,
+                      LONG bgrRowBytes);

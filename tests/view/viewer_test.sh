@@ -1,0 +1,272 @@
+#!/usr/bin/env bash
+# The live viewer in a real X server: tavrin-grab --view on the built-in
+# pattern, in a private Xvfb display. Screenshots of its window must show the
+# colour bars in the pattern's order along a row, the moving marker must move
+# from one screenshot to the next, and the title must give the size, the rate
+# and the latency. Resized to another shape, the window must show the whole
+# picture scaled, with black bars beside it. Closing the window (Alt+F4) and
+# Ctrl+C (SIGINT) must each end the run with status 0 and leave no working
+# folder behind. The letterboxed screenshot is kept as SCREENSHOT.
+# Usage: viewer_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE SCREENSHOT
+set -euo pipefail
+
+source_dir=$1 build=$2 program=$3 module=$4 screenshot=$5
+limit=${TAVRIN_VIEW_TEST_SECONDS:-150}
+# The pattern's picture: 320x240, shown at first at its own size. Bars span
+# the rows above 150 in eight columns of 40 pixels; the marker band's middle
+# row is 187 (testpattern.cpp).
+width=320 height=240 bars_row=100 marker_row=187
+bar_names=(white yellow cyan green magenta red blue black)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-view.XXXXXX")
+xvfb_pid='' viewer_pid='' watchdog_pid=''
+
+fail() {
+  echo "viewer test: $*" >&2
+  exit 1
+}
+
+# The viewer's own process. In a win32 prefix it is the one started here; in
+# a win64 prefix wine starts a 64-bit program through start.exe, which waits
+# for it and passes its exit status on, but does not pass Ctrl+C on. Nothing
+# else of this prefix runs now (RUN_SERIAL), so the program's name finds it.
+viewer_process() {
+  local process
+  for process in $(pgrep -f 'tavrin-grab\.exe'); do
+    tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$build/wineprefix" || continue
+    case $(tr '\0' ' ' <"/proc/$process/cmdline" 2>/dev/null) in
+      start.exe*) ;;
+      *--view*) echo "$process"; return 0 ;;
+    esac
+  done
+  return 1
+}
+
+# Ctrl+C for the viewer, as the console sends it: SIGINT, which Wine turns into CTRL_C_EVENT.
+interrupt_viewer() {
+  local process
+  process=$(viewer_process) || return 0
+  kill -INT "$process" 2>/dev/null || true
+}
+
+stop_viewer() {
+  [ -n "$viewer_pid" ] || return 0
+  if kill -0 "$viewer_pid" 2>/dev/null; then
+    local process
+    process=$(viewer_process) || process=''
+    interrupt_viewer
+    for _ in $(seq 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$viewer_pid" $process 2>/dev/null || true
+  fi
+  wait "$viewer_pid" 2>/dev/null || true
+  viewer_pid=''
+}
+
+cleanup() {
+  stop_viewer
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ -n "$watchdog_pid" ]; then
+    kill "$watchdog_pid" 2>/dev/null || true
+    wait "$watchdog_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'fail "watchdog: not done within $limit s"' TERM
+trap 'fail "interrupted"' INT
+(
+  trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+  sleep "$limit" &
+  sleeper=$!
+  wait "$sleeper" && kill -TERM $$
+) >/dev/null 2>&1 &
+watchdog_pid=$!
+
+for tool in Xvfb xwd convert xdotool; do
+  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+done
+
+# waits up to $1 seconds for the command after it to succeed
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+# A display of our own: Xvfb picks a free number and writes it once it listens.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+
+# The prefix's temp folder, where the viewer's channel lives while it runs:
+# Wine names the user's folder after the Unix user.
+temp="$build/wineprefix/drive_c/users/$(id -un)/Temp"
+[ -d "$temp" ] || fail "no temp folder at $temp"
+channels() { find "$temp" -maxdepth 1 -name 'tavrin-channel-*' | sort; }
+channels_before=$(channels)
+
+# Wine's default desktop is one process, explorer.exe /desktop, which the
+# first process of the prefix that needs it starts with its own display. While
+# one that another test started without our display lives, no window can be
+# made on ours. Nothing else runs now (RUN_SERIAL), so it soon ends.
+foreign_desktop() {
+  local process environment
+  for process in $(pgrep -f 'explorer.exe /desktop'); do
+    environment=$(tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null) || continue
+    grep -qx "WINEPREFIX=$build/wineprefix" <<<"$environment" || continue
+    grep -qx "DISPLAY=$DISPLAY" <<<"$environment" || return 0
+  done
+  return 1
+}
+no_foreign_desktop() { ! foreign_desktop; }
+
+window=''
+find_window() {
+  kill -0 "$viewer_pid" 2>/dev/null || fail "the viewer ended early: $(cat "$work/viewer.out")"
+  window=$(xdotool search --name "^tavrin-grab: ${width}x${height}" 2>/dev/null | head -1)
+  [ -n "$window" ]
+}
+
+start_viewer() {
+  wait_for 30 no_foreign_desktop || fail "the prefix's desktop process, started without this display, did not end"
+  "$source_dir/scripts/wine-run.sh" "$build" "$program" --module "$module" --view \
+    --size "${width}x${height}" --fps 30 >"$work/viewer.out" 2>&1 &
+  viewer_pid=$!
+  wait_for 60 find_window || fail "no viewer window within 60 s: $(cat "$work/viewer.out")"
+  local size
+  size=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/ { print $2 }')
+  [ "$size" = "${width}x${height}" ] || fail "the window's picture area is $size, not ${width}x${height}"
+}
+
+# shot NAME: a screenshot of the viewer window as $work/NAME.png
+shot() {
+  timeout 10 xwd -id "$window" -silent >"$work/$1.xwd" || fail "xwd failed"
+  timeout 10 convert "xwd:$work/$1.xwd" "$work/$1.png" || fail "convert failed"
+}
+
+# row NAME Y: "r g b" per pixel of row Y of screenshot NAME
+row() {
+  convert "$work/$1.png" -depth 8 -crop "100000x1+0+$2" +repage txt:- |
+    sed -n 's/^[0-9]*,[0-9]*: (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p'
+}
+
+# Where the picture lies in the window: left top width height.
+picture=(0 0 "$width" "$height")
+
+# bars NAME: the colour names at the middles of the eight bars of the
+# picture, and of the letterbox bars left and right of it when there are
+# any, on one line
+bars() {
+  local left=${picture[0]} top=${picture[1]} shown_width=${picture[2]} shown_height=${picture[3]}
+  row "$1" $((top + bars_row * shown_height / height)) |
+    awk -v left="$left" -v w="$shown_width" -v names="${bar_names[*]}" '
+    BEGIN {
+      # The 75% bars after BT.601 conversion, in bar_names order.
+      split(names, name, " ")
+      split("191 191 0 0 191 191 0 0", rr, " "); split("191 191 191 191 0 0 0 0", gg, " ")
+      split("191 0 191 0 191 0 191 0", bb, " ")
+      for (i = 0; i < 8; i++) at[int(left + (2 * i + 1) * w / 16)] = i + 2
+      if (left > 0) { at[int(left / 2)] = 1; at[int(left + w + left / 2)] = 10 }
+    }
+    (NR - 1) in at {
+      found = "other"
+      for (i = 1; i <= 8; i++) {
+        if ((($1 - rr[i]) ^ 2 <= 1600) && (($2 - gg[i]) ^ 2 <= 1600) && (($3 - bb[i]) ^ 2 <= 1600)) found = name[i]
+      }
+      seen[at[NR - 1]] = found
+    }
+    END {
+      for (i = 1; i <= 10; i++) if (i in seen) line = line (line == "" ? "" : " ") seen[i]
+      print line
+    }'
+}
+
+# The names bars should give.
+expected_bars() {
+  if [ "${picture[0]}" -gt 0 ]; then echo "black ${bar_names[*]} black"; else echo "${bar_names[*]}"; fi
+}
+
+# marker NAME: the first column of the white marker in its band, from the
+# picture's left edge, or -1
+marker() {
+  row "$1" $((picture[1] + marker_row * picture[3] / height)) |
+    awk -v left="${picture[0]}" -v w="${picture[2]}" '
+      NR > left && NR <= left + w && $1 > 200 && $2 > 200 && $3 > 200 { print NR - 1 - left; found = 1; exit }
+      END { if (!found) print -1 }'
+}
+
+check_bars() {
+  local seen
+  seen=$(bars "$1")
+  [ "$seen" = "$(expected_bars)" ] || fail "bars across the picture at ${picture[*]} in $1: '$seen', expected '$(expected_bars)'"
+}
+
+painted() {
+  shot first
+  [ "$(bars first)" = "$(expected_bars)" ]
+}
+
+# Ends the viewer the way $1 says and checks how it ended.
+expect_clean_end() {
+  local how=$1 status=0
+  wait_for 30 bash -c "! kill -0 $viewer_pid 2>/dev/null" || fail "the viewer did not end within 30 s of $how"
+  wait "$viewer_pid" || status=$?
+  viewer_pid=''
+  [ "$status" = 0 ] || fail "after $how the viewer ended with status $status: $(cat "$work/viewer.out")"
+  grep -q '^showed [0-9]* frames from built-in pattern' "$work/viewer.out" ||
+    fail "after $how no closing line: $(cat "$work/viewer.out")"
+  [ "$(channels)" = "$channels_before" ] || fail "after $how a channel folder is left: $(channels)"
+}
+
+# First run: the picture, the marker's motion, the picture scaled into a
+# window of another shape, and the window closed.
+start_viewer
+wait_for 30 painted || fail "the window never showed the bars in order: '$(bars first)'"
+first_marker=$(marker first)
+[ "$first_marker" -ge 0 ] || fail "no marker in the band of the first screenshot"
+moved=''
+for attempt in $(seq 20); do
+  sleep 0.15
+  shot next
+  check_bars next
+  next_marker=$(marker next)
+  [ "$next_marker" -ge 0 ] || fail "no marker in the band of screenshot $attempt"
+  if [ "$next_marker" != "$first_marker" ]; then moved=1; break; fi
+done
+[ -n "$moved" ] || fail "the marker stayed at x=$first_marker in 20 screenshots"
+echo "viewer test: bars in order; marker from x=$first_marker to x=$next_marker"
+title=''
+titled() {
+  title=$(xdotool getwindowname "$window")
+  [[ $title =~ ^tavrin-grab:\ ${width}x${height},\ [0-9]+\.[0-9]\ fps,\ latency\ [0-9]+\.[0-9]\ ms$ ]]
+}
+wait_for 10 titled || fail "the title gives no size, rate and latency: '$title'"
+echo "viewer test: title '$title'"
+
+# 640x360 holds the 4:3 picture at 480x360, with black bars 80 wide on each side.
+xdotool windowsize "$window" 640 360
+picture=(80 0 480 360)
+wait_for 30 painted || fail "after the resize to 640x360 the window shows '$(bars first)'"
+echo "viewer test: at 640x360 the picture is letterboxed: $(bars first)"
+mkdir -p "$(dirname "$screenshot")"
+cp "$work/first.png" "$screenshot"
+
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers alt+F4
+expect_clean_end "closing the window"
+
+# Second run: Ctrl+C.
+picture=(0 0 "$width" "$height")
+start_viewer
+wait_for 30 painted || fail "the second window never showed the bars"
+interrupt_viewer
+expect_clean_end "Ctrl+C"
+echo "viewer test: closing the window and Ctrl+C both end the run cleanly"

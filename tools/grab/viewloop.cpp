@@ -1,0 +1,114 @@
+#include "viewloop.h"
+
+#include <evcode.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "channelptr.h"
+#include "errortext.h"
+#include "viewmeter.h"
+
+namespace {
+
+// Seconds on a steady clock, for the title's rate.
+double Now() { return static_cast<double>(GetTickCount64()) / 1000.0; }
+
+// The window that Ctrl+C closes; the console's handler has no context of its own.
+std::atomic<CViewWindow*> g_consoleWindow{nullptr};
+
+// Ctrl+C and Ctrl+Break close the window, which ends the run as its user
+// would. The other events (the console closing, log-off) keep their default:
+// the system ends the process as soon as a handler returns.
+BOOL WINAPI OnConsoleBreak(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    CViewWindow* window = g_consoleWindow.load();
+    if (window) window->CloseRequest();
+    return window != nullptr;
+}
+
+// Routes Ctrl+C to window while it lives.
+class CConsoleBreak {
+public:
+    explicit CConsoleBreak(CViewWindow& window) {
+        g_consoleWindow = &window;
+        SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+    }
+    ~CConsoleBreak() {
+        g_consoleWindow = nullptr;
+        SetConsoleCtrlHandler(OnConsoleBreak, FALSE);
+    }
+    CConsoleBreak(const CConsoleBreak&) = delete;
+    CConsoleBreak& operator=(const CConsoleBreak&) = delete;
+};
+
+}  // namespace
+
+HRESULT CViewLoop::Run(unsigned long frames, bool hold, DWORD everyMs, DWORD timeoutMs,
+                       const std::string& source, std::string& error) {
+    HRESULT hr = m_graph->QueryInterface(IID_IMediaEventSink, m_abort.PPV());
+    if (FAILED(hr)) {
+        error = "the filter graph takes no events: " + DescribeHResult(hr);
+        return hr;
+    }
+    TavrinLayout layout = {sizeof(TavrinLayout), 0, 0, 0};
+    if (TavrinGetLayout(m_channel, &layout) != TAVRIN_OK) {
+        error = ChannelError(m_channel);
+        return E_FAIL;
+    }
+    const std::wstring title = FormatViewTitle(layout.width, layout.height, 0.0, 0.0);
+    hr = m_window.Open(title, layout.width, layout.height, *this, error);
+    if (FAILED(hr)) return hr;
+
+    const double start = Now();
+    {
+        CConsoleBreak consoleBreak(m_window);
+        hr = ShowFrames(frames, everyMs, timeoutMs, error);
+        if (SUCCEEDED(hr) && hold) hr = Hold(error);
+        m_window.Close();
+    }
+    // A user abort is how a view ends when nobody counts its frames.
+    if (hr == E_ABORT) {
+        error.clear();
+        hr = S_OK;
+    }
+    if (SUCCEEDED(hr)) {
+        const double seconds = Now() - start;
+        std::printf("showed %lu frame%s from %s over %.2f s\n", m_shown, m_shown == 1 ? "" : "s",
+                    source.c_str(), seconds);
+        std::fflush(stdout);
+    }
+    return hr;
+}
+
+HRESULT CViewLoop::ShowFrames(unsigned long frames, DWORD everyMs, DWORD timeoutMs,
+                              std::string& error) {
+    CViewMeter meter(Now());
+    for (unsigned long index = 0; frames == 0 || index < frames; ++index) {
+        if (index > 0 && everyMs > 0) {
+            const HRESULT paused = PauseServing(m_hooks, everyMs, error);
+            if (FAILED(paused)) return paused;
+        }
+        const HRESULT hr = FetchFrame(m_channel, m_hooks, index, timeoutMs, m_frame, error);
+        if (FAILED(hr)) return hr;
+        m_window.Show(m_frame.pixels, m_frame.width, m_frame.height, m_frame.rowBytes);
+        ++m_shown;
+        if (meter.Add(m_frame.latencyUs / 1000.0, Now())) {
+            m_window.SetTitle(FormatViewTitle(m_frame.width, m_frame.height,
+                                              meter.FramesPerSecond(), meter.LatencyMs()));
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CViewLoop::Hold(std::string& error) {
+    const HANDLE interrupt = m_hooks.InterruptHandle();
+    if (!interrupt) return S_OK;
+    for (;;) {
+        WaitForSingleObject(interrupt, INFINITE);
+        const HRESULT hr = m_hooks.OnInterrupt(error);
+        if (FAILED(hr)) return hr;
+    }
+}
+
+void CViewLoop::OnWindowClosed() { m_abort->Notify(EC_USERABORT, 0, 0); }

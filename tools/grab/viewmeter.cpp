@@ -1,0 +1,29 @@
+#include "viewmeter.h"
+
+#include <cwchar>
+
+bool CViewMeter::Add(double latencyMs, double now) {
+    ++m_frames;
+    m_latencySum += latencyMs;
+    const double elapsed = now - m_periodStart;
+    if (elapsed < kViewMeterPeriod) return false;
+    m_fps = static_cast<double>(m_frames) / elapsed;
+    m_latencyMs = m_latencySum / static_cast<double>(m_frames);
+    m_periodStart = now;
+    m_frames = 0;
+    m_latencySum = 0.0;
+    return true;
+}
+
+std::wstring FormatViewTitle(LONG width, LONG height, double fps, double latencyMs) {
+    wchar_t title[128];
+    if (fps <= 0.0) {
+        std::swprintf(title, sizeof(title) / sizeof(title[0]), L"tavrin-grab: %ldx%ld",
+                      static_cast<long>(width), static_cast<long>(height));
+        return title;
+    }
+    std::swprintf(title, sizeof(title) / sizeof(title[0]),
+                  L"tavrin-grab: %ldx%ld, %.1f fps, latency %.1f ms", static_cast<long>(width),
+                  static_cast<long>(height), fps, latencyMs);
+    return title;
+}
