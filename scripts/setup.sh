@@ -3,8 +3,8 @@
 # bitnesses: the i386 architecture, the MinGW-w64 cross compilers for i686 and
 # x86_64, 32- and 64-bit Wine with the GStreamer plugins their AVI splitters
 # use, GoogleTest sources and stb, and for the viewer's test an X server
-# (Xvfb) with screenshot and input tools. Idempotent: when everything is
-# present it only checks and returns.
+# (Xvfb) with screenshot and input tools, and zip for the release package.
+# Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 
 packages=(
@@ -28,6 +28,8 @@ packages=(
   imagemagick
   xdotool
   procps
+  zip
+  unzip
 )
 
 as_root() {
