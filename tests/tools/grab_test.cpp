@@ -44,7 +44,7 @@ protected:
     // After any run: no channel folder of the run in the temp folder, no
     // reader process of it still running.
     void ExpectNoLeftovers(const CRunResult& run) {
-        EXPECT_TRUE(ChannelFoldersOf(run.processId).empty()) << run.output;
+        EXPECT_TRUE(ChannelFoldersOf(run).empty()) << run.output;
         EXPECT_TRUE(GrabProcessesStartedBy(run.processId).empty()) << run.output;
     }
 

@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -47,6 +48,7 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
 CRunResult RunProgram(const std::wstring& program, const std::vector<std::wstring>& args) {
     CRunResult result;
     result.exitCode = 0xFFFFFFFF;
+    result.tempBefore = FolderEntries(TempPath());
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return result;
@@ -87,7 +89,7 @@ CRunResult RunProgram(const std::wstring& program, const std::vector<std::wstrin
     drain();
     CloseHandle(readEnd);
     GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hProcess);
+    result.process.reset(process.hProcess, CloseHandle);
     CloseHandle(process.hThread);
     return result;
 }
@@ -115,12 +117,14 @@ std::vector<DWORD> GrabProcessesStartedBy(DWORD processId) {
     return children;
 }
 
-std::vector<std::wstring> ChannelFoldersOf(DWORD processId) {
+std::vector<std::wstring> ChannelFoldersOf(const CRunResult& run) {
     wchar_t prefix[64];
-    swprintf(prefix, ARRAYSIZE(prefix), L"tavrin-channel-%lu-", processId);
+    swprintf(prefix, ARRAYSIZE(prefix), L"tavrin-channel-%lu-", static_cast<unsigned long>(run.processId));
     std::vector<std::wstring> left;
     for (const std::wstring& name : FolderEntries(TempPath())) {
-        if (name.compare(0, wcslen(prefix), prefix) == 0) left.push_back(name);
+        if (name.compare(0, wcslen(prefix), prefix) != 0) continue;
+        if (std::find(run.tempBefore.begin(), run.tempBefore.end(), name) != run.tempBefore.end()) continue;
+        left.push_back(name);
     }
     return left;
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct CRunResult {
     DWORD exitCode = 0;
     DWORD processId = 0;
     std::string output;  // stdout and stderr together
+    // The ended process, held open so that its id is not given to another
+    // process while the test still looks for what this one left behind.
+    std::shared_ptr<void> process;
+    // The temp folder's entries before the run.
+    std::vector<std::wstring> tempBefore;
 };
 
 // Runs program with args and waits for it, with its output collected.
@@ -36,8 +42,9 @@ CRunResult RunGrab(const std::vector<std::wstring>& args);
 
 // Ids of the running tavrin-grab processes that processId started.
 std::vector<DWORD> GrabProcessesStartedBy(DWORD processId);
-// Folders tavrin-channel-<processId>-* left in the temp folder.
-std::vector<std::wstring> ChannelFoldersOf(DWORD processId);
+// Folders tavrin-channel-<processId>-* that the run left in the temp folder
+// (one that was there before it, from an earlier run, does not count).
+std::vector<std::wstring> ChannelFoldersOf(const CRunResult& run);
 
 struct CDecodedFrame {
     int width = 0;

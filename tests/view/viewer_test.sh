@@ -19,7 +19,7 @@ width=320 height=240 bars_row=100 marker_row=187
 bar_names=(white yellow cyan green magenta red blue black)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-view.XXXXXX")
-xvfb_pid='' viewer_pid='' watchdog_pid=''
+xvfb_pid='' viewer_pid='' watchdog_pid='' prefix_started=''
 
 fail() {
   echo "viewer test: $*" >&2
@@ -29,11 +29,11 @@ fail() {
 # The viewer's own process. In a win32 prefix it is the one started here; in
 # a win64 prefix wine starts a 64-bit program through start.exe, which waits
 # for it and passes its exit status on, but does not pass Ctrl+C on. Nothing
-# else of this prefix runs now (RUN_SERIAL), so the program's name finds it.
+# else runs in the test's own prefix, so the program's name finds it.
 viewer_process() {
   local process
   for process in $(pgrep -f 'tavrin-grab\.exe'); do
-    tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$build/wineprefix" || continue
+    tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
     case $(tr '\0' ' ' <"/proc/$process/cmdline" 2>/dev/null) in
       start.exe*) ;;
       *--view*) echo "$process"; return 0 ;;
@@ -64,6 +64,7 @@ stop_viewer() {
 
 cleanup() {
   stop_viewer
+  [ -z "$prefix_started" ] || "$source_dir/scripts/wine-prefix.sh" stop "$view_tree"
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -106,27 +107,25 @@ xvfb_pid=$!
 wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
 
+# A prefix of the test's own, of the tree's architecture, kept from run to
+# run: Wine's desktop process (explorer.exe /desktop) takes the display of the
+# process that starts it, so no process without this display may start it
+# first, and the temp folder holds only this test's channels.
+view_tree=$build/tests/view/wine
+mkdir -p "$view_tree"
+cp "$build/winearch" "$view_tree/winearch"
+. "$source_dir/scripts/wine-env.sh"
+tavrin_wine_env "$view_tree"
+prefix_started=yes
+timeout -k 10 120 "$source_dir/scripts/wine-prefix.sh" start "$view_tree" ||
+  fail "the test's prefix $WINEPREFIX could not be started within 120 s"
+
 # The prefix's temp folder, where the viewer's channel lives while it runs:
 # Wine names the user's folder after the Unix user.
-temp="$build/wineprefix/drive_c/users/$(id -un)/Temp"
+temp="$WINEPREFIX/drive_c/users/$(id -un)/Temp"
 [ -d "$temp" ] || fail "no temp folder at $temp"
 channels() { find "$temp" -maxdepth 1 -name 'tavrin-channel-*' | sort; }
 channels_before=$(channels)
-
-# Wine's default desktop is one process, explorer.exe /desktop, which the
-# first process of the prefix that needs it starts with its own display. While
-# one that another test started without our display lives, no window can be
-# made on ours. Nothing else runs now (RUN_SERIAL), so it soon ends.
-foreign_desktop() {
-  local process environment
-  for process in $(pgrep -f 'explorer.exe /desktop'); do
-    environment=$(tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null) || continue
-    grep -qx "WINEPREFIX=$build/wineprefix" <<<"$environment" || continue
-    grep -qx "DISPLAY=$DISPLAY" <<<"$environment" || return 0
-  done
-  return 1
-}
-no_foreign_desktop() { ! foreign_desktop; }
 
 window=''
 find_window() {
@@ -136,8 +135,7 @@ find_window() {
 }
 
 start_viewer() {
-  wait_for 30 no_foreign_desktop || fail "the prefix's desktop process, started without this display, did not end"
-  "$source_dir/scripts/wine-run.sh" "$build" "$program" --module "$module" --view \
+  "$source_dir/scripts/wine-run.sh" "$view_tree" "$program" --module "$module" --view \
     --size "${width}x${height}" --fps 30 >"$work/viewer.out" 2>&1 &
   viewer_pid=$!
   wait_for 60 find_window || fail "no viewer window within 60 s: $(cat "$work/viewer.out")"
