@@ -32,6 +32,7 @@ const char kGrabberCopy[] = "Sample Grabber BufferCB copy";
 const char kGrabberCount[] = "Sample Grabber count only";
 const char kTavrinIdle[] = "Tavrin, nobody asks";
 const char kSignalling[] = "signalling only, no graph";
+const char kFloor[] = "protocol floor";
 
 // The Tavrin path: source -> sink, the sink's channel named for the consumer.
 class CTavrinGraph {
@@ -222,6 +223,35 @@ void AddCase(CBenchReport& report, const char* caseName, const FrameSize& size,
                    Summarize(figures.sourceFps));
 }
 
+// The floor of the hand-off protocol, round by round: per frame, the graph's
+// time per sample (the counting Sample Grabber), one copy of the frame into
+// the region (the writeframe section's memcpy behind the header) and one bare
+// start-to-ready handshake (signalling only), one after the other.
+void AddProtocolFloor(CBenchReport& report, const FrameSize& size,
+                      const std::vector<double>& graphFps, const std::vector<double>& handshakeFps,
+                      const std::vector<double>& tavrinFps) {
+    const CBenchReport::Row* copyRow =
+        report.Find("writeframe", "memcpy", size.width, size.height, "time");
+    if (!copyRow) return;
+    const double copyMicros = copyRow->value.median;
+    std::vector<double> graph, handshake, floorFps, ratio;
+    for (size_t r = 0; r < graphFps.size() && r < handshakeFps.size() && r < tavrinFps.size();
+         ++r) {
+        if (graphFps[r] <= 0 || handshakeFps[r] <= 0) continue;
+        graph.push_back(1e6 / graphFps[r]);
+        handshake.push_back(1e6 / handshakeFps[r]);
+        floorFps.push_back(1e6 / (graph.back() + copyMicros + handshake.back()));
+        ratio.push_back(tavrinFps[r] / floorFps.back());
+    }
+    report.Add(kSection, kFloor, size.width, size.height, "graph per sample", "us",
+               Summarize(graph));
+    report.Add(kSection, kFloor, size.width, size.height, "frame copy", "us", copyRow->value);
+    report.Add(kSection, kFloor, size.width, size.height, "handshake", "us", Summarize(handshake));
+    report.Add(kSection, kFloor, size.width, size.height, "frame rate", "fps", Summarize(floorFps));
+    report.Add(kSection, "Tavrin in place/protocol floor", size.width, size.height, "ratio", "x",
+               Summarize(ratio));
+}
+
 void RunSize(CBenchReport& report, const EndToEndPlan& plan, const FrameSize& size) {
     const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height);
     auto fail = [&](const char* what, HRESULT hr) {
@@ -301,6 +331,7 @@ void RunSize(CBenchReport& report, const EndToEndPlan& plan, const FrameSize& si
         report.Add(kSection, "memcpy bound/Sample Grabber", size.width, size.height, "ratio", "x",
                    boundOver(grabberCopy.fps));
     }
+    AddProtocolFloor(report, size, grabberCount.fps, signalling.fps, inPlace.fps);
     report.Add(kSection, "Tavrin in place/Sample Grabber", size.width, size.height, "ratio", "x",
                Summarize(Ratios(inPlace.fps, grabberCopy.fps)));
     report.Add(kSection, "Tavrin copy out/Sample Grabber", size.width, size.height, "ratio", "x",

@@ -11,7 +11,9 @@
 //   thread that answers every request at once with no graph (what the
 //   signalling alone costs);
 // each against the memcpy bound (memcpy bandwidth / frame bytes) that the
-// WriteFrame section measured.
+// WriteFrame section measured; and Tavrin against the floor of the hand-off
+// protocol from the same rounds: 1 / (the counting grabber's time per sample +
+// the memcpy of one frame + one signalling-only handshake).
 
 #include <windows.h>
 
@@ -24,5 +26,5 @@ struct EndToEndPlan {
 };
 
 // Rows: section "endtoend". Needs the "writeframe" memcpy rows in the report
-// for the bound.
+// for the bound and the floor.
 void RunEndToEndBench(CBenchReport& report, const EndToEndPlan& plan);
