@@ -276,27 +276,29 @@ void RunSize(CBenchReport& report, const EndToEndPlan& plan, const FrameSize& si
     CaseFigures inPlace, copyOut, grabberCopy, grabberCount, idle, signalling;
     std::string problem;
     // Round 0 warms every path up and is not kept; the cases take turns in
-    // every round, so that a slow phase of the machine hits them alike.
+    // every round, so that a slow phase of the machine hits them alike. The
+    // floor's parts run right before and after Tavrin in place, which is
+    // measured against them round by round.
     for (int round = 0; round <= plan.repeats; ++round) {
         const bool keep = round > 0;
-        hr = MeasureTavrin(tavrin, consumer, kConsumerReadsInPlace, format, plan, inPlace, keep,
-                           problem);
-        if (FAILED(hr)) return fail("Tavrin, consumer reads in place", hr);
-        hr = MeasureTavrin(tavrin, consumer, kConsumerCopiesOut, format, plan, copyOut, keep,
-                           problem);
-        if (FAILED(hr)) return fail("Tavrin, consumer copies out", hr);
         double fps = 0;
-        hr = MeasureGrabber(grabber, callback, 1, plan.windowSeconds, fps);
-        if (FAILED(hr)) return fail(kGrabberCopy, hr);
-        if (keep) grabberCopy.fps.push_back(fps);
         hr = MeasureGrabber(grabber, callback, 0, plan.windowSeconds, fps);
         if (FAILED(hr)) return fail(kGrabberCount, hr);
         if (keep) grabberCount.fps.push_back(fps);
+        hr = MeasureTavrin(tavrin, consumer, kConsumerReadsInPlace, format, plan, inPlace, keep,
+                           problem);
+        if (FAILED(hr)) return fail(kTavrinInPlace, hr);
+        hr = MeasureSignalling(consumer, baseName, format, plan, signalling, keep);
+        if (FAILED(hr)) return fail(kSignalling, hr);
+        hr = MeasureTavrin(tavrin, consumer, kConsumerCopiesOut, format, plan, copyOut, keep,
+                           problem);
+        if (FAILED(hr)) return fail(kTavrinCopy, hr);
+        hr = MeasureGrabber(grabber, callback, 1, plan.windowSeconds, fps);
+        if (FAILED(hr)) return fail(kGrabberCopy, hr);
+        if (keep) grabberCopy.fps.push_back(fps);
         hr = MeasureIdleSink(tavrin, plan.windowSeconds, fps);
         if (FAILED(hr)) return fail(kTavrinIdle, hr);
         if (keep) idle.sourceFps.push_back(fps);
-        hr = MeasureSignalling(consumer, baseName, format, plan, signalling, keep);
-        if (FAILED(hr)) return fail(kSignalling, hr);
     }
     grabber.Clear();
     if (!problem.empty()) report.AddVerdict("endtoend " + label + ": " + problem);

@@ -20,8 +20,8 @@
 #include "benchreport.h"
 
 struct EndToEndPlan {
-    int repeats = 7;
-    double windowSeconds = 0.5;
+    int repeats = 11;
+    double windowSeconds = 0.3;
     LONG warmupFrames = 10;
 };
 
