@@ -51,7 +51,9 @@ void PrintArchComparison(const CBenchReport& first, const CBenchReport& second, 
                                           row.unit};
         AddFigures(cells, left);
         AddFigures(cells, right);
-        cells.push_back(left && right && left->value.median != 0
+        // A ratio only of two positive medians: a fit's intercept can be
+        // negative, and its ratio would say nothing.
+        cells.push_back(left && right && left->value.median > 0 && right->value.median > 0
                             ? FormatFigure(right->value.median / left->value.median)
                             : "");
         const int n = left ? left->value.repeats : right->value.repeats;

@@ -88,7 +88,7 @@ int RunBench(const BenchOptions& options) {
 
 bool LoadRun(CBenchReport& run, const char* path) {
     if (run.ReadCsv(path)) return true;
-    std::fprintf(stderr, "tavrin-bench: %s is not a bench CSV\n", path);
+    std::fprintf(stderr, "tavrin-bench: cannot read %s as a bench CSV\n", path);
     return false;
 }
 
