@@ -38,6 +38,8 @@ done
 # Wine sees the Unix root as drive Z:.
 winepath() { echo "Z:${1//\//\\}"; }
 csv() { echo "$1/bench/tavrin-bench.csv"; }
+# A tree inside the checkout by its relative path.
+label() { echo "${1#"$here"/}"; }
 
 model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo "machine: ${model:-unknown CPU}, $(nproc) logical processors, $(wine --version 2>/dev/null || echo wine)"
@@ -49,7 +51,7 @@ for build in "${trees[@]}"; do
   [ -z "$running" ] || "$here/scripts/wine-prefix.sh" stop "$running"
   running=
   echo
-  echo "== $build"
+  echo "== $(label "$build")"
   "$here/scripts/wine-prefix.sh" start "$build"
   running=$build
   "$here/scripts/wine-run.sh" "$build" "$build/bench/tavrin-bench.exe" \
@@ -64,4 +66,4 @@ fi
 echo
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "run time: ${SECONDS} s"
-for build in "${trees[@]}"; do echo "CSV: $(csv "$build")"; done
+for build in "${trees[@]}"; do echo "CSV: $(label "$(csv "$build")")"; done
