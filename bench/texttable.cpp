@@ -22,10 +22,12 @@ void CTextTable::Print(FILE* out) const {
         for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], line[c].size());
 
     auto printLine = [&](const std::vector<std::string>& cells) {
+        // The last column is not padded, so that no line ends in blanks.
         for (size_t c = 0; c < count; ++c) {
-            std::fprintf(out, m_columns[c].figure ? "%*s" : "%-*s", static_cast<int>(widths[c]),
-                         cells[c].c_str());
-            std::fputs(c + 1 == count ? "\n" : "  ", out);
+            const bool last = c + 1 == count;
+            const int width = last && !m_columns[c].figure ? 0 : static_cast<int>(widths[c]);
+            std::fprintf(out, m_columns[c].figure ? "%*s" : "%-*s", width, cells[c].c_str());
+            std::fputs(last ? "\n" : "  ", out);
         }
     };
     std::vector<std::string> headings, rule;
