@@ -18,7 +18,7 @@ std::string FormatCsvNumber(double v) {
     return text;
 }
 
-// The whole number in text, or false.
+// The number that is all of text, or false.
 bool ParseNumber(const std::string& text, double& value) {
     if (text.empty()) return false;
     char* end = nullptr;
