@@ -1,31 +1,36 @@
 #include "benchreport.h"
 
-#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "csvfields.h"
+#include "texttable.h"
 
 namespace {
 
-std::string FormatNumber(double v) {
+const std::vector<std::string> kCsvColumns = {"section", "case",   "width", "height",
+                                              "metric",  "unit",   "median", "min",
+                                              "max",     "repeats", "arch"};
+
+std::string FormatCsvNumber(double v) {
     char text[32];
-    const double a = v < 0 ? -v : v;
-    if (a == 0)
-        std::snprintf(text, sizeof text, "0");
-    else if (a >= 1000)
-        std::snprintf(text, sizeof text, "%.0f", v);
-    else if (a >= 100)
-        std::snprintf(text, sizeof text, "%.1f", v);
-    else if (a >= 1)
-        std::snprintf(text, sizeof text, "%.3f", v);
-    else
-        std::snprintf(text, sizeof text, "%.4g", v);
+    std::snprintf(text, sizeof text, "%.6g", v);
     return text;
 }
 
-std::string FormatSize(int width, int height) {
-    if (!width && !height) return "-";
-    return std::to_string(width) + "x" + std::to_string(height);
+// The number that is all of text, or false.
+bool ParseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return *end == '\0';
 }
 
 }  // namespace
+
+const char* ProcessArch() { return sizeof(void*) == 8 ? "x64" : "x86"; }
+
+CBenchReport::CBenchReport(std::string arch) : m_arch(std::move(arch)) {}
 
 void CBenchReport::Add(const std::string& section, const std::string& caseName, int width,
                        int height, const std::string& metric, const std::string& unit,
@@ -47,55 +52,65 @@ const CBenchReport::Row* CBenchReport::Find(const std::string& section,
 }
 
 void CBenchReport::PrintTable(FILE* out) const {
-    const char* headings[] = {"section", "case", "size", "metric", "median", "min", "max",
-                              "unit", "n"};
-    std::vector<std::vector<std::string>> cells;
-    for (const Row& row : m_rows) {
-        cells.push_back({row.section, row.caseName, FormatSize(row.width, row.height),
-                         row.metric, FormatNumber(row.value.median),
-                         FormatNumber(row.value.min), FormatNumber(row.value.max), row.unit,
-                         std::to_string(row.value.repeats)});
+    CTextTable table({{"section", false}, {"case", false}, {"size", false}, {"metric", false},
+                      {"median", true}, {"min", true}, {"max", true}, {"unit", false},
+                      {"n", false}});
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
+        if (i && row.section != m_rows[i - 1].section) table.AddGap();
+        table.AddLine({row.section, row.caseName, FormatFrameSize(row.width, row.height),
+                       row.metric, FormatFigure(row.value.median), FormatFigure(row.value.min),
+                       FormatFigure(row.value.max), row.unit, std::to_string(row.value.repeats)});
     }
-    size_t widths[9];
-    for (int c = 0; c < 9; ++c) {
-        widths[c] = std::char_traits<char>::length(headings[c]);
-        for (const auto& line : cells) widths[c] = std::max(widths[c], line[c].size());
-    }
-    // Text columns left-aligned, numbers right-aligned.
-    auto printLine = [&](const std::vector<std::string>& line) {
-        for (int c = 0; c < 9; ++c) {
-            const bool number = c >= 4 && c <= 6;
-            std::fprintf(out, number ? "%*s" : "%-*s", static_cast<int>(widths[c]),
-                         line[c].c_str());
-            std::fputs(c == 8 ? "\n" : "  ", out);
-        }
-    };
-    printLine(std::vector<std::string>(headings, headings + 9));
-    std::string rule;
-    for (int c = 0; c < 9; ++c) rule += std::string(widths[c], '-') + (c == 8 ? "" : "  ");
-    std::fprintf(out, "%s\n", rule.c_str());
-    std::string previous;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (!previous.empty() && m_rows[i].section != previous) std::fputc('\n', out);
-        previous = m_rows[i].section;
-        printLine(cells[i]);
-    }
-    if (!m_verdicts.empty()) {
-        std::fputc('\n', out);
-        for (const std::string& verdict : m_verdicts) std::fprintf(out, "%s\n", verdict.c_str());
-    }
+    table.Print(out);
+    if (!m_verdicts.empty()) std::fputc('\n', out);
+    PrintVerdicts(out);
+}
+
+void CBenchReport::PrintVerdicts(FILE* out) const {
+    for (const std::string& verdict : m_verdicts) std::fprintf(out, "%s\n", verdict.c_str());
     std::fflush(out);
 }
 
 bool CBenchReport::WriteCsv(const std::string& path) const {
-    FILE* file = std::fopen(path.c_str(), "w");
+    FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    std::fprintf(file, "section,case,width,height,metric,unit,median,min,max,repeats\n");
+    bool written = std::fputs(FormatCsvRecord(kCsvColumns).c_str(), file) >= 0;
     for (const Row& row : m_rows) {
-        std::fprintf(file, "%s,%s,%d,%d,%s,%s,%.6g,%.6g,%.6g,%d\n", row.section.c_str(),
-                     row.caseName.c_str(), row.width, row.height, row.metric.c_str(),
-                     row.unit.c_str(), row.value.median, row.value.min, row.value.max,
-                     row.value.repeats);
+        const std::string record = FormatCsvRecord(
+            {row.section, row.caseName, std::to_string(row.width), std::to_string(row.height),
+             row.metric, row.unit, FormatCsvNumber(row.value.median),
+             FormatCsvNumber(row.value.min), FormatCsvNumber(row.value.max),
+             std::to_string(row.value.repeats), m_arch});
+        written = written && std::fputs(record.c_str(), file) >= 0;
     }
-    return std::fclose(file) == 0;
+    return std::fclose(file) == 0 && written;
+}
+
+bool CBenchReport::ReadCsv(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+
+    const auto records = ParseCsv(text);
+    if (records.empty() || records.front() != kCsvColumns) return false;
+    for (size_t r = 1; r < records.size(); ++r) {
+        const std::vector<std::string>& f = records[r];
+        if (f.size() != kCsvColumns.size()) return false;
+        double width = 0, height = 0, repeats = 0;
+        Row row{f[0], f[1], 0, 0, f[4], f[5], Summary{}};
+        if (!ParseNumber(f[2], width) || !ParseNumber(f[3], height) ||
+            !ParseNumber(f[6], row.value.median) || !ParseNumber(f[7], row.value.min) ||
+            !ParseNumber(f[8], row.value.max) || !ParseNumber(f[9], repeats))
+            return false;
+        row.width = static_cast<int>(width);
+        row.height = static_cast<int>(height);
+        row.value.repeats = static_cast<int>(repeats);
+        m_arch = f[10];
+        m_rows.push_back(row);
+    }
+    return true;
 }

@@ -32,6 +32,7 @@ const char kGrabberCopy[] = "Sample Grabber BufferCB copy";
 const char kGrabberCount[] = "Sample Grabber count only";
 const char kTavrinIdle[] = "Tavrin, nobody asks";
 const char kSignalling[] = "signalling only, no graph";
+const char kFloor[] = "protocol floor";
 
 // The Tavrin path: source -> sink, the sink's channel named for the consumer.
 class CTavrinGraph {
@@ -222,6 +223,35 @@ void AddCase(CBenchReport& report, const char* caseName, const FrameSize& size,
                    Summarize(figures.sourceFps));
 }
 
+// The floor of the hand-off protocol, round by round: per frame, the graph's
+// time per sample (the counting Sample Grabber), one copy of the frame into
+// the region (the writeframe section's memcpy behind the header) and one bare
+// start-to-ready handshake (signalling only), one after the other.
+void AddProtocolFloor(CBenchReport& report, const FrameSize& size,
+                      const std::vector<double>& graphFps, const std::vector<double>& handshakeFps,
+                      const std::vector<double>& tavrinFps) {
+    const CBenchReport::Row* copyRow =
+        report.Find("writeframe", "memcpy", size.width, size.height, "time");
+    if (!copyRow) return;
+    const double copyMicros = copyRow->value.median;
+    std::vector<double> graph, handshake, floorFps, ratio;
+    for (size_t r = 0; r < graphFps.size() && r < handshakeFps.size() && r < tavrinFps.size();
+         ++r) {
+        if (graphFps[r] <= 0 || handshakeFps[r] <= 0) continue;
+        graph.push_back(1e6 / graphFps[r]);
+        handshake.push_back(1e6 / handshakeFps[r]);
+        floorFps.push_back(1e6 / (graph.back() + copyMicros + handshake.back()));
+        ratio.push_back(tavrinFps[r] / floorFps.back());
+    }
+    report.Add(kSection, kFloor, size.width, size.height, "graph per sample", "us",
+               Summarize(graph));
+    report.Add(kSection, kFloor, size.width, size.height, "frame copy", "us", copyRow->value);
+    report.Add(kSection, kFloor, size.width, size.height, "handshake", "us", Summarize(handshake));
+    report.Add(kSection, kFloor, size.width, size.height, "frame rate", "fps", Summarize(floorFps));
+    report.Add(kSection, "Tavrin in place/protocol floor", size.width, size.height, "ratio", "x",
+               Summarize(ratio));
+}
+
 void RunSize(CBenchReport& report, const EndToEndPlan& plan, const FrameSize& size) {
     const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height);
     auto fail = [&](const char* what, HRESULT hr) {
@@ -246,27 +276,29 @@ void RunSize(CBenchReport& report, const EndToEndPlan& plan, const FrameSize& si
     CaseFigures inPlace, copyOut, grabberCopy, grabberCount, idle, signalling;
     std::string problem;
     // Round 0 warms every path up and is not kept; the cases take turns in
-    // every round, so that a slow phase of the machine hits them alike.
+    // every round, so that a slow phase of the machine hits them alike. The
+    // floor's parts run right before and after Tavrin in place, which is
+    // measured against them round by round.
     for (int round = 0; round <= plan.repeats; ++round) {
         const bool keep = round > 0;
-        hr = MeasureTavrin(tavrin, consumer, kConsumerReadsInPlace, format, plan, inPlace, keep,
-                           problem);
-        if (FAILED(hr)) return fail("Tavrin, consumer reads in place", hr);
-        hr = MeasureTavrin(tavrin, consumer, kConsumerCopiesOut, format, plan, copyOut, keep,
-                           problem);
-        if (FAILED(hr)) return fail("Tavrin, consumer copies out", hr);
         double fps = 0;
-        hr = MeasureGrabber(grabber, callback, 1, plan.windowSeconds, fps);
-        if (FAILED(hr)) return fail(kGrabberCopy, hr);
-        if (keep) grabberCopy.fps.push_back(fps);
         hr = MeasureGrabber(grabber, callback, 0, plan.windowSeconds, fps);
         if (FAILED(hr)) return fail(kGrabberCount, hr);
         if (keep) grabberCount.fps.push_back(fps);
+        hr = MeasureTavrin(tavrin, consumer, kConsumerReadsInPlace, format, plan, inPlace, keep,
+                           problem);
+        if (FAILED(hr)) return fail(kTavrinInPlace, hr);
+        hr = MeasureSignalling(consumer, baseName, format, plan, signalling, keep);
+        if (FAILED(hr)) return fail(kSignalling, hr);
+        hr = MeasureTavrin(tavrin, consumer, kConsumerCopiesOut, format, plan, copyOut, keep,
+                           problem);
+        if (FAILED(hr)) return fail(kTavrinCopy, hr);
+        hr = MeasureGrabber(grabber, callback, 1, plan.windowSeconds, fps);
+        if (FAILED(hr)) return fail(kGrabberCopy, hr);
+        if (keep) grabberCopy.fps.push_back(fps);
         hr = MeasureIdleSink(tavrin, plan.windowSeconds, fps);
         if (FAILED(hr)) return fail(kTavrinIdle, hr);
         if (keep) idle.sourceFps.push_back(fps);
-        hr = MeasureSignalling(consumer, baseName, format, plan, signalling, keep);
-        if (FAILED(hr)) return fail(kSignalling, hr);
     }
     grabber.Clear();
     if (!problem.empty()) report.AddVerdict("endtoend " + label + ": " + problem);
@@ -301,6 +333,7 @@ void RunSize(CBenchReport& report, const EndToEndPlan& plan, const FrameSize& si
         report.Add(kSection, "memcpy bound/Sample Grabber", size.width, size.height, "ratio", "x",
                    boundOver(grabberCopy.fps));
     }
+    AddProtocolFloor(report, size, grabberCount.fps, signalling.fps, inPlace.fps);
     report.Add(kSection, "Tavrin in place/Sample Grabber", size.width, size.height, "ratio", "x",
                Summarize(Ratios(inPlace.fps, grabberCopy.fps)));
     report.Add(kSection, "Tavrin copy out/Sample Grabber", size.width, size.height, "ratio", "x",

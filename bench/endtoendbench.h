@@ -11,18 +11,20 @@
 //   thread that answers every request at once with no graph (what the
 //   signalling alone costs);
 // each against the memcpy bound (memcpy bandwidth / frame bytes) that the
-// WriteFrame section measured.
+// WriteFrame section measured; and Tavrin against the floor of the hand-off
+// protocol from the same rounds: 1 / (the counting grabber's time per sample +
+// the memcpy of one frame + one signalling-only handshake).
 
 #include <windows.h>
 
 #include "benchreport.h"
 
 struct EndToEndPlan {
-    int repeats = 7;
-    double windowSeconds = 0.5;
+    int repeats = 11;
+    double windowSeconds = 0.3;
     LONG warmupFrames = 10;
 };
 
 // Rows: section "endtoend". Needs the "writeframe" memcpy rows in the report
-// for the bound.
+// for the bound and the floor.
 void RunEndToEndBench(CBenchReport& report, const EndToEndPlan& plan);

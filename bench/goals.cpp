@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kWriteFrameGoal = 1.05;
 constexpr double kReceiveGoal = 1.5;
-constexpr double kBoundGoal = 1.3;
+constexpr double kFloorGoal = 0.95;
 
 std::string Verdict(bool met) { return met ? "met   " : "MISSED"; }
 
@@ -47,23 +47,25 @@ void CheckGoals(CBenchReport& report) {
     }
 
     for (const FrameSize& size : kEndToEndSizes) {
+        const auto* vsFloor = report.Find("endtoend", "Tavrin in place/protocol floor",
+                                          size.width, size.height, "ratio");
+        if (!vsFloor) continue;
+        std::snprintf(line, sizeof line,
+                      "  %s Tavrin at least %.2fx the protocol floor at %s: %.3fx",
+                      Verdict(vsFloor->value.median >= kFloorGoal).c_str(), kFloorGoal,
+                      SizeText(size).c_str(), vsFloor->value.median);
+        report.AddVerdict(line);
+    }
+
+    // A consumer in another process pays a wineserver round trip for every
+    // event call, which a callback in the streaming thread never does.
+    report.AddVerdict("Information, no goal (medians):");
+    for (const FrameSize& size : kEndToEndSizes) {
         const auto* vsGrabber = report.Find("endtoend", "Tavrin in place/Sample Grabber",
                                             size.width, size.height, "ratio");
-        const auto* vsBound = report.Find("endtoend", "memcpy bound/Tavrin in place", size.width,
-                                          size.height, "ratio");
-        if (vsGrabber) {
-            std::snprintf(line, sizeof line,
-                          "  %s Tavrin at least as fast as the Sample Grabber at %s: %.3fx",
-                          Verdict(vsGrabber->value.median >= 1.0).c_str(),
-                          SizeText(size).c_str(), vsGrabber->value.median);
-            report.AddVerdict(line);
-        }
-        if (vsBound) {
-            std::snprintf(line, sizeof line,
-                          "  %s Tavrin within %.1fx of the memcpy bound at %s: bound/Tavrin %.3fx",
-                          Verdict(vsBound->value.median <= kBoundGoal).c_str(), kBoundGoal,
-                          SizeText(size).c_str(), vsBound->value.median);
-            report.AddVerdict(line);
-        }
+        if (!vsGrabber) continue;
+        std::snprintf(line, sizeof line, "  Tavrin in place / Sample Grabber at %s: %.3fx",
+                      SizeText(size).c_str(), vsGrabber->value.median);
+        report.AddVerdict(line);
     }
 }

@@ -1,6 +1,7 @@
 // tavrin-bench: measures the frame hand-off in one run, so that the ratios
 // between the paths hold on a noisy machine.
-//   tavrin-bench.exe [--csv FILE] [--quick]
+//   tavrin-bench.exe [--csv FILE] [--quick] [--no-table]
+//   tavrin-bench.exe --compare FIRST.csv SECOND.csv   (two runs side by side)
 //   tavrin-bench.exe --consumer TAG BASE   (started by the bench itself)
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "allocationcounter.h"
+#include "archcomparison.h"
 #include "benchreport.h"
 #include "consumer.h"
 #include "endtoendbench.h"
@@ -30,7 +32,14 @@ std::string RuntimeName() {
     return version ? std::string("Wine ") + version() : std::string("Windows");
 }
 
-int RunBench(const std::string& csvPath, bool quick) {
+struct BenchOptions {
+    std::string csvPath;
+    bool quick = false;
+    // Verdicts only; the figures go to the CSV.
+    bool noTable = false;
+};
+
+int RunBench(const BenchOptions& options) {
     CRunFolder folder;
     if (!folder.IsReady()) {
         std::fprintf(stderr, "tavrin-bench: cannot make a temporary folder\n");
@@ -38,22 +47,23 @@ int RunBench(const std::string& csvPath, bool quick) {
     }
     SYSTEM_INFO system;
     GetNativeSystemInfo(&system);
-    std::printf("tavrin-bench: %s, 32-bit process, %lu logical processors%s\n",
-                RuntimeName().c_str(), static_cast<unsigned long>(system.dwNumberOfProcessors),
-                quick ? ", quick run" : "");
+    std::printf("tavrin-bench: %s, %s process, %lu logical processors%s\n",
+                RuntimeName().c_str(), ProcessArch(),
+                static_cast<unsigned long>(system.dwNumberOfProcessors),
+                options.quick ? ", quick run" : "");
     std::printf("allocation hooks: %s\n\n", CAllocationCounter::CheckHooks().c_str());
     std::fflush(stdout);
 
     TimingPlan timing;
     EndToEndPlan endToEnd;
-    if (quick) {
+    if (options.quick) {
         timing.repeats = 3;
         timing.repeatSeconds = 0.01;
         endToEnd.repeats = 2;
         endToEnd.windowSeconds = 0.2;
     }
 
-    CBenchReport report;
+    CBenchReport report(ProcessArch());
     std::printf("measuring WriteFrame against memcpy...\n");
     std::fflush(stdout);
     RunWriteFrameBench(report, timing);
@@ -65,13 +75,27 @@ int RunBench(const std::string& csvPath, bool quick) {
     RunEndToEndBench(report, endToEnd);
     CheckGoals(report);
 
-    report.PrintTable(stdout);
-    if (!csvPath.empty()) {
-        if (!report.WriteCsv(csvPath)) {
-            std::fprintf(stderr, "tavrin-bench: cannot write %s\n", csvPath.c_str());
-            return 1;
-        }
+    if (options.noTable)
+        report.PrintVerdicts(stdout);
+    else
+        report.PrintTable(stdout);
+    if (!options.csvPath.empty() && !report.WriteCsv(options.csvPath)) {
+        std::fprintf(stderr, "tavrin-bench: cannot write %s\n", options.csvPath.c_str());
+        return 1;
     }
+    return 0;
+}
+
+bool LoadRun(CBenchReport& run, const char* path) {
+    if (run.ReadCsv(path)) return true;
+    std::fprintf(stderr, "tavrin-bench: cannot read %s as a bench CSV\n", path);
+    return false;
+}
+
+int Compare(const char* firstPath, const char* secondPath) {
+    CBenchReport first(""), second("");
+    if (!LoadRun(first, firstPath) || !LoadRun(second, secondPath)) return 1;
+    PrintArchComparison(first, second, stdout);
     return 0;
 }
 
@@ -79,16 +103,20 @@ int RunBench(const std::string& csvPath, bool quick) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--consumer") == 0) return RunConsumer(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--compare") == 0) return Compare(argv[2], argv[3]);
 
-    std::string csvPath;
-    bool quick = false;
+    BenchOptions options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc) {
-            csvPath = argv[++i];
+            options.csvPath = argv[++i];
         } else if (std::strcmp(argv[i], "--quick") == 0) {
-            quick = true;
+            options.quick = true;
+        } else if (std::strcmp(argv[i], "--no-table") == 0) {
+            options.noTable = true;
         } else {
-            std::fprintf(stderr, "usage: tavrin-bench [--csv FILE] [--quick]\n");
+            std::fprintf(stderr,
+                         "usage: tavrin-bench [--csv FILE] [--quick] [--no-table]\n"
+                         "       tavrin-bench --compare FIRST.csv SECOND.csv\n");
             return 2;
         }
     }
@@ -98,7 +126,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     CAllocationCounter::Install();
-    const int code = RunBench(csvPath, quick);
+    const int code = RunBench(options);
     CAllocationCounter::Uninstall();
     CoUninitialize();
     return code;

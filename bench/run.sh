@@ -1,31 +1,69 @@
 #!/usr/bin/env bash
-# Runs tavrin-bench under Wine in the build tree's private prefix: builds the
-# program if needed, keeps one wineserver up for the run, writes the CSV to
-# BUILD_TREE/bench/tavrin-bench.csv and prints the table.
-# Usage: bench/run.sh BUILD_TREE [--quick]
+# Runs tavrin-bench under Wine in each build tree's private prefix, one tree
+# after the other: builds the program if needed, keeps one wineserver up for
+# each tree's run, writes the CSV to BUILD_TREE/bench/tavrin-bench.csv and
+# prints the table; given two trees (x86 and x64), it prints their verdicts
+# and then both runs side by side.
+# Usage: bench/run.sh BUILD_TREE [BUILD_TREE] [--quick]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-if [ $# -lt 1 ]; then
-  echo "usage: $0 BUILD_TREE [--quick]" >&2
+usage() {
+  echo "usage: $0 BUILD_TREE [BUILD_TREE] [--quick]" >&2
   exit 2
-fi
-build=$(cd "$1" && pwd)
-shift
+}
 
-if ! log=$(cmake --build "$build" --target tavrin-bench -j "$(nproc)" 2>&1); then
-  echo "$log" >&2
-  echo "bench: building tavrin-bench failed" >&2
-  exit 1
-fi
-exe=$build/bench/tavrin-bench.exe
-csv=$build/bench/tavrin-bench.csv
+trees=()
+options=()
+for arg in "$@"; do
+  case $arg in
+    --quick) options+=("$arg") ;;
+    -*) usage ;;
+    *)
+      [ -d "$arg" ] || { echo "bench: no build tree $arg" >&2; exit 2; }
+      trees+=("$(cd "$arg" && pwd)")
+      ;;
+  esac
+done
+[ ${#trees[@]} -ge 1 ] && [ ${#trees[@]} -le 2 ] || usage
+[ ${#trees[@]} -eq 2 ] && options+=(--no-table)
+
+for build in "${trees[@]}"; do
+  if ! log=$(cmake --build "$build" --target tavrin-bench -j "$(nproc)" 2>&1); then
+    echo "$log" >&2
+    echo "bench: building tavrin-bench in $build failed" >&2
+    exit 1
+  fi
+done
+
+# Wine sees the Unix root as drive Z:.
+winepath() { echo "Z:${1//\//\\}"; }
+csv() { echo "$1/bench/tavrin-bench.csv"; }
+# A tree inside the checkout by its relative path.
+label() { echo "${1#"$here"/}"; }
 
 model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo "machine: ${model:-unknown CPU}, $(nproc) logical processors, $(wine --version 2>/dev/null || echo wine)"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-"$here/scripts/wine-prefix.sh" start "$build"
-trap '"$here/scripts/wine-prefix.sh" stop "$build"' EXIT
+running=
+trap '[ -z "$running" ] || "$here/scripts/wine-prefix.sh" stop "$running"' EXIT
+for build in "${trees[@]}"; do
+  [ -z "$running" ] || "$here/scripts/wine-prefix.sh" stop "$running"
+  running=
+  echo
+  echo "== $(label "$build")"
+  "$here/scripts/wine-prefix.sh" start "$build"
+  running=$build
+  "$here/scripts/wine-run.sh" "$build" "$build/bench/tavrin-bench.exe" \
+    --csv "$(winepath "$(csv "$build")")" ${options[@]+"${options[@]}"}
+done
 
-# Wine sees the Unix root as drive Z:.
-"$here/scripts/wine-run.sh" "$build" "$exe" --csv "Z:${csv//\//\\}" "$@"
-echo "CSV: $csv"
+if [ ${#trees[@]} -eq 2 ]; then
+  echo
+  "$here/scripts/wine-run.sh" "$running" "$running/bench/tavrin-bench.exe" --compare \
+    "$(winepath "$(csv "${trees[0]}")")" "$(winepath "$(csv "${trees[1]}")")"
+fi
+echo
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "run time: ${SECONDS} s"
+for build in "${trees[@]}"; do echo "CSV: $(label "$(csv "$build")")"; done
