@@ -100,7 +100,12 @@ STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*
     // Probe: the backing file is created (emptied) and closed again.
     hr = m_Channel.OpenBackingFile();
     m_Channel.CloseBackingFile();
-    if (active) m_Channel.OpenChannel();
+    // A streaming sink opens the channel at once; the consumer, which will
+    // wait for frames on it, learns when that fails.
+    if (active) {
+        const HRESULT opened = m_Channel.OpenChannel();
+        if (hr == S_OK) hr = opened;
+    }
     return hr;
 }
 

@@ -55,6 +55,7 @@ public:
     void RequestWhileStoppedIsAnsweredAfterRun();
     void RequestDuringStopIsAnswered();
     void RegionThatCannotBeViewedKeepsTheSourceDelivering();
+    void RenameToARegionThatCannotBeViewedIsReported();
     void ShortFormatBlockIsRefusedAndChangesNothing();
     void HugeSampleSizeIsRefusedBeforeAnyFileGrows();
     void PinConnectedWithoutAllocatorPausesAndStops();
@@ -205,6 +206,24 @@ void SinkSequence::RegionThatCannotBeViewedKeepsTheSourceDelivering() {
     ExpectAnswered(*m_consumer, true);
 }
 
+void SinkSequence::RenameToARegionThatCannotBeViewedIsReported() {
+    StartConsumer(*m_consumer);
+    CConsumer next(L"seqnoview");
+    ASSERT_TRUE(next.events.Valid());
+    {
+        CMapViewFailure failure;
+        ASSERT_TRUE(failure.Active());
+        EXPECT_EQ(Name(next, &m_type), HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY))
+            << "the channel the consumer will wait on did not open";
+        EXPECT_EQ(CurrentName(), next.name);
+        Request(next);
+        ExpectPending(next);
+    }
+    ASSERT_EQ(m_graph.SinkFilter()->Run(0), S_OK);
+    MapRegion(next);
+    ExpectAnswered(next, true);
+}
+
 void SinkSequence::ShortFormatBlockIsRefusedAndChangesNothing() {
     StartConsumer(*m_consumer);
     CConsumer other(L"seqshort");
@@ -275,6 +294,7 @@ const SequenceCase kSequences[] = {
     {"RequestDuringStopIsAnswered", &SinkSequence::RequestDuringStopIsAnswered},
     {"RegionThatCannotBeViewedKeepsTheSourceDelivering",
      &SinkSequence::RegionThatCannotBeViewedKeepsTheSourceDelivering},
+    {"RenameToARegionThatCannotBeViewedIsReported", &SinkSequence::RenameToARegionThatCannotBeViewedIsReported},
     {"ShortFormatBlockIsRefusedAndChangesNothing", &SinkSequence::ShortFormatBlockIsRefusedAndChangesNothing},
     {"HugeSampleSizeIsRefusedBeforeAnyFileGrows", &SinkSequence::HugeSampleSizeIsRefusedBeforeAnyFileGrows},
     {"PinConnectedWithoutAllocatorPausesAndStops", &SinkSequence::PinConnectedWithoutAllocatorPausesAndStops},
