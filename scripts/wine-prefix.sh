@@ -3,7 +3,10 @@
 # architecture, and keeps a wineserver running for it, so that each Windows
 # process starts in tens of milliseconds instead of seconds. Only the
 # wineserver of this prefix is ever stopped.
-# Usage: wine-prefix.sh start|stop BUILD_TREE
+# Usage: wine-prefix.sh start|stop|reset BUILD_TREE
+#   reset: stops the prefix's wineserver, ends what is left of the prefix's
+#   processes (a crashed wineserver leaves them hanging) and deletes the
+#   prefix, so that the next start makes it anew.
 set -euo pipefail
 action=$1
 . "$(dirname "$0")/wine-env.sh"
@@ -23,12 +26,24 @@ case $action in
     # The server socket exists once it is ready; wineserver -k would otherwise
     # race a server that is still starting.
     wine cmd /c exit 0 >/dev/null 2>&1
+    # The prefix's services go on starting for a moment; Wine 8's wineserver
+    # has been seen to crash when a burst of programs meets that moment.
+    sleep 2
     ;;
   stop)
     wineserver -k >/dev/null 2>&1 || true
     ;;
+  reset)
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    for process in $(pgrep -f '\.exe' || true); do
+      tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
+        kill -KILL "$process" 2>/dev/null || true
+    done
+    rm -rf "$WINEPREFIX"
+    ;;
   *)
-    echo "usage: $0 start|stop BUILD_TREE" >&2
+    echo "usage: $0 start|stop|reset BUILD_TREE" >&2
     exit 2
     ;;
 esac
