@@ -26,9 +26,6 @@ case $action in
     # The server socket exists once it is ready; wineserver -k would otherwise
     # race a server that is still starting.
     wine cmd /c exit 0 >/dev/null 2>&1
-    # The prefix's services go on starting for a moment; Wine 8's wineserver
-    # has been seen to crash when a burst of programs meets that moment.
-    sleep 2
     ;;
   stop)
     wineserver -k >/dev/null 2>&1 || true
