@@ -34,7 +34,7 @@ case $action in
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
     for process in $(pgrep -f '\.exe' || true); do
-      tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
+      tr '\0' '\n' 2>/dev/null <"/proc/$process/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" &&
         kill -KILL "$process" 2>/dev/null || true
     done
     rm -rf "$WINEPREFIX"
