@@ -1,6 +1,7 @@
 /* The consumer library from C, through its header and its DLL only: the whole
  * consumer's order against the real sink from the built module in a real
- * graph, a reader in a second process that attaches to the channel, and the
+ * graph, a reader in a second process that attaches to the channel, cut
+ * frames, a caller of the 1.0 header, a base name beyond ASCII, and the
  * failures a consumer meets, each with its status and its text.
  *
  * Run without arguments. With --attach BASE WIDTH HEIGHT ROWBYTES it is the
@@ -12,12 +13,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "tavrinconsumer.h"
 #include "testgraph.h"
 
 /* The struct layout a caller of either bitness compiles against. */
-_Static_assert(sizeof(TavrinFrame) == 40, "TavrinFrame is 40 bytes");
+_Static_assert(sizeof(TavrinFrame) == 48, "TavrinFrame is 48 bytes");
 _Static_assert(offsetof(TavrinFrame, width) == 4, "TavrinFrame.width at 4");
 _Static_assert(offsetof(TavrinFrame, height) == 8, "TavrinFrame.height at 8");
 _Static_assert(offsetof(TavrinFrame, rowBytes) == 12, "TavrinFrame.rowBytes at 12");
@@ -25,6 +27,7 @@ _Static_assert(offsetof(TavrinFrame, dataLength) == 16, "TavrinFrame.dataLength 
 _Static_assert(offsetof(TavrinFrame, latencyUs) == 20, "TavrinFrame.latencyUs at 20");
 _Static_assert(offsetof(TavrinFrame, frameCounter) == 24, "TavrinFrame.frameCounter at 24");
 _Static_assert(offsetof(TavrinFrame, pixels) == 32, "TavrinFrame.pixels at 32");
+_Static_assert(offsetof(TavrinFrame, flags) == TAVRIN_FRAME_SIZE_1_0, "TavrinFrame.flags at 40");
 _Static_assert(sizeof(TavrinLayout) == 16, "TavrinLayout is 16 bytes");
 _Static_assert(sizeof(TavrinVideoFormat) == 12, "TavrinVideoFormat is 12 bytes");
 
@@ -94,7 +97,7 @@ static int ReadFrame(TavrinChannel* channel, TavrinFrame* frame, int32_t* index,
              (long)frame->dataLength, intact);
     const int good = frame->width == kWidth && frame->height == kHeight &&
                      frame->rowBytes == kRowBytes && frame->dataLength == kRowBytes * kHeight &&
-                     intact;
+                     (frame->structSize < sizeof(TavrinFrame) || frame->flags == 0) && intact;
     Check(good, what, detail);
     return good;
 }
@@ -173,7 +176,7 @@ static void CheckRefusedCalls(TavrinChannel* channel) {
     CheckFailure(channel, TavrinOpenRegion(channel), TAVRIN_E_STATE, "neither created nor attached",
                  "no region before the channel exists");
 
-    TavrinFrame small = {8};
+    TavrinFrame small = {TAVRIN_FRAME_SIZE_1_0 - 1};
     CheckFailure(channel, TavrinWaitFrame(channel, 0, NULL, &small), TAVRIN_E_ARGUMENT,
                  "structSize is too small", "a frame struct of an unknown size is refused");
 
@@ -193,7 +196,8 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
     TestGraph* graph = NULL;
     CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), &sink), "the sink from the module file");
     CheckOk(channel, TavrinCreateChannel(channel), "the channel is created");
-    if (!sink || TestGraphCreate(kWidth, kHeight, &graph) != 0 || TestGraphAddSink(graph, sink) != 0) {
+    if (!sink || TestGraphCreate(kWidth, kHeight, kHeight, &graph) != 0 ||
+        TestGraphAddSink(graph, sink) != 0) {
         Check(0, "a graph with the test source and the sink", NULL);
         if (graph) TestGraphFree(graph);
         if (sink) sink->lpVtbl->Release(sink);
@@ -217,19 +221,26 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
     CheckFailure(channel, TavrinNameChannel(channel, TestGraphSourcePin(graph), &format), TAVRIN_E_SINK,
                  "no IFileSinkFilter", "an object that is no sink is refused");
     /* What a sink may answer SetFileName with besides S_OK: the bare codes
-     * 123 and 206, another success code, a failure. */
+     * 123 and 206, another success code, failures, among them another sink
+     * on the channel (ERROR_BUSY), a pin connected with other rows
+     * (VFW_E_TYPE_NOT_ACCEPTED) and a region kept small by a reader's view
+     * (ERROR_USER_MAPPED_FILE). */
     static const struct {
         int32_t answer;
+        TavrinStatus status;
         const char* words;
     } kRefusals[] = {
-        {123, "with 123 (ERROR_INVALID_NAME)"},
-        {206, "with 206 (ERROR_FILENAME_EXCED_RANGE)"},
-        {1, "unexpected result 1"},
-        {(int32_t)0x80070005, "could not create its backing file"},
+        {123, TAVRIN_E_NAME_REFUSED, "with 123 (ERROR_INVALID_NAME)"},
+        {206, TAVRIN_E_NAME_REFUSED, "with 206 (ERROR_FILENAME_EXCED_RANGE)"},
+        {1, TAVRIN_E_NAME_REFUSED, "unexpected result 1"},
+        {(int32_t)0x80070005, TAVRIN_E_NAME_REFUSED, "could not create its backing file"},
+        {(int32_t)0x800700AA, TAVRIN_E_IN_USE, "another sink holds this channel"},
+        {(int32_t)0x8004022A, TAVRIN_E_TYPE_REFUSED, "connected with a type of another row layout"},
+        {(int32_t)0x800704C8, TAVRIN_E_NAME_REFUSED, "(ERROR_USER_MAPPED_FILE)"},
     };
     for (size_t i = 0; i < sizeof(kRefusals) / sizeof(kRefusals[0]); ++i) {
         IUnknown* refusing = TestScriptedSink(kRefusals[i].answer);
-        CheckFailure(channel, TavrinNameChannel(channel, refusing, &format), TAVRIN_E_NAME_REFUSED,
+        CheckFailure(channel, TavrinNameChannel(channel, refusing, &format), kRefusals[i].status,
                      kRefusals[i].words, "a refused name is an error with the sink's answer");
         refusing->lpVtbl->Release(refusing);
     }
@@ -288,6 +299,8 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
     if (status == TAVRIN_OK) status = TavrinWaitFrame(channel, 200, NULL, &frame);
     CheckFailure(channel, status, TAVRIN_E_TIMEOUT, "time-out: no frame within 200 ms",
                  "no frame within the time-out");
+    TestGraphSetDelivery(graph, TEST_DELIVER_FRAMES);
+    ReadFrame(channel, &frame, &second, "a request after a time-out gets an intact frame");
 
     char folder[MAX_PATH * 2];
     char savedBase[MAX_PATH * 2];
@@ -303,13 +316,121 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
           "the events and the mapping are gone", savedBase);
 }
 
+/* A source whose samples hold fewer rows than the named picture: the sink
+ * lays the rows a sample holds, and the library hands the frame over as cut.
+ * Then a caller of the 1.0 header, whose frame struct has no flags. */
+static void CheckCutFrames(TavrinChannel* channel) {
+    enum { kSampleRows = 40 };
+    IUnknown* sink = NULL;
+    TestGraph* graph = NULL;
+    CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), &sink), "a sink for cut frames");
+    CheckOk(channel, TavrinCreateChannel(channel), "a channel for cut frames");
+    if (!sink || TestGraphCreate(kWidth, kHeight, kSampleRows, &graph) != 0 ||
+        TestGraphAddSink(graph, sink) != 0) {
+        Check(0, "a graph whose samples hold 40 of 64 rows", NULL);
+    } else {
+        const TavrinVideoFormat format = {sizeof(TavrinVideoFormat), kWidth, kHeight};
+        CheckOk(channel, TavrinNameChannel(channel, sink, &format),
+                "the sink takes the whole picture's format");
+        CheckOk(channel, TavrinConnectSink(channel, sink, TestGraphSourcePin(graph)),
+                "a source of samples of 40 rows connects");
+        Check(TestGraphRun(graph) == 0, "the graph of short samples runs", NULL);
+        CheckOk(channel, TavrinOpenRegion(channel), "the region for cut frames opens");
+
+        char detail[1024];
+        TavrinFrame frame = {sizeof(TavrinFrame)};
+        TavrinStatus status = TavrinRequestFrame(channel);
+        if (status == TAVRIN_OK) status = TavrinWaitFrame(channel, kWaitMs, NULL, &frame);
+        CheckOk(channel, status, "a cut frame is handed over");
+        if (status == TAVRIN_OK) {
+            int32_t index = -1;
+            const int intact = TestFrameRead(frame.pixels, frame.height * frame.rowBytes, &index);
+            snprintf(detail, sizeof(detail),
+                     "%ldx%ld, %ld row bytes, %ld data bytes, flags %lu, intact %d", (long)frame.width,
+                     (long)frame.height, (long)frame.rowBytes, (long)frame.dataLength,
+                     (unsigned long)frame.flags, intact);
+            Check(frame.width == kWidth && frame.height == kSampleRows && frame.rowBytes == kRowBytes &&
+                      frame.dataLength == kSampleRows * kRowBytes && frame.flags == TAVRIN_FRAME_CUT &&
+                      intact,
+                  "a cut frame holds the rows the source delivered and is flagged cut", detail);
+        }
+
+        struct {
+            TavrinFrame frame;
+            unsigned char guard[16];
+        } old;
+        memset(&old, 0xCD, sizeof(old));
+        old.frame.structSize = TAVRIN_FRAME_SIZE_1_0;
+        status = TavrinRequestFrame(channel);
+        if (status == TAVRIN_OK) status = TavrinWaitFrame(channel, kWaitMs, NULL, &old.frame);
+        CheckOk(channel, status, "a frame struct of the 1.0 header is taken");
+        const unsigned char* behind = (const unsigned char*)&old.frame + TAVRIN_FRAME_SIZE_1_0;
+        int untouched = 1;
+        for (const unsigned char* p = behind; p < (const unsigned char*)(&old + 1); ++p) {
+            untouched &= *p == 0xCD;
+        }
+        Check(old.frame.height == kSampleRows && old.frame.frameCounter == 2 && untouched,
+              "a 1.0 struct gets its fields and nothing behind them", NULL);
+    }
+    if (graph) TestGraphFree(graph);
+    if (sink) sink->lpVtbl->Release(sink);
+    CheckOk(channel, TavrinCloseChannel(channel), "the channel of cut frames closes");
+}
+
+/* TMP and TEMP name a folder "...Jos\u00e9...": the names in and out are UTF-8,
+ * and a second channel object attaches with the base name handed out. */
+static void CheckNonAsciiTemp(void) {
+    char ansi[8];
+    BOOL lossy = FALSE;
+    if (GetACP() != CP_UTF8 && (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"\u00e9", 1, ansi,
+                                                    sizeof(ansi), NULL, &lossy) != 1 ||
+                                lossy)) {
+        printf("skipped a temp folder beyond ASCII: the ANSI code page %u has no single-byte e acute\n",
+               GetACP());
+        return;
+    }
+    static const wchar_t* const kNames[2] = {L"TMP", L"TEMP"};
+    wchar_t saved[2][MAX_PATH * 2];
+    DWORD had[2];
+    wchar_t folder[MAX_PATH * 2];
+    GetTempPathW(MAX_PATH, folder);
+    swprintf(folder + wcslen(folder), MAX_PATH, L"tavrin-c-test-Jos\u00e9-%lu", GetCurrentProcessId());
+    if (!CreateDirectoryW(folder, NULL)) {
+        Check(0, "a temp folder beyond ASCII", "cannot create it");
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        had[i] = GetEnvironmentVariableW(kNames[i], saved[i], MAX_PATH * 2);
+        SetEnvironmentVariableW(kNames[i], folder);
+    }
+
+    TavrinChannel* owner = NULL;
+    TavrinChannel* reader = NULL;
+    const char* base = NULL;
+    const char* name = NULL;
+    TavrinLayout layout = {sizeof(TavrinLayout), kWidth, kHeight, kRowBytes};
+    CheckOk(NULL, TavrinNewChannel(&owner), "a channel under a temp folder beyond ASCII");
+    CheckOk(NULL, TavrinNewChannel(&reader), "a second channel object");
+    CheckOk(owner, TavrinCreateChannel(owner), "the channel is created in the folder beyond ASCII");
+    TavrinGetBaseName(owner, &base);
+    TavrinGetChannelName(owner, &name);
+    Check(strstr(base, "Jos\xC3\xA9-") != NULL && strstr(name, "Jos\xC3\xA9-") != NULL,
+          "the base name and the channel name are UTF-8", base);
+    CheckOk(reader, TavrinAttachChannel(reader, base, &layout), "the UTF-8 base name attaches");
+    TavrinFreeChannel(reader);
+    TavrinFreeChannel(owner);
+
+    for (int i = 0; i < 2; ++i) SetEnvironmentVariableW(kNames[i], had[i] ? saved[i] : NULL);
+    Check(RemoveDirectoryW(folder), "the temp folder beyond ASCII is left empty", NULL);
+}
+
 /* A type the sink refuses, with the same channel object created again. */
 static void CheckRefusedType(TavrinChannel* channel) {
     IUnknown* sink = NULL;
     TestGraph* graph = NULL;
     CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), &sink), "a second sink");
     CheckOk(channel, TavrinCreateChannel(channel), "the closed channel is created again");
-    if (!sink || TestGraphCreate(16, 16, &graph) != 0 || TestGraphAddSink(graph, sink) != 0) {
+    if (!sink || TestGraphCreate(16, 16, 16, &graph) != 0 || TestGraphAddSink(graph, sink) != 0) {
         Check(0, "a graph with a 16x16 source and the sink", NULL);
     } else {
         const TavrinVideoFormat format = {sizeof(TavrinVideoFormat), 16, 16};
@@ -333,9 +454,11 @@ int main(int argc, char** argv) {
     if (channel) {
         CheckRefusedCalls(channel);
         CheckConsumerOrder(channel);
+        CheckCutFrames(channel);
         CheckRefusedType(channel);
         CheckOk(channel, TavrinFreeChannel(channel), "the channel is freed");
     }
+    CheckNonAsciiTemp();
     CoUninitialize();
     printf("%d passed, %d failed\n", g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;
