@@ -1,7 +1,8 @@
-/* The header's structs keep their layout under a caller's packing: this file
- * is compiled once with #pragma pack(push, 1) and once with pack(push, 4) in
- * force before the include (TEST_PACKING), as a caller built with /Zp1 or
- * /Zp4 meets the header. The checks are static: the build fails otherwise. */
+/* The struct layout a caller of either bitness compiles against, under any
+ * packing: this file is compiled with the default packing (TEST_PACKING 0),
+ * and with #pragma pack(push, 1) and pack(push, 4) in force before the
+ * include (TEST_PACKING 1 and 4), as a caller built with /Zp1 or /Zp4 meets
+ * the header. The checks are static: the build fails otherwise. */
 #include <stddef.h>
 #include <stdint.h>
 
@@ -9,8 +10,8 @@
 #pragma pack(push, 1)
 #elif TEST_PACKING == 4
 #pragma pack(push, 4)
-#else
-#error "TEST_PACKING must be 1 or 4"
+#elif TEST_PACKING != 0
+#error "TEST_PACKING must be 0, 1 or 4"
 #endif
 
 #include "tavrinconsumer.h"
@@ -29,6 +30,7 @@ _Static_assert(sizeof(TavrinLayout) == 16 && offsetof(TavrinLayout, rowBytes) ==
 _Static_assert(sizeof(TavrinVideoFormat) == 12 && offsetof(TavrinVideoFormat, height) == 8,
                "TavrinVideoFormat is 12 bytes");
 
+#if TEST_PACKING != 0
 /* Behind the header the caller's own packing holds again. */
 struct CallerStruct {
     char first;
@@ -38,3 +40,4 @@ _Static_assert(offsetof(struct CallerStruct, second) == TEST_PACKING,
                "the header gives the caller's packing back");
 
 #pragma pack(pop)
+#endif

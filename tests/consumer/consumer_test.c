@@ -18,19 +18,6 @@
 #include "tavrinconsumer.h"
 #include "testgraph.h"
 
-/* The struct layout a caller of either bitness compiles against. */
-_Static_assert(sizeof(TavrinFrame) == 48, "TavrinFrame is 48 bytes");
-_Static_assert(offsetof(TavrinFrame, width) == 4, "TavrinFrame.width at 4");
-_Static_assert(offsetof(TavrinFrame, height) == 8, "TavrinFrame.height at 8");
-_Static_assert(offsetof(TavrinFrame, rowBytes) == 12, "TavrinFrame.rowBytes at 12");
-_Static_assert(offsetof(TavrinFrame, dataLength) == 16, "TavrinFrame.dataLength at 16");
-_Static_assert(offsetof(TavrinFrame, latencyUs) == 20, "TavrinFrame.latencyUs at 20");
-_Static_assert(offsetof(TavrinFrame, frameCounter) == 24, "TavrinFrame.frameCounter at 24");
-_Static_assert(offsetof(TavrinFrame, pixels) == 32, "TavrinFrame.pixels at 32");
-_Static_assert(offsetof(TavrinFrame, flags) == TAVRIN_FRAME_SIZE_1_0, "TavrinFrame.flags at 40");
-_Static_assert(sizeof(TavrinLayout) == 16, "TavrinLayout is 16 bytes");
-_Static_assert(sizeof(TavrinVideoFormat) == 12, "TavrinVideoFormat is 12 bytes");
-
 enum { kWidth = 96, kHeight = 64, kRowBytes = kWidth * 2, kWaitMs = 5000 };
 /* Longest run of the whole program before the watchdog fails it. */
 enum { kWatchdogMs = 120000, kChildWaitMs = 60000 };
@@ -190,17 +177,37 @@ static void CheckRefusedCalls(TavrinChannel* channel) {
                  TAVRIN_E_MODULE, "module not found", "a missing module file");
 }
 
+/* A sink from the built module, the channel created (again), and a graph of
+ * the test source of width x height in samples of sampleRows rows that holds
+ * the sink; 1 when all are there. what names the case in the report. */
+static int MakeSinkGraph(TavrinChannel* channel, int32_t width, int32_t height, int32_t sampleRows,
+                         const char* what, IUnknown** sink, TestGraph** graph) {
+    char step[256];
+    *sink = NULL;
+    *graph = NULL;
+    snprintf(step, sizeof(step), "%s: the sink from the module file", what);
+    CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), sink), step);
+    snprintf(step, sizeof(step), "%s: the channel is created", what);
+    CheckOk(channel, TavrinCreateChannel(channel), step);
+    const int made = *sink && TestGraphCreate(width, height, sampleRows, graph) == 0 &&
+                     TestGraphAddSink(*graph, *sink) == 0;
+    snprintf(step, sizeof(step), "%s: a graph of the test source holds the sink", what);
+    Check(made, step, NULL);
+    return made;
+}
+
+/* Frees what MakeSinkGraph made: the graph first, which holds the sink. */
+static void FreeSinkGraph(IUnknown* sink, TestGraph* graph) {
+    if (graph) TestGraphFree(graph);
+    if (sink) sink->lpVtbl->Release(sink);
+}
+
 /* The whole order with one sink and one graph, and the failures on the way. */
 static void CheckConsumerOrder(TavrinChannel* channel) {
     IUnknown* sink = NULL;
     TestGraph* graph = NULL;
-    CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), &sink), "the sink from the module file");
-    CheckOk(channel, TavrinCreateChannel(channel), "the channel is created");
-    if (!sink || TestGraphCreate(kWidth, kHeight, kHeight, &graph) != 0 ||
-        TestGraphAddSink(graph, sink) != 0) {
-        Check(0, "a graph with the test source and the sink", NULL);
-        if (graph) TestGraphFree(graph);
-        if (sink) sink->lpVtbl->Release(sink);
+    if (!MakeSinkGraph(channel, kWidth, kHeight, kHeight, "the order", &sink, &graph)) {
+        FreeSinkGraph(sink, graph);
         return;
     }
 
@@ -307,8 +314,7 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
     snprintf(folder, sizeof(folder), "%s", name);
     snprintf(savedBase, sizeof(savedBase), "%s", base);
     *strrchr(folder, '/') = '\0';
-    TestGraphFree(graph);
-    sink->lpVtbl->Release(sink);
+    FreeSinkGraph(sink, graph);
     CheckOk(channel, TavrinCloseChannel(channel), "the channel closes");
     Check(GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES, "the working folder is gone", folder);
     Check(!Exists("Ox_Start", savedBase, 0) && !Exists("Ox_Ready", savedBase, 0) &&
@@ -323,12 +329,7 @@ static void CheckCutFrames(TavrinChannel* channel) {
     enum { kSampleRows = 40 };
     IUnknown* sink = NULL;
     TestGraph* graph = NULL;
-    CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), &sink), "a sink for cut frames");
-    CheckOk(channel, TavrinCreateChannel(channel), "a channel for cut frames");
-    if (!sink || TestGraphCreate(kWidth, kHeight, kSampleRows, &graph) != 0 ||
-        TestGraphAddSink(graph, sink) != 0) {
-        Check(0, "a graph whose samples hold 40 of 64 rows", NULL);
-    } else {
+    if (MakeSinkGraph(channel, kWidth, kHeight, kSampleRows, "samples of 40 of 64 rows", &sink, &graph)) {
         const TavrinVideoFormat format = {sizeof(TavrinVideoFormat), kWidth, kHeight};
         CheckOk(channel, TavrinNameChannel(channel, sink, &format),
                 "the sink takes the whole picture's format");
@@ -372,8 +373,7 @@ static void CheckCutFrames(TavrinChannel* channel) {
         Check(old.frame.height == kSampleRows && old.frame.frameCounter == 2 && untouched,
               "a 1.0 struct gets its fields and nothing behind them", NULL);
     }
-    if (graph) TestGraphFree(graph);
-    if (sink) sink->lpVtbl->Release(sink);
+    FreeSinkGraph(sink, graph);
     CheckOk(channel, TavrinCloseChannel(channel), "the channel of cut frames closes");
 }
 
@@ -382,6 +382,7 @@ static void CheckCutFrames(TavrinChannel* channel) {
 static void CheckNonAsciiTemp(void) {
     char ansi[8];
     BOOL lossy = FALSE;
+    printf("the ANSI code page is %u\n", GetACP());
     if (GetACP() != CP_UTF8 && (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"\u00e9", 1, ansi,
                                                     sizeof(ansi), NULL, &lossy) != 1 ||
                                 lossy)) {
@@ -428,11 +429,7 @@ static void CheckNonAsciiTemp(void) {
 static void CheckRefusedType(TavrinChannel* channel) {
     IUnknown* sink = NULL;
     TestGraph* graph = NULL;
-    CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), &sink), "a second sink");
-    CheckOk(channel, TavrinCreateChannel(channel), "the closed channel is created again");
-    if (!sink || TestGraphCreate(16, 16, 16, &graph) != 0 || TestGraphAddSink(graph, sink) != 0) {
-        Check(0, "a graph with a 16x16 source and the sink", NULL);
-    } else {
+    if (MakeSinkGraph(channel, 16, 16, 16, "a 16x16 source", &sink, &graph)) {
         const TavrinVideoFormat format = {sizeof(TavrinVideoFormat), 16, 16};
         CheckOk(channel, TavrinNameChannel(channel, sink, &format), "the sink takes a 16x16 format");
         CheckFailure(channel, TavrinConnectSink(channel, sink, TestGraphSourcePin(graph)),
@@ -440,8 +437,7 @@ static void CheckRefusedType(TavrinChannel* channel) {
                      "the sink refused the media type it was offered: video YUY2 16x16",
                      "the sink refuses a picture under 20x20");
     }
-    if (graph) TestGraphFree(graph);
-    if (sink) sink->lpVtbl->Release(sink);
+    FreeSinkGraph(sink, graph);
 }
 
 int main(int argc, char** argv) {
