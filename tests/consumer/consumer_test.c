@@ -157,8 +157,9 @@ static int Exists(const char* prefix, const char* base, int mapping) {
 static void CheckRefusedCalls(TavrinChannel* channel) {
     uint32_t version = 0;
     CheckOk(NULL, TavrinGetVersion(&version), "the version is given");
-    Check(version >> 16 == TAVRIN_CONSUMER_VERSION_MAJOR, "the version's major number is the header's",
-          NULL);
+    Check(version >> 16 == TAVRIN_CONSUMER_VERSION_MAJOR &&
+              (version & 0xFFFF) >= TAVRIN_CONSUMER_VERSION_MINOR,
+          "the version is the header's major number, with at least its minor one", NULL);
     Check(TavrinNewChannel(NULL) == TAVRIN_E_ARGUMENT, "a null out-pointer is refused", NULL);
     CheckFailure(channel, TavrinOpenRegion(channel), TAVRIN_E_STATE, "neither created nor attached",
                  "no region before the channel exists");

@@ -318,6 +318,15 @@ TEST_F(SinkGraphTest, AFormatOfAnotherLayoutIsReadFromANewMapping) {
     // The same layout again keeps the view.
     ASSERT_EQ(m_client.NameChannel(m_sink.Get(), m_type), S_OK) << Error();
     EXPECT_TRUE(m_client.Reader().RegionOpen());
+    // Larger samples of the same layout want a larger region, named while the
+    // graph runs.
+    CMediaType larger = m_type;
+    larger.SetSampleSize(4 * 96 * 64 * 2);
+    ASSERT_EQ(m_client.NameChannel(m_sink.Get(), larger), S_OK) << Error();
+    EXPECT_FALSE(m_client.Reader().RegionOpen());
+    ASSERT_EQ(m_client.OpenRegion(), S_OK) << Error();
+    EXPECT_GE(m_client.Reader().RegionSize(), 4u * 96 * 64 * 2 + 16);
+    ExpectPatternFrame(m_client, m_pattern, 1, 96, 64, m_error);
 
     // A larger picture from another source: naming it lets the old section go.
     ASSERT_TRUE(SUCCEEDED(control->Stop()));
@@ -332,12 +341,12 @@ TEST_F(SinkGraphTest, AFormatOfAnotherLayoutIsReadFromANewMapping) {
     settings.width = 192;
     settings.height = 128;
     settings.pacing = CPatternPacing::OnDemand;
-    CInterfacePtr<IBaseFilter> larger;
+    CInterfacePtr<IBaseFilter> wider;
     CPatternSource* pattern = nullptr;
-    ASSERT_EQ(CPatternSource::Create(settings, &larger, &pattern), S_OK);
-    ASSERT_EQ(m_graph->AddFilter(larger.Get(), L"Larger pattern"), S_OK);
+    ASSERT_EQ(CPatternSource::Create(settings, &wider, &pattern), S_OK);
+    ASSERT_EQ(m_graph->AddFilter(wider.Get(), L"Wider pattern"), S_OK);
     CInterfacePtr<IPin> out;
-    ASSERT_EQ(larger->FindPin(L"Output", &out), S_OK);
+    ASSERT_EQ(wider->FindPin(L"Output", &out), S_OK);
     ASSERT_EQ(m_client.ConnectSink(m_sink.Get(), out.Get()), S_OK) << Error();
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     ASSERT_EQ(m_client.OpenRegion(), S_OK) << Error();

@@ -7,6 +7,7 @@
 #include "channelnames.h"
 #include "channeltype.h"
 #include "errortext.h"
+#include "framewriter.h"
 #include "sinkconnection.h"
 #include "comptr.h"
 
@@ -53,6 +54,13 @@ const char* NameRefusalReason(HRESULT hr) {
         if (entry.code == hr) return entry.reason;
     }
     return nullptr;
+}
+
+// The bytes of the region the sink makes for type, by the sink's own rule; 0
+// for a type it does not take.
+DWORD RegionSizeFor(const AM_MEDIA_TYPE& type) {
+    CFrameWriter writer;
+    return writer.SetFrameFormat(&type) == S_OK ? writer.RegionSize() : 0;
 }
 
 // The base name in UTF-8: the channel name less the characters the sink cuts.
@@ -127,8 +135,12 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
     const CFrameLayout layout =
         FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(videoType.pbFormat));
     // Our view would keep the old section alive at its old size, and the sink
-    // cannot open a region of the new size over it.
-    if (m_reader.RegionOpen() && !SameLayout(layout, m_reader.Layout())) m_reader.CloseRegion();
+    // cannot open a larger region over it; frames of another layout want a
+    // new view in any case.
+    if (m_reader.RegionOpen() && (!SameLayout(layout, m_reader.Layout()) ||
+                                  RegionSizeFor(videoType) > m_reader.RegionSize())) {
+        m_reader.CloseRegion();
+    }
 
     const std::string shown = NarrowText(m_channelName.c_str());
     hr = fileSink->SetFileName(m_channelName.c_str(), &videoType);

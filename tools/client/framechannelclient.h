@@ -46,9 +46,10 @@ public:
     // Names the channel on the sink and hands it the video format, which must
     // carry a VIDEOINFOHEADER (FORMAT_VideoInfo). The sink's bare results 123
     // and 206 are failures here, returned as HRESULTs of those Win32 codes.
-    // A format of another layout than the mapped view's first unmaps the view:
-    // the sink cannot make a larger region while a view keeps the old section
-    // alive, so OpenRegion maps anew once the graph is paused or runs again.
+    // A format of another layout than the mapped view's, or one whose region
+    // is larger than the view, first unmaps the view: the sink cannot make a
+    // larger region while a view keeps the old section alive. OpenRegion then
+    // maps anew once the graph is paused or runs.
     HRESULT NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& videoType);
 
     // Connects sourcePin (an IPin) directly to the sink's pin "Input": with

@@ -93,7 +93,9 @@ typedef int32_t TavrinStatus;
 /* The frame header breaks the rule of TavrinWaitFrame: it does not fit the
  * layout or the mapping. */
 #define TAVRIN_E_HEADER (-7)
-/* The sink refused the channel name or the video format (SetFileName). */
+/* The sink refused the channel name or the video format (SetFileName),
+ * among others because a reader's view keeps the region at a smaller size
+ * than the format needs (ERROR_USER_MAPPED_FILE). */
 #define TAVRIN_E_NAME_REFUSED (-8)
 /* The sink refused the media type of the connection; or, from
  * TavrinNameChannel*, a format whose rows differ from those of the type its
@@ -217,7 +219,8 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinAttachChannel(TavrinChannel* channel,
                                                        const char* baseName,
                                                        const TavrinLayout* layout);
 
-/* Once the graph is paused or running: maps the sink's region for reading. */
+/* Once the graph is paused or running: maps the sink's region for reading;
+ * again after a TavrinNameChannel* of another layout. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinOpenRegion(TavrinChannel* channel);
 
 /* Asks for the next frame: resets the ready event and signals the start
