@@ -193,9 +193,10 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCreateChannel(TavrinChannel* channel);
 
 /* Names the channel on sink (its IFileSinkFilter) with a YUY2 format of the
  * given size; the connection's media type follows from it. When the format's
- * layout differs from the one the region was mapped for, the region is
- * unmapped first (a view of the old region would keep it at its old size):
- * call TavrinOpenRegion again once the graph is paused or runs. */
+ * layout differs from the one the region was mapped for, or its region is
+ * larger than the mapped one, the region is unmapped first (a view of the old
+ * region would keep it at its old size): call TavrinOpenRegion again once the
+ * graph is paused or runs. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNameChannel(TavrinChannel* channel, IUnknown* sink,
                                                      const TavrinVideoFormat* format);
 
