@@ -83,7 +83,8 @@ typedef int32_t TavrinStatus;
 /* A call out of order: no channel created or attached, no region open. */
 #define TAVRIN_E_STATE (-2)
 #define TAVRIN_E_MEMORY (-3)
-/* A system call failed; the text names it and the system's reason. */
+/* A system call failed; the text names it and the system's reason. Also an
+ * unexpected exception inside the library, which never reaches the caller. */
 #define TAVRIN_E_SYSTEM (-4)
 /* No frame within the time-out of its request. */
 #define TAVRIN_E_TIMEOUT (-5)
