@@ -13,7 +13,8 @@
 namespace {
 constexpr LONG kMinimumSide = 20;
 
-// A type that passed CheckMediaType has a VIDEOINFOHEADER block.
+// The block of a type that passed CheckMediaType, or of a format that the
+// sink took to name, holds a VIDEOINFOHEADER.
 const VIDEOINFOHEADER& VideoInfoOf(const AM_MEDIA_TYPE& mt) {
     return *reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
 }
@@ -49,8 +50,7 @@ HRESULT CFrameSinkInputPin::CheckMediaType(const CMediaType* pmt) {
 
 HRESULT CFrameSinkInputPin::CheckNamedFormat(const AM_MEDIA_TYPE* pmt) const {
     if (!pmt || !m_Connected) return S_OK;
-    const VIDEOINFOHEADER& named = *reinterpret_cast<const VIDEOINFOHEADER*>(pmt->pbFormat);
-    return IsLaidWithNamedRows(named, VideoInfoOf(m_mt)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return IsLaidWithNamedRows(VideoInfoOf(*pmt), VideoInfoOf(m_mt)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 STDMETHODIMP CFrameSinkInputPin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }
