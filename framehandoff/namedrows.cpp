@@ -15,6 +15,8 @@ LONGLONG PictureRows(const BITMAPINFOHEADER& bitmap) {
 bool IsLaidWithNamedRows(const VIDEOINFOHEADER& named, const VIDEOINFOHEADER& connected) {
     const LONG namedRowBytes = ComputeFrameGeometry(named).rowBytes;
     if (namedRowBytes == 0) return true;
-    return ComputeFrameGeometry(connected).rowBytes == namedRowBytes &&
-           PictureRows(connected.bmiHeader) <= PictureRows(named.bmiHeader);
+    // Equal row bytes alone would let an odd width pass for the even one
+    // that pads to the same row.
+    return connected.bmiHeader.biWidth == named.bmiHeader.biWidth &&
+           ComputeFrameGeometry(connected).rowBytes == namedRowBytes && PictureRows(connected.bmiHeader) <= PictureRows(named.bmiHeader);
 }

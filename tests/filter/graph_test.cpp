@@ -106,6 +106,8 @@ const ConnectionCase kConnectionCases[] = {
     {"NamedTheSamePicture", Unchanged, Unchanged, true},
     {"NamedAWiderPicture", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 24; }, false},
     {"NamedANarrowerPicture", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 40; }, Unchanged, false},
+    {"NamedAnOddWidthPaddedToTheSameRows", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 22; },
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 21; }, false},
     {"NamedRowsOf24BitPixels", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biBitCount = 24; }, false},
     {"NamedFewerRows", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 19; }, false},
     {"NamedMoreRowsCutsTheFrame", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 40; }, true},
