@@ -63,7 +63,7 @@ private:
     TavrinChannel* m_channel;
     const COutputFolder& m_output;
     CGrabHooks& m_hooks;
-    TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr};
+    TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr, 0};
     std::vector<BYTE> m_rgb;
     CGrabResult m_result;
     bool m_progressShown = false;
