@@ -49,6 +49,6 @@ private:
     CInterfacePtr<IMediaEventSink> m_abort;
     CViewWindow m_window;
     TavrinLayout m_layout = {sizeof(TavrinLayout), 0, 0, 0};
-    TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr};
+    TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr, 0};
     unsigned long m_shown = 0;
 };
