@@ -154,6 +154,19 @@ TEST_F(FrameReaderTest, AFrameOfFewerRowsIsHandedOverAsCut) {
     }
 }
 
+TEST_F(FrameReaderTest, ASampleCountedWithoutAlignmentBytesIsHandedOverWhole) {
+    // 21 pixels: rows of 42 picture bytes, 44 apart; the source counts 20 * 42.
+    ASSERT_TRUE(m_sink.MakeRegion(12 + 44 * 20 + 16));
+    ASSERT_EQ(m_reader.OpenRegion(), S_OK) << Error();
+    m_reader.SetLayout({21, 20, 44});
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    m_sink.LayFrame(840, 21, 20, 44);
+    SetEvent(m_sink.Ready());
+    ASSERT_EQ(m_reader.WaitFrame(1000, nullptr, m_frame), S_OK) << Error();
+    EXPECT_FALSE(m_frame.cut);
+    EXPECT_EQ(m_frame.Bytes(), 44u * 20);
+}
+
 TEST_F(FrameReaderTest, AHeaderThatDoesNotFitIsRefusedBeforeAnyRowIsRead) {
     ASSERT_TRUE(m_sink.MakeRegion(12 + 128 * 48 + 16));
     ASSERT_EQ(m_reader.OpenRegion(), S_OK) << Error();

@@ -10,6 +10,9 @@ namespace {
 // Access a reader needs to the owner's events: signal one, wait on the other.
 constexpr DWORD kEventAccess = EVENT_MODIFY_STATE | SYNCHRONIZE;
 
+// Bytes of one pixel of the YUY2 frames the channel carries.
+constexpr long long kYuy2PixelBytes = 2;
+
 // The ANSI base name the sink derives from a channel name that is baseName
 // and four characters more: the first bytes of the ANSI form do not depend on
 // the characters cut, so this is the sink's rule as the sink applies it.
@@ -209,12 +212,15 @@ HRESULT CFrameReader::CheckHeader(const FrameHeader& header) {
                        static_cast<long>(header.height), static_cast<long>(m_layout.rowBytes),
                        needed, static_cast<unsigned long>(m_regionSize)));
     }
-    if (header.dataLength < picture) {
+    // A source may count its rows without their alignment bytes (an odd
+    // width), so the sample need only hold the pictures of the rows laid.
+    const long long pictures = static_cast<long long>(header.height) * header.width * kYuy2PixelBytes;
+    if (header.dataLength < pictures) {
         return m_error.Fail(
             kFrameHeaderMismatch,
             FormatText("frame header inconsistent: the sample held %ld bytes, less than the %lld "
                        "bytes of the %ld rows laid",
-                       static_cast<long>(header.dataLength), picture,
+                       static_cast<long>(header.dataLength), pictures,
                        static_cast<long>(header.height)));
     }
     return S_OK;

@@ -25,10 +25,11 @@ CFrameLayout FrameLayoutOf(const VIDEOINFOHEADER& format);
 //
 // The rule a frame is handed over by: the header's width is the layout's, its
 // height between 1 and the layout's height, its rows (rowBytes apart) lie
-// inside the mapped view, and the sample held at least those rows. A frame of
-// fewer rows than the layout is cut: the sink laid the leading rows only (a
-// connection with fewer rows, or a sample buffer or region too small). Any
-// other header is refused.
+// inside the mapped view, and the sample held at least the pictures of those
+// rows (width * 2 bytes each; a source may leave out the alignment bytes). A
+// frame of fewer rows than the layout is cut: the sink laid the leading rows
+// only (a connection with fewer rows, or a sample buffer or region too small).
+// Any other header is refused.
 struct CVideoFrame {
     FrameHeader header = {};
     LONG rowBytes = 0;

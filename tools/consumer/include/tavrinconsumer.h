@@ -235,7 +235,8 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinRequestFrame(TavrinChannel* channel);
 /* Waits for the ready event until timeoutMs have passed since the last
  * request, checks the header and fills frame. The rule: the header's width is
  * the layout's, its height between 1 and the layout's height, its rows lie
- * inside the mapped region, and dataLength covers them (height x rowBytes).
+ * inside the mapped region, and dataLength covers their pictures (height x
+ * width x 2, as a source that leaves out alignment bytes counts them).
  * A frame of fewer rows is cut: height is the rows laid and flags has
  * TAVRIN_FRAME_CUT. Any other header is TAVRIN_E_HEADER. frame->structSize
  * is sizeof(TavrinFrame) or TAVRIN_FRAME_SIZE_1_0; only the fields inside it
