@@ -1,0 +1,44 @@
+// Pictures of the formats the pin takes, converted into the YUY2 rows of the
+// shared region while the frame is laid: no copy in between, no allocation.
+#pragma once
+
+#include <windows.h>
+
+#include "simdpath.h"
+
+// The source formats; I420 stands for IYUV too, which has the same layout.
+enum class CPictureFormat {
+    Yuy2,   // packed 4:2:2, Y0 U Y1 V
+    Uyvy,   // packed 4:2:2, U Y0 V Y1
+    Yvyu,   // packed 4:2:2, Y0 V Y1 U
+    Nv12,   // planar 4:2:0: Y plane, then one plane of U V pairs
+    I420,   // planar 4:2:0: Y, U, V planes
+    Yv12,   // planar 4:2:0: Y, V, U planes
+    Rgb24,  // B G R per pixel
+    Rgb32,  // B G R X per pixel, X ignored
+};
+
+// Where a source picture lies: for each plane the first byte of the picture's
+// top row, and the bytes from one row to the next going down the picture
+// (negative for a bottom-up bitmap). Plane 0 is the packed picture or the Y
+// plane; for NV12 plane 1 holds the U V pairs; for I420 and YV12 plane 1 is U
+// and plane 2 is V, whatever order they lie in memory.
+struct CPicturePlanes {
+    const BYTE* rows[3];
+    LONG pitch[3];
+};
+
+// Converts the top `rows` rows of a picture `width` pixels wide into YUY2 rows
+// of width * 2 bytes at dest, destPitch bytes apart, top row first. width is
+// even; the caller has checked that every source byte read lies inside the
+// sample buffer and every destination byte inside the region.
+//   4:2:0 to 4:2:2: picture row r takes chroma row r / 2 (the nearest row).
+//   RGB: BT.601 for limited-range video, Y from each pixel, U and V from the
+//   average of the pixel pair.
+// ConvertPictureToYuy2 takes BestSimdPath(); ConvertPictureToYuy2On the path
+// given, which must be available, for tests and the bench. Every path gives
+// the bytes of the Scalar path.
+void ConvertPictureToYuy2(CPictureFormat format, const CPicturePlanes& source, LONG width, LONG rows,
+                          BYTE* dest, LONG destPitch);
+void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPicturePlanes& source, LONG width,
+                            LONG rows, BYTE* dest, LONG destPitch);
