@@ -191,7 +191,9 @@ void SinkSequence::RegionThatCannotBeViewedKeepsTheSourceDelivering() {
         CMapViewFailure failure;
         ASSERT_TRUE(failure.Active());
         ASSERT_EQ(Name(*m_consumer, &m_type), S_OK);
-        Run();
+        // The graph's Run reports the channel that did not open; the graph
+        // stays stopped, its filters paused, the source delivering.
+        EXPECT_EQ(m_graph.Control()->Run(), HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY));
         Request(*m_consumer);
         ExpectPending(*m_consumer);
         const LONG before = m_graph.Source()->FramesDelivered();
@@ -199,9 +201,8 @@ void SinkSequence::RegionThatCannotBeViewedKeepsTheSourceDelivering() {
         EXPECT_GT(m_graph.Source()->FramesDelivered(), before) << "the source must go on delivering";
         EXPECT_EQ(m_graph.Source()->LastDeliverResult(), S_OK);
     }
-    // The next opening request (Run again on the running sink) succeeds and
-    // answers the request that waited.
-    ASSERT_EQ(m_graph.SinkFilter()->Run(0), S_OK);
+    // The graph's next Run opens the channel and answers the request that waited.
+    ASSERT_EQ(m_graph.Control()->Run(), S_OK);
     MapRegion(*m_consumer);
     ExpectAnswered(*m_consumer, true);
 }
