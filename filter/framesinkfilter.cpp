@@ -33,7 +33,11 @@ STDMETHODIMP CFrameSinkFilter::Stop() {
 STDMETHODIMP CFrameSinkFilter::Pause() {
     CAutoLock lock(m_pLock);
     const HRESULT opened = m_pSink->OpenChannel();
-    return ReportOpening(CBaseFilter::Pause(), opened);
+    // A graph pauses a running filter on its way to Stop, which must not fail
+    // for a channel that is about to close.
+    const bool stopping = m_State == State_Running;
+    const HRESULT changed = CBaseFilter::Pause();
+    return stopping ? changed : ReportOpening(changed, opened);
 }
 
 STDMETHODIMP CFrameSinkFilter::Run(REFERENCE_TIME tStart) {

@@ -5,7 +5,12 @@
 #include "sinktestutil.h"
 
 CSinkGraph::~CSinkGraph() {
-    if (m_control) m_control->Stop();
+    // After a Run that failed, Wine's graph reads stopped while its filters
+    // are paused, and Stop alone leaves them so; Pause first makes Stop reach them.
+    if (m_control) {
+        m_control->Pause();
+        m_control->Stop();
+    }
     m_sinkInput.Release();
     m_sinkPin.Release();
     m_fileSink.Release();
@@ -50,4 +55,17 @@ HRESULT CSinkGraph::Build(const AM_MEDIA_TYPE& sourceType, const TestSourceConfi
 
 HRESULT CSinkGraph::Connect(const AM_MEDIA_TYPE* pmt) {
     return m_graph->ConnectDirect(m_source->OutputPin(), m_sinkPin.Get(), pmt);
+}
+
+HRESULT CSinkGraph::Reconnect(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config) {
+    // Removing a filter disconnects its pins, the sink's end too.
+    HRESULT hr = m_graph->RemoveFilter(m_source->Filter());
+    if (FAILED(hr)) return hr;
+    m_source->Release();
+    m_source = nullptr;
+    hr = CTestSource::Create(sourceType, config, &m_source);
+    if (FAILED(hr)) return hr;
+    hr = m_graph->AddFilter(m_source->Filter(), L"Test source");
+    if (FAILED(hr)) return hr;
+    return Connect(&sourceType);
 }

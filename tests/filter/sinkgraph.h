@@ -13,7 +13,8 @@
 class CSinkGraph {
 public:
     CSinkGraph() = default;
-    // Stops the graph and releases everything; the sink goes last.
+    // Stops the graph, also one whose Run failed, and releases everything;
+    // the sink goes last.
     ~CSinkGraph();
     CSinkGraph(const CSinkGraph&) = delete;
     CSinkGraph& operator=(const CSinkGraph&) = delete;
@@ -23,6 +24,9 @@ public:
     HRESULT Build(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config);
     // IGraphBuilder::ConnectDirect from the source's output pin to "Input".
     HRESULT Connect(const AM_MEDIA_TYPE* pmt);
+    // On a stopped graph: the source goes, and a new one that proposes
+    // sourceType is connected to "Input" with that type.
+    HRESULT Reconnect(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config);
 
     IGraphBuilder* Graph() const { return m_graph.Get(); }
     IMediaControl* Control() const { return m_control.Get(); }
