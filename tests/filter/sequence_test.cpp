@@ -142,7 +142,7 @@ protected:
     }
     void Run() { ASSERT_TRUE(SUCCEEDED(m_graph.Control()->Run())); }
     void Pause() { ASSERT_TRUE(SUCCEEDED(m_graph.Control()->Pause())); }
-    void Stop() { const HRESULT hr = m_graph.Control()->Stop(); ASSERT_TRUE(SUCCEEDED(hr)) << std::hex << hr; }
+    void Stop() { ASSERT_TRUE(SUCCEEDED(m_graph.Control()->Stop())); }
     void MapRegion(CConsumer& consumer) { ASSERT_TRUE(consumer.view.Open(consumer.name)); }
 
     // Names the channel with the source's format, runs the graph, maps the

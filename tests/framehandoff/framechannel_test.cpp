@@ -25,6 +25,15 @@ protected:
         return mapping != nullptr;
     }
 
+    // As a consumer does: maps the region whole and keeps only the view.
+    void MapAsConsumer(CMappedView& view) {
+        CKernelHandle mapping;
+        mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, MappingName().c_str()));
+        ASSERT_TRUE(mapping.IsOpen());
+        view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+        ASSERT_NE(view.Get(), nullptr);
+    }
+
     static void ExpectClosed(const CFrameChannel& channel) {
         EXPECT_FALSE(channel.IsBackingFileOpen());
         EXPECT_EQ(channel.BackingFileHandle(), INVALID_HANDLE_VALUE);
@@ -153,15 +162,8 @@ TEST_F(FrameChannelTest, AConsumerViewKeptAcrossACloseSeesTheNextOpeningsFrames)
     NameChannel(channel);
     ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
     ASSERT_EQ(channel.OpenChannel(), S_OK);
-    // The consumer maps the region once and keeps only its view.
     CMappedView consumer;
-    {
-        CKernelHandle mapping;
-        mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, MappingName().c_str()));
-        ASSERT_TRUE(mapping.IsOpen());
-        consumer.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
-        ASSERT_NE(consumer.Get(), nullptr);
-    }
+    MapAsConsumer(consumer);
     const BYTE* const region = static_cast<const BYTE*>(consumer.Get());
     CGuardedBuffer source(880);
     for (int cycle = 0; cycle < 3; ++cycle) {
@@ -342,6 +344,21 @@ TEST_F(FrameChannelTest, OneChannelPerBaseNameWhileOpen) {
         EXPECT_FALSE(renamed);
     }
     EXPECT_EQ(FileSizeOf(m_path.c_str()), 896) << "the holder's file is untouched";
+
+    // An open channel renamed to the held name stays open under its own.
+    const std::string ownPath = UniqueName("own") + ".tmp";
+    CFrameChannel third;
+    ASSERT_EQ(third.SetChannelName(Widen(ownPath).c_str()), S_OK);
+    ASSERT_EQ(third.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(third.OpenChannel(), S_OK);
+    bool renamed = true;
+    EXPECT_EQ(third.Rename(Widen(m_path).c_str(), m_yuy2.Type(), true, &renamed), kChannelBusyResult);
+    EXPECT_FALSE(renamed);
+    EXPECT_STREQ(third.ChannelName(), Widen(ownPath).c_str());
+    EXPECT_TRUE(third.HoldsClaim());
+    ExpectOpen(third);
+    third.Discard();
+
     ASSERT_EQ(first.CloseChannel(), S_OK);
     EXPECT_FALSE(first.HoldsClaim());
 
@@ -363,13 +380,7 @@ TEST_F(FrameChannelTest, AKeptSectionServesAFormatItHoldsAndRefusesALargerOne) {
     ASSERT_EQ(channel.SetFrameFormat(small.Type()), S_OK);
     ASSERT_EQ(channel.OpenChannel(), S_OK);
     CMappedView consumer;
-    {
-        CKernelHandle mapping;
-        mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, MappingName().c_str()));
-        ASSERT_TRUE(mapping.IsOpen());
-        consumer.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
-        ASSERT_NE(consumer.Get(), nullptr);
-    }
+    MapAsConsumer(consumer);
     ASSERT_EQ(channel.CloseChannel(), S_OK);
 
     // A format no larger: the kept section, bounded by the region, not the
