@@ -78,6 +78,11 @@ STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*
     // no frame hand-off may see the name, the events or the format half replaced.
     CAutoLock filterLock(&m_FilterLock);
     CAutoLock receiveLock(&m_ReceiveLock);
+    // A format that would lay the connected pin's frames wrong is refused too,
+    // under the filter lock that guards the connection's type.
+    const HRESULT rows = m_pPin->CheckNamedFormat(pmt);
+    if (FAILED(rows)) return rows;
+
     bool renamed = false;
     const HRESULT hr = m_Channel.Rename(pszFileName, pmt, m_pFilter->IsActive(), &renamed);
     if (renamed) m_pPin->OpenEvents(m_Channel.ChannelName());

@@ -43,6 +43,9 @@ public:
     // For the pin's Receive, with the receive lock held: whether a frame can
     // be laid now, and laying it.
     bool CanLayFrame() const { return m_Channel.CanLayFrame(); }
+    // For the pin's CheckMediaType, with the receive lock held: the format
+    // frames are laid with (all zero until one is named).
+    const VIDEOINFOHEADER& NamedFormat() const { return m_Channel.StoredFormat(); }
     HRESULT WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize);
 
     CFrameSinkInputPin* InputPin() const { return m_pPin; }

@@ -2,12 +2,22 @@
 
 #include <amvideo.h>
 #include <uuids.h>
+#include <vfwmsgs.h>
+
+#include <utility>
 
 #include "framesink.h"
 #include "framesinkfilter.h"
+#include "namedrows.h"
 
 namespace {
 constexpr LONG kMinimumSide = 20;
+
+// The block of a type that passed CheckMediaType, or of a format that the
+// sink took to name, holds a VIDEOINFOHEADER.
+const VIDEOINFOHEADER& VideoInfoOf(const AM_MEDIA_TYPE& mt) {
+    return *reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+}
 
 // Field flags of a video sample's dwTypeSpecificFlags, with the documented
 // AM_VIDEO_FLAG_* values, which mingw-w64's headers do not declare.
@@ -31,10 +41,16 @@ HRESULT CFrameSinkInputPin::CheckMediaType(const CMediaType* pmt) {
     if (pmt->subtype != MEDIASUBTYPE_YUY2) return E_INVALIDARG;
     if (!pmt->pbFormat) return E_INVALIDARG;
     if (pmt->cbFormat < sizeof(VIDEOINFOHEADER)) return E_INVALIDARG;
-    const BITMAPINFOHEADER& bmi = reinterpret_cast<const VIDEOINFOHEADER*>(pmt->pbFormat)->bmiHeader;
+    const VIDEOINFOHEADER& format = VideoInfoOf(*pmt);
     // Signed comparison: a negative (top-down) height is refused.
-    if (bmi.biWidth < kMinimumSide || bmi.biHeight < kMinimumSide) return E_INVALIDARG;
+    if (format.bmiHeader.biWidth < kMinimumSide || format.bmiHeader.biHeight < kMinimumSide) return E_INVALIDARG;
+    if (!IsLaidWithNamedRows(m_pSink->NamedFormat(), format)) return E_INVALIDARG;
     return S_OK;
+}
+
+HRESULT CFrameSinkInputPin::CheckNamedFormat(const AM_MEDIA_TYPE* pmt) const {
+    if (!pmt || !m_Connected) return S_OK;
+    return IsLaidWithNamedRows(VideoInfoOf(*pmt), VideoInfoOf(m_mt)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 STDMETHODIMP CFrameSinkInputPin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }
@@ -64,6 +80,10 @@ bool IsFieldSelected(DWORD typeSpecificFlags) {
 STDMETHODIMP CFrameSinkInputPin::Receive(IMediaSample* pSample) {
     HRESULT hr = CRenderedInputPin::Receive(pSample);
     if (hr != S_OK) return hr;
+    if (m_SampleProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) {
+        hr = TakeSampleType(pSample);
+        if (hr != S_OK) return hr;
+    }
     if (!IsFieldSelected(m_SampleProps.dwTypeSpecificFlags)) return S_OK;
     // Asked before the receive lock is taken: nobody may wait for the filter
     // lock while holding the receive lock.
@@ -80,6 +100,25 @@ STDMETHODIMP CFrameSinkInputPin::Receive(IMediaSample* pSample) {
 
     m_pSink->WriteFrame(buffer, pSample->GetActualDataLength(), pSample->GetSize());
     m_Events.SignalReady();
+    return S_OK;
+}
+
+HRESULT CFrameSinkInputPin::TakeSampleType(IMediaSample* pSample) {
+    AM_MEDIA_TYPE* pmt = nullptr;
+    if (pSample->GetMediaType(&pmt) != S_OK || !pmt) return S_OK;
+    HRESULT hr = S_OK;
+    CMediaType type(*pmt, &hr);
+    DeleteMediaType(pmt);
+    if (FAILED(hr)) return hr;
+    // Checked again under the filter lock, under which SetFileName checks a
+    // named format against the connection's type: a format named since the
+    // base class's check cannot slip past both.
+    CAutoLock lock(m_pLock);
+    hr = CheckNewType(&type);
+    if (hr != S_OK) return hr;
+    // Taken over without a copy, so that the connection's type never loses
+    // its format block to a failed allocation.
+    std::swap(static_cast<AM_MEDIA_TYPE&>(m_mt), static_cast<AM_MEDIA_TYPE&>(type));
     return S_OK;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The filter's only pin, "Input". It accepts fixed-size YUY2 video of at least
-// 20 x 20 pixels and, for each sample the consumer asked for through the start
-// event, lays the frame into the shared region and signals the ready event.
-// The streaming thread never waits for the consumer.
+// 20 x 20 pixels whose rows are those of the format the consumer named, and,
+// for each sample the consumer asked for through the start event, lays the
+// frame into the shared region and signals the ready event. The streaming
+// thread never waits for the consumer.
 
 #include "channelevents.h"
 #include "renderedinputpin.h"
@@ -15,7 +16,14 @@ public:
     CFrameSinkInputPin(CFrameSink* pSink, CFrameSinkFilter* pFilter, CCritSec* pLock,
                        CCritSec* pReceiveLock, HRESULT* phr);
 
+    // E_INVALIDARG for every refusal, also of a type whose rows the named
+    // format would lay wrong (namedrows.h).
     HRESULT CheckMediaType(const CMediaType* pmt) override;
+    // Whether a format the consumer names (pmt, null for none, else holding a
+    // VIDEOINFOHEADER) lays the frames of the current connection right: S_OK,
+    // or VFW_E_TYPE_NOT_ACCEPTED. The caller holds the filter lock, which
+    // guards the connection's type.
+    HRESULT CheckNamedFormat(const AM_MEDIA_TYPE* pmt) const;
 
     STDMETHODIMP QueryInternalConnections(IPin** apPin, ULONG* nPin) override;
     STDMETHODIMP EndOfStream() override;
@@ -28,6 +36,10 @@ public:
     void OpenEvents(LPCWSTR channelName);
 
 private:
+    // A type that came with the sample becomes the connection's type, so that
+    // a format named later is checked against the frames that arrive.
+    HRESULT TakeSampleType(IMediaSample* pSample);
+
     CFrameSink* const m_pSink;
     CCritSec* const m_pReceiveLock;
     CChannelEvents m_Events;

@@ -1,5 +1,7 @@
 @echo off
 rem Removes what install.cmd registered, each module with the regsvr32 of its
 rem own bitness. Run it as administrator.
-call "%~dp0install.cmd" /u
-exit /b %errorlevel%
+rem Usage: uninstall.cmd [/quiet]   (as for install.cmd)
+rem install.cmd goes on in this cmd, without call, and its exit status is the
+rem script's.
+"%~dp0install.cmd" /u %*

@@ -1,6 +1,7 @@
 /* The consumer library from C, through its header and its DLL only: the whole
  * consumer's order against the real sink from the built module in a real
- * graph, a reader in a second process that attaches to the channel, and the
+ * graph, a reader in a second process that attaches to the channel, cut
+ * frames, a caller of the 1.0 header, a base name beyond ASCII, and the
  * failures a consumer meets, each with its status and its text.
  *
  * Run without arguments. With --attach BASE WIDTH HEIGHT ROWBYTES it is the
@@ -12,21 +13,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "tavrinconsumer.h"
 #include "testgraph.h"
-
-/* The struct layout a caller of either bitness compiles against. */
-_Static_assert(sizeof(TavrinFrame) == 40, "TavrinFrame is 40 bytes");
-_Static_assert(offsetof(TavrinFrame, width) == 4, "TavrinFrame.width at 4");
-_Static_assert(offsetof(TavrinFrame, height) == 8, "TavrinFrame.height at 8");
-_Static_assert(offsetof(TavrinFrame, rowBytes) == 12, "TavrinFrame.rowBytes at 12");
-_Static_assert(offsetof(TavrinFrame, dataLength) == 16, "TavrinFrame.dataLength at 16");
-_Static_assert(offsetof(TavrinFrame, latencyUs) == 20, "TavrinFrame.latencyUs at 20");
-_Static_assert(offsetof(TavrinFrame, frameCounter) == 24, "TavrinFrame.frameCounter at 24");
-_Static_assert(offsetof(TavrinFrame, pixels) == 32, "TavrinFrame.pixels at 32");
-_Static_assert(sizeof(TavrinLayout) == 16, "TavrinLayout is 16 bytes");
-_Static_assert(sizeof(TavrinVideoFormat) == 12, "TavrinVideoFormat is 12 bytes");
 
 enum { kWidth = 96, kHeight = 64, kRowBytes = kWidth * 2, kWaitMs = 5000 };
 /* Longest run of the whole program before the watchdog fails it. */
@@ -94,7 +84,7 @@ static int ReadFrame(TavrinChannel* channel, TavrinFrame* frame, int32_t* index,
              (long)frame->dataLength, intact);
     const int good = frame->width == kWidth && frame->height == kHeight &&
                      frame->rowBytes == kRowBytes && frame->dataLength == kRowBytes * kHeight &&
-                     intact;
+                     (frame->structSize < sizeof(TavrinFrame) || frame->flags == 0) && intact;
     Check(good, what, detail);
     return good;
 }
@@ -167,13 +157,14 @@ static int Exists(const char* prefix, const char* base, int mapping) {
 static void CheckRefusedCalls(TavrinChannel* channel) {
     uint32_t version = 0;
     CheckOk(NULL, TavrinGetVersion(&version), "the version is given");
-    Check(version >> 16 == TAVRIN_CONSUMER_VERSION_MAJOR, "the version's major number is the header's",
-          NULL);
+    Check(version >> 16 == TAVRIN_CONSUMER_VERSION_MAJOR &&
+              (version & 0xFFFF) >= TAVRIN_CONSUMER_VERSION_MINOR,
+          "the version is the header's major number, with at least its minor one", NULL);
     Check(TavrinNewChannel(NULL) == TAVRIN_E_ARGUMENT, "a null out-pointer is refused", NULL);
     CheckFailure(channel, TavrinOpenRegion(channel), TAVRIN_E_STATE, "neither created nor attached",
                  "no region before the channel exists");
 
-    TavrinFrame small = {8};
+    TavrinFrame small = {TAVRIN_FRAME_SIZE_1_0 - 1};
     CheckFailure(channel, TavrinWaitFrame(channel, 0, NULL, &small), TAVRIN_E_ARGUMENT,
                  "structSize is too small", "a frame struct of an unknown size is refused");
 
@@ -187,16 +178,37 @@ static void CheckRefusedCalls(TavrinChannel* channel) {
                  TAVRIN_E_MODULE, "module not found", "a missing module file");
 }
 
+/* A sink from the built module, the channel created (again), and a graph of
+ * the test source of width x height in samples of sampleRows rows that holds
+ * the sink; 1 when all are there. what names the case in the report. */
+static int MakeSinkGraph(TavrinChannel* channel, int32_t width, int32_t height, int32_t sampleRows,
+                         const char* what, IUnknown** sink, TestGraph** graph) {
+    char step[256];
+    *sink = NULL;
+    *graph = NULL;
+    snprintf(step, sizeof(step), "%s: the sink from the module file", what);
+    CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), sink), step);
+    snprintf(step, sizeof(step), "%s: the channel is created", what);
+    CheckOk(channel, TavrinCreateChannel(channel), step);
+    const int made = *sink && TestGraphCreate(width, height, sampleRows, graph) == 0 &&
+                     TestGraphAddSink(*graph, *sink) == 0;
+    snprintf(step, sizeof(step), "%s: a graph of the test source holds the sink", what);
+    Check(made, step, NULL);
+    return made;
+}
+
+/* Frees what MakeSinkGraph made: the graph first, which holds the sink. */
+static void FreeSinkGraph(IUnknown* sink, TestGraph* graph) {
+    if (graph) TestGraphFree(graph);
+    if (sink) sink->lpVtbl->Release(sink);
+}
+
 /* The whole order with one sink and one graph, and the failures on the way. */
 static void CheckConsumerOrder(TavrinChannel* channel) {
     IUnknown* sink = NULL;
     TestGraph* graph = NULL;
-    CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), &sink), "the sink from the module file");
-    CheckOk(channel, TavrinCreateChannel(channel), "the channel is created");
-    if (!sink || TestGraphCreate(kWidth, kHeight, &graph) != 0 || TestGraphAddSink(graph, sink) != 0) {
-        Check(0, "a graph with the test source and the sink", NULL);
-        if (graph) TestGraphFree(graph);
-        if (sink) sink->lpVtbl->Release(sink);
+    if (!MakeSinkGraph(channel, kWidth, kHeight, kHeight, "the order", &sink, &graph)) {
+        FreeSinkGraph(sink, graph);
         return;
     }
 
@@ -217,19 +229,26 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
     CheckFailure(channel, TavrinNameChannel(channel, TestGraphSourcePin(graph), &format), TAVRIN_E_SINK,
                  "no IFileSinkFilter", "an object that is no sink is refused");
     /* What a sink may answer SetFileName with besides S_OK: the bare codes
-     * 123 and 206, another success code, a failure. */
+     * 123 and 206, another success code, failures, among them another sink
+     * on the channel (ERROR_BUSY), a pin connected with other rows
+     * (VFW_E_TYPE_NOT_ACCEPTED) and a region kept small by a reader's view
+     * (ERROR_USER_MAPPED_FILE). */
     static const struct {
         int32_t answer;
+        TavrinStatus status;
         const char* words;
     } kRefusals[] = {
-        {123, "with 123 (ERROR_INVALID_NAME)"},
-        {206, "with 206 (ERROR_FILENAME_EXCED_RANGE)"},
-        {1, "unexpected result 1"},
-        {(int32_t)0x80070005, "could not create its backing file"},
+        {123, TAVRIN_E_NAME_REFUSED, "with 123 (ERROR_INVALID_NAME)"},
+        {206, TAVRIN_E_NAME_REFUSED, "with 206 (ERROR_FILENAME_EXCED_RANGE)"},
+        {1, TAVRIN_E_NAME_REFUSED, "unexpected result 1"},
+        {(int32_t)0x80070005, TAVRIN_E_NAME_REFUSED, "could not create its backing file"},
+        {(int32_t)0x800700AA, TAVRIN_E_IN_USE, "another sink holds this channel"},
+        {(int32_t)0x8004022A, TAVRIN_E_TYPE_REFUSED, "connected with a type of another row layout"},
+        {(int32_t)0x800704C8, TAVRIN_E_NAME_REFUSED, "(ERROR_USER_MAPPED_FILE)"},
     };
     for (size_t i = 0; i < sizeof(kRefusals) / sizeof(kRefusals[0]); ++i) {
         IUnknown* refusing = TestScriptedSink(kRefusals[i].answer);
-        CheckFailure(channel, TavrinNameChannel(channel, refusing, &format), TAVRIN_E_NAME_REFUSED,
+        CheckFailure(channel, TavrinNameChannel(channel, refusing, &format), kRefusals[i].status,
                      kRefusals[i].words, "a refused name is an error with the sink's answer");
         refusing->lpVtbl->Release(refusing);
     }
@@ -288,14 +307,15 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
     if (status == TAVRIN_OK) status = TavrinWaitFrame(channel, 200, NULL, &frame);
     CheckFailure(channel, status, TAVRIN_E_TIMEOUT, "time-out: no frame within 200 ms",
                  "no frame within the time-out");
+    TestGraphSetDelivery(graph, TEST_DELIVER_FRAMES);
+    ReadFrame(channel, &frame, &second, "a request after a time-out gets an intact frame");
 
     char folder[MAX_PATH * 2];
     char savedBase[MAX_PATH * 2];
     snprintf(folder, sizeof(folder), "%s", name);
     snprintf(savedBase, sizeof(savedBase), "%s", base);
     *strrchr(folder, '/') = '\0';
-    TestGraphFree(graph);
-    sink->lpVtbl->Release(sink);
+    FreeSinkGraph(sink, graph);
     CheckOk(channel, TavrinCloseChannel(channel), "the channel closes");
     Check(GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES, "the working folder is gone", folder);
     Check(!Exists("Ox_Start", savedBase, 0) && !Exists("Ox_Ready", savedBase, 0) &&
@@ -303,15 +323,114 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
           "the events and the mapping are gone", savedBase);
 }
 
+/* A source whose samples hold fewer rows than the named picture: the sink
+ * lays the rows a sample holds, and the library hands the frame over as cut.
+ * Then a caller of the 1.0 header, whose frame struct has no flags. */
+static void CheckCutFrames(TavrinChannel* channel) {
+    enum { kSampleRows = 40 };
+    IUnknown* sink = NULL;
+    TestGraph* graph = NULL;
+    if (MakeSinkGraph(channel, kWidth, kHeight, kSampleRows, "samples of 40 of 64 rows", &sink, &graph)) {
+        const TavrinVideoFormat format = {sizeof(TavrinVideoFormat), kWidth, kHeight};
+        CheckOk(channel, TavrinNameChannel(channel, sink, &format),
+                "the sink takes the whole picture's format");
+        CheckOk(channel, TavrinConnectSink(channel, sink, TestGraphSourcePin(graph)),
+                "a source of samples of 40 rows connects");
+        Check(TestGraphRun(graph) == 0, "the graph of short samples runs", NULL);
+        CheckOk(channel, TavrinOpenRegion(channel), "the region for cut frames opens");
+
+        char detail[1024];
+        TavrinFrame frame = {sizeof(TavrinFrame)};
+        TavrinStatus status = TavrinRequestFrame(channel);
+        if (status == TAVRIN_OK) status = TavrinWaitFrame(channel, kWaitMs, NULL, &frame);
+        CheckOk(channel, status, "a cut frame is handed over");
+        if (status == TAVRIN_OK) {
+            int32_t index = -1;
+            const int intact = TestFrameRead(frame.pixels, frame.height * frame.rowBytes, &index);
+            snprintf(detail, sizeof(detail),
+                     "%ldx%ld, %ld row bytes, %ld data bytes, flags %lu, intact %d", (long)frame.width,
+                     (long)frame.height, (long)frame.rowBytes, (long)frame.dataLength,
+                     (unsigned long)frame.flags, intact);
+            Check(frame.width == kWidth && frame.height == kSampleRows && frame.rowBytes == kRowBytes &&
+                      frame.dataLength == kSampleRows * kRowBytes && frame.flags == TAVRIN_FRAME_CUT &&
+                      intact,
+                  "a cut frame holds the rows the source delivered and is flagged cut", detail);
+        }
+
+        struct {
+            TavrinFrame frame;
+            unsigned char guard[16];
+        } old;
+        memset(&old, 0xCD, sizeof(old));
+        old.frame.structSize = TAVRIN_FRAME_SIZE_1_0;
+        status = TavrinRequestFrame(channel);
+        if (status == TAVRIN_OK) status = TavrinWaitFrame(channel, kWaitMs, NULL, &old.frame);
+        CheckOk(channel, status, "a frame struct of the 1.0 header is taken");
+        const unsigned char* behind = (const unsigned char*)&old.frame + TAVRIN_FRAME_SIZE_1_0;
+        int untouched = 1;
+        for (const unsigned char* p = behind; p < (const unsigned char*)(&old + 1); ++p) {
+            untouched &= *p == 0xCD;
+        }
+        Check(old.frame.height == kSampleRows && old.frame.frameCounter == 2 && untouched,
+              "a 1.0 struct gets its fields and nothing behind them", NULL);
+    }
+    FreeSinkGraph(sink, graph);
+    CheckOk(channel, TavrinCloseChannel(channel), "the channel of cut frames closes");
+}
+
+/* TMP and TEMP name a folder "...Jos\u00e9...": the names in and out are UTF-8,
+ * and a second channel object attaches with the base name handed out. */
+static void CheckNonAsciiTemp(void) {
+    char ansi[8];
+    BOOL lossy = FALSE;
+    printf("the ANSI code page is %u\n", GetACP());
+    if (GetACP() != CP_UTF8 && (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"\u00e9", 1, ansi,
+                                                    sizeof(ansi), NULL, &lossy) != 1 ||
+                                lossy)) {
+        printf("skipped a temp folder beyond ASCII: the ANSI code page %u has no single-byte e acute\n",
+               GetACP());
+        return;
+    }
+    static const wchar_t* const kNames[2] = {L"TMP", L"TEMP"};
+    wchar_t saved[2][MAX_PATH * 2];
+    DWORD had[2];
+    wchar_t folder[MAX_PATH * 2];
+    GetTempPathW(MAX_PATH, folder);
+    swprintf(folder + wcslen(folder), MAX_PATH, L"tavrin-c-test-Jos\u00e9-%lu", GetCurrentProcessId());
+    if (!CreateDirectoryW(folder, NULL)) {
+        Check(0, "a temp folder beyond ASCII", "cannot create it");
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        had[i] = GetEnvironmentVariableW(kNames[i], saved[i], MAX_PATH * 2);
+        SetEnvironmentVariableW(kNames[i], folder);
+    }
+
+    TavrinChannel* owner = NULL;
+    TavrinChannel* reader = NULL;
+    const char* base = NULL;
+    const char* name = NULL;
+    TavrinLayout layout = {sizeof(TavrinLayout), kWidth, kHeight, kRowBytes};
+    CheckOk(NULL, TavrinNewChannel(&owner), "a channel under a temp folder beyond ASCII");
+    CheckOk(NULL, TavrinNewChannel(&reader), "a second channel object");
+    CheckOk(owner, TavrinCreateChannel(owner), "the channel is created in the folder beyond ASCII");
+    TavrinGetBaseName(owner, &base);
+    TavrinGetChannelName(owner, &name);
+    Check(strstr(base, "Jos\xC3\xA9-") != NULL && strstr(name, "Jos\xC3\xA9-") != NULL,
+          "the base name and the channel name are UTF-8", base);
+    CheckOk(reader, TavrinAttachChannel(reader, base, &layout), "the UTF-8 base name attaches");
+    TavrinFreeChannel(reader);
+    TavrinFreeChannel(owner);
+
+    for (int i = 0; i < 2; ++i) SetEnvironmentVariableW(kNames[i], had[i] ? saved[i] : NULL);
+    Check(RemoveDirectoryW(folder), "the temp folder beyond ASCII is left empty", NULL);
+}
+
 /* A type the sink refuses, with the same channel object created again. */
 static void CheckRefusedType(TavrinChannel* channel) {
     IUnknown* sink = NULL;
     TestGraph* graph = NULL;
-    CheckOk(channel, TavrinCreateSink(channel, TestModulePath(), &sink), "a second sink");
-    CheckOk(channel, TavrinCreateChannel(channel), "the closed channel is created again");
-    if (!sink || TestGraphCreate(16, 16, &graph) != 0 || TestGraphAddSink(graph, sink) != 0) {
-        Check(0, "a graph with a 16x16 source and the sink", NULL);
-    } else {
+    if (MakeSinkGraph(channel, 16, 16, 16, "a 16x16 source", &sink, &graph)) {
         const TavrinVideoFormat format = {sizeof(TavrinVideoFormat), 16, 16};
         CheckOk(channel, TavrinNameChannel(channel, sink, &format), "the sink takes a 16x16 format");
         CheckFailure(channel, TavrinConnectSink(channel, sink, TestGraphSourcePin(graph)),
@@ -319,8 +438,7 @@ static void CheckRefusedType(TavrinChannel* channel) {
                      "the sink refused the media type it was offered: video YUY2 16x16",
                      "the sink refuses a picture under 20x20");
     }
-    if (graph) TestGraphFree(graph);
-    if (sink) sink->lpVtbl->Release(sink);
+    FreeSinkGraph(sink, graph);
 }
 
 int main(int argc, char** argv) {
@@ -333,9 +451,11 @@ int main(int argc, char** argv) {
     if (channel) {
         CheckRefusedCalls(channel);
         CheckConsumerOrder(channel);
+        CheckCutFrames(channel);
         CheckRefusedType(channel);
         CheckOk(channel, TavrinFreeChannel(channel), "the channel is freed");
     }
+    CheckNonAsciiTemp();
     CoUninitialize();
     printf("%d passed, %d failed\n", g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "testgraph.h"
 
+#include <strmif.h>
+#include <amvideo.h>
 #include <control.h>
 
 #include <atomic>
@@ -23,7 +25,7 @@ struct TestGraph {
 
 extern "C" {
 
-int32_t TestGraphCreate(int32_t width, int32_t height, TestGraph** graph) {
+int32_t TestGraphCreate(int32_t width, int32_t height, int32_t sampleRows, TestGraph** graph) {
     *graph = nullptr;
     TestGraph* made = new (std::nothrow) TestGraph;
     if (!made) return E_OUTOFMEMORY;
@@ -42,7 +44,13 @@ int32_t TestGraphCreate(int32_t width, int32_t height, TestGraph** graph) {
         }
         return S_OK;
     };
-    if (SUCCEEDED(hr)) hr = CTestSource::Create(MakeYuy2Type(width, height), config, &made->source);
+    CMediaType type = MakeYuy2Type(width, height);
+    const ULONG sampleBytes = static_cast<ULONG>(width) * 2 * static_cast<ULONG>(sampleRows);
+    type.SetSampleSize(sampleBytes);
+    if (type.Format()) {
+        reinterpret_cast<VIDEOINFOHEADER*>(type.Format())->bmiHeader.biSizeImage = sampleBytes;
+    }
+    if (SUCCEEDED(hr)) hr = CTestSource::Create(type, config, &made->source);
     if (SUCCEEDED(hr)) hr = made->graph->AddFilter(made->source->Filter(), L"Test source");
     if (FAILED(hr)) {
         TestGraphFree(made);

@@ -1,6 +1,7 @@
 /* A real filter graph for the C test of the consumer library, from a helper
  * DLL in C++ on the test source: a YUY2 source whose frames the test can
- * hold back or cut short, with the sink the test made added to it. */
+ * hold back or cut short, in samples that may hold fewer rows than the
+ * picture, with the sink the test made added to it. */
 #ifndef TESTGRAPH_H
 #define TESTGRAPH_H
 
@@ -24,9 +25,11 @@ typedef struct TestGraph TestGraph;
 #define TEST_DELIVER_SHORT 1  /* samples whose data length is half a picture */
 #define TEST_DELIVER_HOLD 2   /* nothing, until delivery is set again */
 
-/* A graph with the test source for YUY2 video of width x height; COM must be
- * initialised. 0 on success, else the HRESULT. */
-TESTGRAPH_API int32_t TestGraphCreate(int32_t width, int32_t height, TestGraph** graph);
+/* A graph with the test source for YUY2 video of width x height, proposed
+ * with fixed-size samples of sampleRows rows (height for whole pictures); COM
+ * must be initialised. 0 on success, else the HRESULT. */
+TESTGRAPH_API int32_t TestGraphCreate(int32_t width, int32_t height, int32_t sampleRows,
+                                      TestGraph** graph);
 /* Adds the sink to the graph, which keeps a reference while it lives. */
 TESTGRAPH_API int32_t TestGraphAddSink(TestGraph* graph, IUnknown* sink);
 /* The source's output pin; the graph holds the reference. */

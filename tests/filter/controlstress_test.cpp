@@ -263,7 +263,8 @@ TEST(SinkFormatStress, NoFrameClaimsRowsPastTheSectionItLiesIn) {
         const CMediaType& format = formats[random() % 2];
         ASSERT_TRUE(SUCCEEDED(graph.Control()->Stop()));
         // The source follows the format, so that every frame is whole.
-        ASSERT_EQ(graph.Reconnect(format, config), S_OK);
+        ASSERT_EQ(graph.ReplaceSource(format, config), S_OK);
+        ASSERT_EQ(graph.Connect(&format), S_OK);
         // The consumer hears of the change and lets its view go before the
         // sink opens, as it should, or only after the sink's first try.
         const bool toldFirst = random() % 2 == 0;

@@ -78,38 +78,70 @@ protected:
     CSinkGraph m_graph;
 };
 
+// A connected type, and the format named before, each made from 20 x 20 YUY2.
 struct ConnectionCase {
     const char* name;
     void (*change)(CMediaType& mt);
+    void (*named)(CMediaType& mt);  // null: no format named
     bool accepted;
 };
 
 VIDEOINFOHEADER& FormatOf(CMediaType& mt) { return *reinterpret_cast<VIDEOINFOHEADER*>(mt.Format()); }
 
+void Unchanged(CMediaType&) {}
+
 const ConnectionCase kConnectionCases[] = {
-    {"Yuy2_20x20", [](CMediaType&) {}, true},
-    {"FormatTypeNull", [](CMediaType& mt) { mt.SetFormatType(&GUID_NULL); }, true},
-    {"FormatTypeVideoInfo2", [](CMediaType& mt) { mt.SetFormatType(&FORMAT_VideoInfo2); }, true},
-    {"Rgb24", [](CMediaType& mt) { mt.SetSubtype(&MEDIASUBTYPE_RGB24); }, false},
-    {"Uyvy", [](CMediaType& mt) { mt.SetSubtype(&MEDIASUBTYPE_UYVY); }, false},
-    {"VariableSizeSamples", [](CMediaType& mt) { mt.SetVariableSize(); }, false},
-    {"FormatBlockOf60Bytes", [](CMediaType& mt) { mt.cbFormat = 60; }, false},
-    {"NoFormatBlock", [](CMediaType& mt) { mt.ResetFormatBuffer(); }, false},
-    {"Width19", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 19; }, false},
-    {"HeightMinus480", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = -480; }, false},
-    {"AudioMajorType", [](CMediaType& mt) { mt.SetType(&MEDIATYPE_Audio); }, false},
+    {"Yuy2_20x20", Unchanged, nullptr, true},
+    {"FormatTypeNull", [](CMediaType& mt) { mt.SetFormatType(&GUID_NULL); }, nullptr, true},
+    {"FormatTypeVideoInfo2", [](CMediaType& mt) { mt.SetFormatType(&FORMAT_VideoInfo2); }, nullptr, true},
+    {"Rgb24", [](CMediaType& mt) { mt.SetSubtype(&MEDIASUBTYPE_RGB24); }, nullptr, false},
+    {"Uyvy", [](CMediaType& mt) { mt.SetSubtype(&MEDIASUBTYPE_UYVY); }, nullptr, false},
+    {"VariableSizeSamples", [](CMediaType& mt) { mt.SetVariableSize(); }, nullptr, false},
+    {"FormatBlockOf60Bytes", [](CMediaType& mt) { mt.cbFormat = 60; }, nullptr, false},
+    {"NoFormatBlock", [](CMediaType& mt) { mt.ResetFormatBuffer(); }, nullptr, false},
+    {"Width19", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 19; }, nullptr, false},
+    {"HeightMinus480", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = -480; }, nullptr, false},
+    {"AudioMajorType", [](CMediaType& mt) { mt.SetType(&MEDIATYPE_Audio); }, nullptr, false},
+    // The named format's rows decide: the same row bytes, no more rows.
+    {"NamedTheSamePicture", Unchanged, Unchanged, true},
+    {"NamedAWiderPicture", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 24; }, false},
+    {"NamedANarrowerPicture", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 40; }, Unchanged, false},
+    {"NamedAnOddWidthPaddedToTheSameRows", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 22; },
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 21; }, false},
+    {"NamedRowsOf24BitPixels", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biBitCount = 24; }, false},
+    {"NamedFewerRows", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 19; }, false},
+    {"NamedMoreRowsCutsTheFrame", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 40; }, true},
+    {"NamedTopDownOfTheSameSize", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = -20; }, true},
+    {"NamedACropOfTheSameWidth", Unchanged, [](CMediaType& mt) { FormatOf(mt).rcTarget = RECT{2, 2, 18, 18}; },
+     true},
+    {"NamedFormatWithoutRows", Unchanged, [](CMediaType& mt) { ZeroMemory(mt.Format(), mt.FormatLength()); },
+     true},
 };
 
 class SinkConnection : public SinkGraphTest, public ::testing::WithParamInterface<ConnectionCase> {};
 
-TEST_P(SinkConnection, AcceptsOnlyFixedSizeYuy2OfAtLeast20x20) {
+TEST_P(SinkConnection, AcceptsFixedSizeYuy2OfAtLeast20x20InTheNamedRows) {
     CMediaType type = MakeYuy2Type(20, 20);
     GetParam().change(type);
     Make(type, TestSourceConfig());
+    IPin* sourcePin = m_graph.Source()->OutputPin();
+
+    if (GetParam().named) {
+        CMediaType named = MakeYuy2Type(20, 20);
+        GetParam().named(named);
+        const std::wstring name = UniqueChannelName(L"accept");
+        // Named while connected, the same rule decides, and a refusal changes nothing.
+        ASSERT_EQ(m_graph.Connect(&type), S_OK);
+        EXPECT_EQ(m_graph.FileSink()->SetFileName(name.c_str(), &named),
+                  GetParam().accepted ? S_OK : VFW_E_TYPE_NOT_ACCEPTED);
+        EXPECT_EQ(PathExists(name), GetParam().accepted);
+        ASSERT_EQ(m_graph.Graph()->Disconnect(m_graph.SinkPin()), S_OK);
+        ASSERT_EQ(m_graph.Graph()->Disconnect(sourcePin), S_OK);
+        ASSERT_EQ(m_graph.FileSink()->SetFileName(name.c_str(), &named), S_OK) << "unconnected";
+    }
 
     EXPECT_EQ(m_graph.SinkPin()->QueryAccept(&type), GetParam().accepted ? S_OK : S_FALSE);
     const HRESULT hr = m_graph.Connect(&type);
-    IPin* sourcePin = m_graph.Source()->OutputPin();
     if (GetParam().accepted) {
         EXPECT_EQ(hr, S_OK);
         EXPECT_TRUE(IsPinConnected(m_graph.SinkPin()));

@@ -196,15 +196,19 @@ TEST_F(PausedSink, RefusedTypeInASampleStopsTheStreamUntilAFlush) {
     m_graph.Events()->CancelDefaultHandling(EC_COMPLETE);
     SetEvent(m_events->Start());
 
-    // A new type the pin accepts changes nothing: frames keep the geometry of
-    // the format handed over with the channel name.
-    CMediaType larger = MakeYuy2Type(640, 480);
+    // A new type the pin accepts, one with the named rows, becomes the
+    // connection's type; frames keep the geometry of the named format.
+    CMediaType slower = MakeYuy2Type(kSide, kSide);
+    reinterpret_cast<VIDEOINFOHEADER*>(slower.Format())->AvgTimePerFrame = 666666;
     CFakeSample accepted(kFrameBytes, true);
     FillTestFrame(accepted.Buffer().data(), kFrameBytes, 1);
-    accepted.SetNewMediaType(&larger);
+    accepted.SetNewMediaType(&slower);
     EXPECT_EQ(m_graph.SinkInput()->Receive(&accepted), S_OK);
     EXPECT_TRUE(m_events->TakeReady());
     EXPECT_EQ(RegionIndex(), 1);
+    CMediaType connected;
+    ASSERT_EQ(m_graph.SinkPin()->ConnectionMediaType(&connected), S_OK);
+    EXPECT_TRUE(connected == slower);
 
     CMediaType refused = MakeYuy2Type(kSide, kSide);
     refused.SetSubtype(&MEDIASUBTYPE_RGB24);

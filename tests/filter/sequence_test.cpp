@@ -8,12 +8,17 @@
 #include <windows.h>
 #include <strmif.h>
 #include <control.h>
+#include <evcode.h>
+#include <vfwmsgs.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "childprocess.h"
+#include "graphevents.h"
 #include "mapviewfailure.h"
 #include "positionpin.h"
 #include "regionframe.h"
@@ -35,19 +40,11 @@ const DWORD kAnswerMs = 20000;
 // How long a request that must stay pending is watched.
 const DWORD kPendingMs = 300;
 const DWORD kWatchdogMs = 240000;
-// The sources' tags (sourcetag.h): the fixture's graph, a second graph in this
-// process, a sink in another process.
-const LONG kFirstSource = 1;
-const LONG kSecondSource = 2;
-const LONG kOtherProcessSource = 3;
-
-TestSourceConfig TaggedSource(LONG source) {
-    TestSourceConfig config;
-    config.frameLimit = -1;
-    config.frameIntervalMs = 2;
-    config.filler = TagFramesWithSource(source);
-    return config;
-}
+// The sources' tags (sourcetag.h): the fixture's graph, whose frames are
+// plain test frames, a second graph in this process, a sink in another process.
+const LONG kFirstSource = 0;
+const LONG kSecondSource = 1;
+const LONG kOtherProcessSource = 2;
 
 // A sink in another process (filter_sinkholder), with what it reported.
 class CHolderProcess {
@@ -92,6 +89,36 @@ private:
     HRESULT m_ran = E_FAIL;
 };
 
+// A source that streams until the graph stops; filler, when given, has its
+// say over each frame.
+TestSourceConfig StreamingSource(TestFrameFiller filler = nullptr) {
+    TestSourceConfig config;
+    config.frameLimit = -1;
+    config.frameIntervalMs = 2;
+    config.filler = filler;
+    return config;
+}
+
+VIDEOINFOHEADER& FormatOf(CMediaType& mt) { return *reinterpret_cast<VIDEOINFOHEADER*>(mt.Format()); }
+
+// From the first frame after *change is set, every frame is a test frame of
+// newType, and the first of them carries newType.
+TestFrameFiller TypeChange(const CMediaType& newType, std::shared_ptr<std::atomic<bool>> change) {
+    auto attached = std::make_shared<bool>(false);  // streaming thread only
+    return [newType, change, attached](IMediaSample* sample, LONG index) -> HRESULT {
+        if (!*change) return S_OK;
+        const LONG bytes = static_cast<LONG>(newType.GetSampleSize());
+        BYTE* data = nullptr;
+        HRESULT hr = sample->GetPointer(&data);
+        if (FAILED(hr)) return hr;
+        FillTestFrame(data, bytes, index);
+        hr = sample->SetActualDataLength(bytes);
+        if (FAILED(hr) || *attached) return hr;
+        *attached = true;
+        return sample->SetMediaType(const_cast<CMediaType*>(&newType));
+    };
+}
+
 // One consumer of one channel name: its events, and the view of the region it
 // maps once and keeps.
 struct CConsumer {
@@ -121,6 +148,13 @@ public:
     void HugeSampleSizeIsRefusedBeforeAnyFileGrows();
     void PinConnectedWithoutAllocatorPausesAndStops();
     void SampleSizeSmallerThanThePictureBoundsTheRows();
+    void ConnectionOfAnotherWidthIsRefused();
+    void ConnectionWithFewerRowsIsCut();
+    void SampleTypeOfAnotherWidthEndsTheStream();
+    void QueryAcceptRefusesAnotherWidthWhileStreaming();
+    void NamingAnotherPictureThanTheConnectionsIsRefused();
+    void NamingAfterASampleTypeChangeChecksTheNewType();
+    void CropOverTheSameWidthIsLaid();
     void SecondSinkOnTheNameInThisProcessIsRefused();
     void SecondSinkOnTheNameInAnotherProcessIsRefused();
     void SecondSinkOnAnotherNameWithTheBaseNameIsRefused();
@@ -131,7 +165,10 @@ public:
 protected:
     void SetUp() override {
         m_type = MakeYuy2Type(kWidth, kHeight);
-        ASSERT_EQ(m_graph.Build(m_type, TaggedSource(kFirstSource)), S_OK);
+        TestSourceConfig config;
+        config.frameLimit = -1;
+        config.frameIntervalMs = 2;
+        ASSERT_EQ(m_graph.Build(m_type, config), S_OK);
         ASSERT_EQ(m_graph.Connect(&m_type), S_OK);
         m_consumer.reset(new CConsumer(L"seq"));
         ASSERT_TRUE(m_consumer->events.Valid());
@@ -159,19 +196,23 @@ protected:
         SetEvent(consumer.events.Start());
     }
     // The request made (by default now) is answered, and the consumer's view
-    // holds a whole frame of the source that holds the channel.
-    void ExpectAnswered(const CConsumer& consumer, bool requested = false, LONG source = kFirstSource) {
+    // holds a whole frame of the picture given, from the source that holds
+    // the channel.
+    void ExpectAnswered(const CConsumer& consumer, bool requested = false, LONG width = kWidth,
+                        LONG height = kHeight, LONG source = kFirstSource) {
         ASSERT_NE(consumer.view.Data(), nullptr) << "the consumer holds no view";
         if (!requested) Request(consumer);
         ASSERT_EQ(WaitForSingleObject(consumer.events.Ready(), kAnswerMs), WAIT_OBJECT_0)
             << "the request was not answered";
         LONG index = -1;
         std::string why;
-        EXPECT_TRUE(ReadRegionFrame(consumer.view.Data(), kWidth, kHeight, &index, &why)) << why;
+        EXPECT_TRUE(ReadRegionFrame(consumer.view.Data(), width, height, &index, &why)) << why;
         EXPECT_EQ(SourceOfFrame(index), source) << "frame " << index << " of another source";
     }
     void ExpectServedBy(const CConsumer& consumer, LONG source) {
-        for (int frame = 0; frame < 10 && !HasFatalFailure(); ++frame) ExpectAnswered(consumer, false, source);
+        for (int frame = 0; frame < 10 && !HasFatalFailure(); ++frame) {
+            ExpectAnswered(consumer, false, kWidth, kHeight, source);
+        }
     }
     // While the fixture's sink serves, a second one in this process that names
     // secondName, or runs when it named it while the first was stopped, is
@@ -333,7 +374,7 @@ void SinkSequence::PinConnectedWithoutAllocatorPausesAndStops() {
     MapRegion(*m_consumer);
     Request(*m_consumer);
     CFakeSample sample(kFrameBytes, false);
-    FillTestFrame(sample.Buffer().data(), kFrameBytes, kFirstSource * kSourceSpan + 7);
+    FillTestFrame(sample.Buffer().data(), kFrameBytes, 7);
     EXPECT_EQ(m_graph.SinkInput()->Receive(&sample), S_OK);
     ExpectAnswered(*m_consumer, true);
     EXPECT_EQ(m_graph.SinkFilter()->Stop(), S_OK);
@@ -358,10 +399,142 @@ void SinkSequence::SampleSizeSmallerThanThePictureBoundsTheRows() {
         << "every row the header claims lies inside the region";
 }
 
+void SinkSequence::ConnectionOfAnotherWidthIsRefused() {
+    ASSERT_EQ(Name(*m_consumer, &m_type), S_OK);
+    const CMediaType quarter = MakeYuy2Type(kWidth / 2, kHeight / 2);
+    ASSERT_EQ(m_graph.ReplaceSource(quarter, StreamingSource()), S_OK);
+    EXPECT_EQ(m_graph.Connect(&quarter), VFW_E_TYPE_NOT_ACCEPTED);
+    EXPECT_FALSE(IsPinConnected(m_graph.SinkPin()));
+    // A source of the named picture is served.
+    ASSERT_EQ(m_graph.ReplaceSource(m_type, StreamingSource()), S_OK);
+    ASSERT_EQ(m_graph.Connect(&m_type), S_OK);
+    Run();
+    MapRegion(*m_consumer);
+    ExpectAnswered(*m_consumer);
+}
+
+void SinkSequence::ConnectionWithFewerRowsIsCut() {
+    ASSERT_EQ(Name(*m_consumer, &m_type), S_OK);
+    const CMediaType shorter = MakeYuy2Type(kWidth, kHeight / 2);
+    ASSERT_EQ(m_graph.ReplaceSource(shorter, StreamingSource()), S_OK);
+    ASSERT_EQ(m_graph.Connect(&shorter), S_OK);
+    Run();
+    MapRegion(*m_consumer);
+    // The header tells the source's rows, which the region holds unchanged.
+    for (int frame = 0; frame < 3 && !HasFatalFailure(); ++frame) {
+        ExpectAnswered(*m_consumer, false, kWidth, kHeight / 2);
+    }
+}
+
+void SinkSequence::SampleTypeOfAnotherWidthEndsTheStream() {
+    auto change = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_EQ(m_graph.ReplaceSource(m_type, StreamingSource(TypeChange(MakeYuy2Type(kWidth / 2, kHeight), change))),
+              S_OK);
+    ASSERT_EQ(m_graph.Connect(&m_type), S_OK);
+    StartConsumer(*m_consumer);
+    Request(*m_consumer);
+    *change = true;
+    LONG_PTR reason = 0;
+    EXPECT_TRUE(WaitForGraphEvent(m_graph.Events(), EC_ERRORABORT, kAnswerMs, &reason)) << "the graph is told";
+    EXPECT_EQ(reason, VFW_E_TYPE_NOT_ACCEPTED);
+    ASSERT_TRUE(m_graph.Source()->WaitForStreamEnd(kAnswerMs));
+    EXPECT_EQ(m_graph.Source()->LastDeliverResult(), VFW_E_INVALIDMEDIATYPE);
+    // A request answered before the change holds the named picture; none is
+    // answered after it.
+    if (m_consumer->events.TakeReady()) {
+        LONG index = -1;
+        std::string why;
+        EXPECT_TRUE(ReadRegionFrame(m_consumer->view.Data(), kWidth, kHeight, &index, &why)) << why;
+        Request(*m_consumer);
+    }
+    ExpectPending(*m_consumer);
+}
+
+void SinkSequence::QueryAcceptRefusesAnotherWidthWhileStreaming() {
+    StartConsumer(*m_consumer);
+    const CMediaType narrower = MakeYuy2Type(kWidth / 2, kHeight);
+    EXPECT_EQ(m_graph.SinkPin()->QueryAccept(&narrower), S_FALSE);
+    const CMediaType shorter = MakeYuy2Type(kWidth, kHeight / 2);
+    EXPECT_EQ(m_graph.SinkPin()->QueryAccept(&shorter), S_OK) << "fewer rows are laid as a cut frame";
+    // A connected pin takes no second connection, so the change cannot go on
+    // through ReceiveConnection.
+    CPositionPin upstream;
+    EXPECT_EQ(m_graph.SinkPin()->ReceiveConnection(&upstream, &narrower), VFW_E_ALREADY_CONNECTED);
+    ExpectAnswered(*m_consumer);
+}
+
+void SinkSequence::NamingAnotherPictureThanTheConnectionsIsRefused() {
+    StartConsumer(*m_consumer);
+    CConsumer other(L"seqwidth");
+    ASSERT_TRUE(other.events.Valid());
+    const CMediaType refused[] = {MakeYuy2Type(kWidth / 2, kHeight), MakeYuy2Type(kWidth, kHeight / 2)};
+    for (const CMediaType& type : refused) {
+        EXPECT_EQ(Name(other, &type), VFW_E_TYPE_NOT_ACCEPTED);
+        EXPECT_EQ(Name(*m_consumer, &type), VFW_E_TYPE_NOT_ACCEPTED) << "the same name";
+    }
+    EXPECT_EQ(CurrentName(), m_consumer->name);
+    EXPECT_FALSE(PathExists(other.name)) << "no file was made";
+    Request(other);
+    ExpectPending(other);
+    ExpectAnswered(*m_consumer);
+}
+
+void SinkSequence::NamingAfterASampleTypeChangeChecksTheNewType() {
+    const CMediaType narrower = MakeYuy2Type(kWidth / 2, kHeight);
+    auto change = std::make_shared<std::atomic<bool>>(true);
+    ASSERT_EQ(m_graph.ReplaceSource(m_type, StreamingSource(TypeChange(narrower, change))), S_OK);
+    ASSERT_EQ(m_graph.Connect(&m_type), S_OK);
+    // Named without a format, the sink takes the narrower type of the first
+    // sample, which becomes the connection's type.
+    ASSERT_EQ(Name(*m_consumer, nullptr), S_OK);
+    Run();
+    for (DWORD waited = 0; m_graph.Source()->FramesDelivered() < 2; waited += 10) {
+        ASSERT_LT(waited, kAnswerMs) << "the source delivers nothing";
+        Sleep(10);
+    }
+    EXPECT_EQ(Name(*m_consumer, &m_type), VFW_E_TYPE_NOT_ACCEPTED) << "the frames are narrower";
+    ASSERT_EQ(Name(*m_consumer, &narrower), S_OK);
+    MapRegion(*m_consumer);
+    ExpectAnswered(*m_consumer, false, kWidth / 2, kHeight);
+}
+
+void SinkSequence::CropOverTheSameWidthIsLaid() {
+    // Every byte of source row r is r.
+    const LONG rowBytes = kWidth * 2;
+    ASSERT_EQ(m_graph.ReplaceSource(m_type, StreamingSource([rowBytes](IMediaSample* sample, LONG) -> HRESULT {
+                                        BYTE* data = nullptr;
+                                        const HRESULT hr = sample->GetPointer(&data);
+                                        if (FAILED(hr)) return hr;
+                                        for (LONG row = 0; row < kHeight; ++row)
+                                            memset(data + row * rowBytes, row, rowBytes);
+                                        return S_OK;
+                                    })),
+              S_OK);
+    ASSERT_EQ(m_graph.Connect(&m_type), S_OK);
+    CMediaType crop = m_type;
+    const RECT target = {0, 8, kWidth / 2, 40};
+    FormatOf(crop).rcTarget = target;
+    ASSERT_EQ(Name(*m_consumer, &crop), S_OK);
+    Run();
+    MapRegion(*m_consumer);
+    Request(*m_consumer);
+    ASSERT_EQ(WaitForSingleObject(m_consumer->events.Ready(), kAnswerMs), WAIT_OBJECT_0);
+    const FrameHeader& header = m_consumer->view.Header();
+    EXPECT_EQ(header.dataLength, kFrameBytes);
+    EXPECT_EQ(header.width, target.right - target.left);
+    ASSERT_EQ(header.height, target.bottom - target.top);
+    // Whole buffer rows, from the target's top row on.
+    for (LONG row = 0; row < header.height; ++row) {
+        const BYTE* laid = m_consumer->view.Rows() + row * rowBytes;
+        const BYTE expected = static_cast<BYTE>(target.top + row);
+        EXPECT_TRUE(laid[0] == expected && std::memcmp(laid, laid + 1, rowBytes - 1) == 0) << "row " << row;
+    }
+}
+
 void SinkSequence::ExpectSecondSinkRefused(const std::wstring& secondName) {
     StartConsumer(*m_consumer);
     CSinkGraph second;
-    ASSERT_EQ(second.Build(m_type, TaggedSource(kSecondSource)), S_OK);
+    ASSERT_EQ(second.Build(m_type, StreamingSource(TagFramesWithSource(kSecondSource))), S_OK);
     ASSERT_EQ(second.Connect(&m_type), S_OK);
     EXPECT_EQ(second.FileSink()->SetFileName(secondName.c_str(), &m_type), kChannelBusyResult);
     LPOLESTR held = nullptr;
@@ -462,6 +635,14 @@ const SequenceCase kSequences[] = {
     {"HugeSampleSizeIsRefusedBeforeAnyFileGrows", &SinkSequence::HugeSampleSizeIsRefusedBeforeAnyFileGrows},
     {"PinConnectedWithoutAllocatorPausesAndStops", &SinkSequence::PinConnectedWithoutAllocatorPausesAndStops},
     {"SampleSizeSmallerThanThePictureBoundsTheRows", &SinkSequence::SampleSizeSmallerThanThePictureBoundsTheRows},
+    {"ConnectionOfAnotherWidthIsRefused", &SinkSequence::ConnectionOfAnotherWidthIsRefused},
+    {"ConnectionWithFewerRowsIsCut", &SinkSequence::ConnectionWithFewerRowsIsCut},
+    {"SampleTypeOfAnotherWidthEndsTheStream", &SinkSequence::SampleTypeOfAnotherWidthEndsTheStream},
+    {"QueryAcceptRefusesAnotherWidthWhileStreaming", &SinkSequence::QueryAcceptRefusesAnotherWidthWhileStreaming},
+    {"NamingAnotherPictureThanTheConnectionsIsRefused",
+     &SinkSequence::NamingAnotherPictureThanTheConnectionsIsRefused},
+    {"NamingAfterASampleTypeChangeChecksTheNewType", &SinkSequence::NamingAfterASampleTypeChangeChecksTheNewType},
+    {"CropOverTheSameWidthIsLaid", &SinkSequence::CropOverTheSameWidthIsLaid},
     {"SecondSinkOnTheNameInThisProcessIsRefused", &SinkSequence::SecondSinkOnTheNameInThisProcessIsRefused},
     {"SecondSinkOnTheNameInAnotherProcessIsRefused", &SinkSequence::SecondSinkOnTheNameInAnotherProcessIsRefused},
     {"SecondSinkOnAnotherNameWithTheBaseNameIsRefused",

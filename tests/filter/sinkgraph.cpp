@@ -46,26 +46,26 @@ HRESULT CSinkGraph::Build(const AM_MEDIA_TYPE& sourceType, const TestSourceConfi
     hr = m_sinkPin->QueryInterface(IID_IMemInputPin, m_sinkInput.PPV());
     if (FAILED(hr)) return hr;
 
-    hr = CTestSource::Create(sourceType, config, &m_source);
-    if (FAILED(hr)) return hr;
-    hr = m_graph->AddFilter(m_source->Filter(), L"Test source");
+    hr = AddSource(sourceType, config);
     if (FAILED(hr)) return hr;
     return m_graph->AddFilter(m_sinkFilter.Get(), L"Tavrin");
 }
 
-HRESULT CSinkGraph::Connect(const AM_MEDIA_TYPE* pmt) {
-    return m_graph->ConnectDirect(m_source->OutputPin(), m_sinkPin.Get(), pmt);
+HRESULT CSinkGraph::AddSource(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config) {
+    const HRESULT hr = CTestSource::Create(sourceType, config, &m_source);
+    if (FAILED(hr)) return hr;
+    return m_graph->AddFilter(m_source->Filter(), L"Test source");
 }
 
-HRESULT CSinkGraph::Reconnect(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config) {
-    // Removing a filter disconnects its pins, the sink's end too.
+HRESULT CSinkGraph::ReplaceSource(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config) {
+    // Removing the filter disconnects its pin and the sink's.
     HRESULT hr = m_graph->RemoveFilter(m_source->Filter());
     if (FAILED(hr)) return hr;
     m_source->Release();
     m_source = nullptr;
-    hr = CTestSource::Create(sourceType, config, &m_source);
-    if (FAILED(hr)) return hr;
-    hr = m_graph->AddFilter(m_source->Filter(), L"Test source");
-    if (FAILED(hr)) return hr;
-    return Connect(&sourceType);
+    return AddSource(sourceType, config);
+}
+
+HRESULT CSinkGraph::Connect(const AM_MEDIA_TYPE* pmt) {
+    return m_graph->ConnectDirect(m_source->OutputPin(), m_sinkPin.Get(), pmt);
 }

@@ -22,11 +22,11 @@ public:
     // Makes the graph, the sink and a source that proposes sourceType, and
     // adds both filters to the graph.
     HRESULT Build(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config);
+    // Puts a source that proposes sourceType in the place of the one there,
+    // which leaves the graph; the graph is stopped.
+    HRESULT ReplaceSource(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config);
     // IGraphBuilder::ConnectDirect from the source's output pin to "Input".
     HRESULT Connect(const AM_MEDIA_TYPE* pmt);
-    // On a stopped graph: the source goes, and a new one that proposes
-    // sourceType is connected to "Input" with that type.
-    HRESULT Reconnect(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config);
 
     IGraphBuilder* Graph() const { return m_graph.Get(); }
     IMediaControl* Control() const { return m_control.Get(); }
@@ -39,6 +39,8 @@ public:
     CTestSource* Source() const { return m_source; }
 
 private:
+    HRESULT AddSource(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config);
+
     CInterfacePtr<IGraphBuilder> m_graph;
     CInterfacePtr<IMediaControl> m_control;
     CInterfacePtr<IMediaEventEx> m_events;

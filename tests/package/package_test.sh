@@ -5,7 +5,10 @@
 # through the registered filter with each installed bitness's tavrin-grab,
 # runs uninstall.cmd and checks that the registrations are gone. A win64
 # prefix stands for 64-bit Windows (both modules), a win32 one for 32-bit
-# Windows (the x86 module alone).
+# Windows (the x86 module alone). The scripts tell the two apart by the
+# processor variables, which a stand-in script can set, and pause at the end
+# when cmd was started for them alone, as by a double-click: Wine's cmd has
+# no %cmdcmdline% of its own, so the test hands it the one a double-click has.
 # Usage: package_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32 DENIED_TOOL
 # (DENIED_TOOL: a 32-bit program that fails as a tool that needs
 # administrator rights does without them.)
@@ -57,7 +60,8 @@ wine_step() {
   local limit=$1 what=$2
   shift 2
   status=0
-  output=$(timeout -k 10 "$limit" wine "$@" 2>&1) || status=$?
+  # stdin at its end: a pause returns at once.
+  output=$(timeout -k 10 "$limit" wine "$@" 2>&1 </dev/null) || status=$?
   if [ "$status" = 124 ] || [ "$status" = 137 ]; then
     fail "$what did not finish within $limit s; its output so far:"$'\n'"$output"
   fi
@@ -67,6 +71,9 @@ wine_step() {
 expect_output() {  # WHAT TEXT
   printf '%s\n' "$output" | grep -qF -- "$2" || fail "$1 did not say \"$2\""
 }
+expect_no_output() {  # WHAT TEXT
+  ! printf '%s\n' "$output" | grep -qF -- "$2" || fail "$1 said \"$2\""
+}
 
 zip_file=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
   fail "scripts/package.sh could not make the package"
@@ -75,6 +82,24 @@ zip_file=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
 
 install_dir="$WINEPREFIX/drive_c/Program Files/Tavrin"
 windows_dir='C:\Program Files\Tavrin'
+class_key='HKCR\CLSID\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'
+
+# test_script NAME LINE...: C:\package-test\NAME.cmd, a stand-in that sets
+# the scene for one of the package's scripts and goes on in it (its last
+# line names the script without call: Wine's call loses a batch's exit code).
+test_script() {
+  local name=$1
+  shift
+  mkdir -p "$WINEPREFIX/drive_c/package-test"
+  printf '%s\r\n' '@echo off' "$@" >"$WINEPREFIX/drive_c/package-test/$name.cmd"
+}
+class_registered() {  # BITS: the class key is in that registry view
+  wine_step "$step_limit" "reg query /reg:$1" reg query "$class_key" "/reg:$1"
+  [ "$status" = 0 ]
+}
+# double_click SCRIPT: cmd's command line when a double-click starts SCRIPT
+double_click() { printf 'C:\\windows\\system32\\cmd.exe /c ""%s\\%s" "' "$windows_dir" "$1"; }
+pause_prompt=': press a key to close this window'
 mkdir -p "$install_dir"
 unzip -q "$zip_file" -d "$install_dir"
 for file in install.cmd uninstall.cmd README.txt include/tavrinconsumer.h; do
@@ -88,21 +113,49 @@ for file in Tavrin.ax tavrin-grab.exe tavrin-check.exe \
 done
 
 # Not elevated: where the elevation probe (fltmc, found first on the PATH)
-# is denied, install.cmd refuses clearly and registers nothing.
+# is denied, install.cmd refuses clearly and registers nothing. From a
+# console (to Wine's cmd every start is one: it has no %cmdcmdline%) it does
+# not pause.
 mkdir -p "$WINEPREFIX/drive_c/denied"
 cp "$denied_tool" "$WINEPREFIX/drive_c/denied/fltmc.exe"
 WINEPATH='C:\denied' wine_step "$step_limit" "install.cmd, not elevated" cmd /c "$windows_dir\\install.cmd"
 [ "$status" = 2 ] || fail "install.cmd exited with $status when not elevated, not 2"
 expect_output "install.cmd, not elevated" 'install.cmd: administrator rights are needed'
-wine_step "$step_limit" "reg query" reg query 'HKCR\CLSID\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'
-[ "$status" != 0 ] || fail "install.cmd registered the filter although it was not elevated"
+expect_no_output "install.cmd, not elevated" "$pause_prompt"
+! class_registered 32 || fail "install.cmd registered the filter although it was not elevated"
 
-wine_step "$step_limit" install.cmd cmd /c "$windows_dir\\install.cmd"
+# A processor that the variables make neither 32- nor 64-bit Windows of, and
+# an unknown option: refused before anything is registered.
+test_script unknown-windows 'set PROCESSOR_ARCHITECTURE=IA64' 'set PROCESSOR_ARCHITEW6432=' \
+  "\"$windows_dir\\install.cmd\" /quiet"
+wine_step "$step_limit" "install.cmd, unknown Windows" cmd /c 'C:\package-test\unknown-windows.cmd'
+[ "$status" = 3 ] || fail "install.cmd exited with $status on an unknown processor, not 3"
+expect_output "install.cmd, unknown Windows" \
+  'install.cmd: cannot tell whether this Windows is 32- or 64-bit: PROCESSOR_ARCHITECTURE is "IA64"'
+wine_step "$step_limit" "install.cmd /bogus" cmd /c "$windows_dir\\install.cmd" /bogus
+[ "$status" = 3 ] || fail "install.cmd exited with $status on an unknown option, not 3"
+expect_output "install.cmd /bogus" 'install.cmd: unknown option /bogus'
+! class_registered 32 || fail "install.cmd registered the filter although it refused to run"
+
+if [ "$winearch" = win32 ]; then
+  # A SysWOW64\regsvr32.exe that something left behind does not make 32-bit
+  # Windows 64-bit: the processor variables decide.
+  mkdir -p "$WINEPREFIX/drive_c/windows/syswow64"
+  cp "$WINEPREFIX/drive_c/windows/system32/regsvr32.exe" "$WINEPREFIX/drive_c/windows/syswow64/"
+fi
+# Started as by a double-click, in the runtime's cmd, which is a 32-bit one:
+# the result stays on the screen until a key is pressed. On 64-bit Windows
+# that cmd reaches the 64-bit regsvr32 as Sysnative.
+cmdcmdline=$(double_click install.cmd) wine_step "$step_limit" install.cmd cmd /c "$windows_dir\\install.cmd"
 [ "$status" = 0 ] || fail "install.cmd exited with $status"
-for arch in "${archs[@]}"; do
-  expect_output install.cmd "registered $arch\\Tavrin.ax for ${bits[$arch]}-bit programs"
-done
-[ "$winearch" = win64 ] || expect_output install.cmd 'skipped x64\Tavrin.ax: this is 32-bit Windows'
+if [ "$winearch" = win64 ]; then
+  expect_output install.cmd 'registered x86\Tavrin.ax for 32-bit programs (C:\windows\SysWOW64\regsvr32.exe)'
+  expect_output install.cmd 'registered x64\Tavrin.ax for 64-bit programs (C:\windows\Sysnative\regsvr32.exe)'
+else
+  expect_output install.cmd 'registered x86\Tavrin.ax for 32-bit programs (C:\windows\System32\regsvr32.exe)'
+  expect_output install.cmd 'skipped x64\Tavrin.ax: this is 32-bit Windows'
+fi
+expect_output install.cmd "install.cmd$pause_prompt"
 
 # What each tavrin-check says about the other bitness, installed and not.
 other_line() {  # ARCH installed|removed
@@ -140,16 +193,27 @@ if [ "$winearch" = win64 ]; then
   done
 fi
 
-wine_step "$step_limit" uninstall.cmd cmd /c "$windows_dir\\uninstall.cmd"
+# Started as by a double-click but with /quiet, as a script would: no pause.
+# On 64-bit Windows in a 64-bit cmd, which has the 64-bit regsvr32 in System32.
+if [ "$winearch" = win64 ]; then
+  test_script uninstall-64 "\"$windows_dir\\uninstall.cmd\" /quiet"
+  cmdcmdline=$(double_click uninstall.cmd) wine_step "$step_limit" uninstall.cmd \
+    cmd /c 'C:\windows\Sysnative\cmd.exe /c C:\package-test\uninstall-64.cmd'
+else
+  cmdcmdline=$(double_click uninstall.cmd) wine_step "$step_limit" uninstall.cmd \
+    cmd /c "$windows_dir\\uninstall.cmd" /quiet
+fi
 [ "$status" = 0 ] || fail "uninstall.cmd exited with $status"
 for arch in "${archs[@]}"; do
   expect_output uninstall.cmd "unregistered $arch\\Tavrin.ax for ${bits[$arch]}-bit programs"
 done
+[ "$winearch" = win32 ] ||
+  expect_output uninstall.cmd 'unregistered x64\Tavrin.ax for 64-bit programs (C:\windows\System32\regsvr32.exe)'
+expect_no_output uninstall.cmd "$pause_prompt"
 
-class_key='HKCR\CLSID\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'
 for arch in "${archs[@]}"; do
-  wine_step "$step_limit" "reg query /reg:${bits[$arch]}" reg query "$class_key" "/reg:${bits[$arch]}"
-  [ "$status" != 0 ] || fail "the ${bits[$arch]}-bit view still has the class key after uninstall.cmd"
+  ! class_registered "${bits[$arch]}" ||
+    fail "the ${bits[$arch]}-bit view still has the class key after uninstall.cmd"
   wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
   [ "$status" = 1 ] || fail "the $arch tavrin-check exited with $status after uninstall.cmd, not 1"
   expect_output "the $arch tavrin-check" "FAIL  class registered"

@@ -64,16 +64,25 @@ bool RunRegsvr32(const std::wstring& regsvr32, const std::wstring& module, bool 
 bool Register(const std::wstring& module) { return RunRegsvr32(OwnRegsvr32(), module, false); }
 bool Unregister(const std::wstring& module) { return RunRegsvr32(OwnRegsvr32(), module, true); }
 
-// Points this view's registration at module, as a hand-edited or foreign
-// installer's registration would.
-bool SetServerPath(const std::wstring& module) {
+// Writes a value of this view's InprocServer32 key (nullptr: its default),
+// as a hand-edited or foreign installer's registration would.
+bool SetServerValue(const wchar_t* name, DWORD type, const std::wstring& text) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kServerKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
-    const LONG error = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
-                                      static_cast<DWORD>((module.size() + 1) * sizeof(wchar_t)));
+    const LONG error = RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                                      static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
     return error == ERROR_SUCCESS;
 }
+
+bool SetServerPath(const std::wstring& module) { return SetServerValue(nullptr, REG_SZ, module); }
+
+// The folder of path, without its last separator.
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/")); }
+
+// tavrin-check inherits this process's environment, where the variable that
+// the expandable registration names is set.
+const wchar_t kModuleFolderVariable[] = L"TAVRIN_CHECK_TEST_MODULE_FOLDER";
 
 // Runs tavrin-check: its exit code, and every part somewhere in its output.
 void ExpectCheck(DWORD exitCode, const std::vector<std::string>& parts) {
@@ -113,6 +122,31 @@ TEST_F(CheckTest, AnswersEachStateOfTheRegistration) {
           "ok    threading model: \"Both\"",
           "ok    filter mapper: listed as \"Tavrin\" with merit MERIT_DO_NOT_USE (0x00200000)",
           "ok    creation: CoCreateInstance made the filter", "tavrin-check: all is well"}},
+        {"module path with an environment variable, as REG_EXPAND_SZ",
+         [&] {
+             ASSERT_TRUE(Register(ModulePath()));
+             ASSERT_TRUE(SetEnvironmentVariableW(kModuleFolderVariable, FolderOf(ModulePath()).c_str()));
+             ASSERT_TRUE(SetServerValue(nullptr, REG_EXPAND_SZ,
+                                        L"%" + std::wstring(kModuleFolderVariable) + L"%\\Tavrin.ax"));
+         },
+         0,
+         {"ok    module file: " + Narrow(ModulePath()) + " exists",
+          "ok    module bitness: a " + kOwnBits + " module, as this program",
+          "ok    creation: CoCreateInstance made the filter", "tavrin-check: all is well"}},
+        {"threading model in another case",
+         [&] {
+             ASSERT_TRUE(Register(ModulePath()));
+             ASSERT_TRUE(SetServerValue(L"ThreadingModel", REG_SZ, L"bOTH"));
+         },
+         0, {"ok    threading model: \"bOTH\"", "tavrin-check: all is well"}},
+        {"threading model of another kind",
+         [&] {
+             ASSERT_TRUE(Register(ModulePath()));
+             ASSERT_TRUE(SetServerValue(L"ThreadingModel", REG_SZ, L"Apartment"));
+         },
+         1,
+         {"FAIL  threading model: \"Apartment\" where \"Both\" is due", "ok    creation",
+          "tavrin-check: 1 thing is wrong"}},
         {"unregistered", [&] { ASSERT_TRUE(Unregister(ModulePath())); }, 1,
          {"FAIL  class registered: no class key", "register the " + std::string(kProcess64 ? "x64" : "x86") +
                                                       " Tavrin.ax from an administrator prompt",

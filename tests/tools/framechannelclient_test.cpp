@@ -1,16 +1,22 @@
 // The consumer's side against the real sink from the built module in a real
-// filter graph: the channel name, the hand-over of name and format, the
-// refusals and the order in which the region becomes readable.
+// filter graph: the channel name and its encodings, the hand-over of name and
+// format, the refusals, the order in which the region becomes readable, and
+// a new mapping when the format changes.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <objbase.h>
 #include <control.h>
 #include <uuids.h>
+#include <vfwmsgs.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "channelnames.h"
 #include "comptr.h"
+#include "errortext.h"
 #include "framechannelclient.h"
 #include "framefeed.h"
 #include "grabtesting.h"
@@ -35,25 +41,28 @@ class FrameChannelClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        ASSERT_EQ(m_module.Load(ModulePath().c_str()), S_OK) << m_module.LastError();
+        ASSERT_EQ(m_module.Load(ModulePath().c_str()), S_OK) << Error();
     }
     void TearDown() override {
         m_module.Unload();
         CoUninitialize();
     }
 
-    CSinkModule m_module;
+    std::string Error() const { return m_error.Text(); }
+    bool ErrorHolds(const std::string& words) const { return Error().find(words) != std::string::npos; }
+
+    CChannelError m_error;
+    CSinkModule m_module{m_error};
 };
 
 TEST_F(FrameChannelClientTest, TheChannelLivesInAPrivateFolderUnderANameWithoutBackslash) {
-    CFrameChannelClient client;
-    ASSERT_EQ(client.Create(), S_OK) << client.LastError();
+    CFrameChannelClient client(m_error);
+    ASSERT_EQ(client.Create(), S_OK) << Error();
     const std::wstring name = client.ChannelName();
     EXPECT_EQ(name.find(L'\\'), std::wstring::npos);
     ASSERT_GT(name.size(), 4u);
     EXPECT_EQ(name.substr(name.size() - 4), L".tmp");
-    std::string ansi(name.begin(), name.end() - 4);
-    EXPECT_EQ(client.BaseName(), ansi);
+    EXPECT_EQ(client.BaseName(), NarrowText(name.substr(0, name.size() - 4).c_str()));
     const std::wstring folder = name.substr(0, name.rfind(L'/'));
     EXPECT_TRUE(PathExists(folder));
     EXPECT_NE(folder.find(L"tavrin-channel-"), std::wstring::npos);
@@ -68,11 +77,11 @@ TEST_F(FrameChannelClientTest, TheChannelLivesInAPrivateFolderUnderANameWithoutB
 }
 
 TEST_F(FrameChannelClientTest, TheSinkTakesTheNameAndTheFolderGoesWithTheSink) {
-    CFrameChannelClient client;
-    ASSERT_EQ(client.Create(), S_OK) << client.LastError();
+    CFrameChannelClient client(m_error);
+    ASSERT_EQ(client.Create(), S_OK) << Error();
     CInterfacePtr<IBaseFilter> sink;
-    ASSERT_EQ(m_module.CreateFilter(&sink), S_OK) << m_module.LastError();
-    ASSERT_EQ(client.NameChannel(sink.Get(), PatternType(96, 64)), S_OK) << client.LastError();
+    ASSERT_EQ(m_module.CreateFilter(&sink), S_OK) << Error();
+    ASSERT_EQ(client.NameChannel(sink.Get(), PatternType(96, 64)), S_OK) << Error();
     EXPECT_EQ(client.Layout().width, 96);
     EXPECT_EQ(client.Layout().rowBytes, 192);
 
@@ -103,26 +112,115 @@ TEST_F(FrameChannelClientTest, AnyAnswerButSuccessFromSetFileNameIsAnError) {
          "with 206 (ERROR_FILENAME_EXCED_RANGE)"},
         {S_FALSE, E_UNEXPECTED, "unexpected result 1"},
         {E_ACCESSDENIED, E_ACCESSDENIED, "could not create its backing file"},
+        {HRESULT_FROM_WIN32(ERROR_BUSY), HRESULT_FROM_WIN32(ERROR_BUSY),
+         "another sink holds this channel (ERROR_BUSY)"},
+        {VFW_E_TYPE_NOT_ACCEPTED, VFW_E_TYPE_NOT_ACCEPTED,
+         "connected with a type of another row layout (VFW_E_TYPE_NOT_ACCEPTED)"},
+        {HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE), HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE),
+         "still mapped (ERROR_USER_MAPPED_FILE)"},
     };
     for (const auto& c : cases) {
-        CFrameChannelClient client;
-        ASSERT_EQ(client.Create(), S_OK) << client.LastError();
+        CFrameChannelClient client(m_error);
+        ASSERT_EQ(client.Create(), S_OK) << Error();
         CInterfacePtr<CScriptedSink> sink(new CScriptedSink(c.answer));
         EXPECT_EQ(client.NameChannel(sink.Get(), PatternType(96, 64)), c.expected) << c.message;
-        EXPECT_NE(client.LastError().find(c.message), std::string::npos) << client.LastError();
+        EXPECT_TRUE(ErrorHolds(c.message)) << Error();
     }
 }
 
 TEST_F(FrameChannelClientTest, AFormatWithoutVideoInfoNeverReachesTheSink) {
-    CFrameChannelClient client;
-    ASSERT_EQ(client.Create(), S_OK) << client.LastError();
+    CFrameChannelClient client(m_error);
+    ASSERT_EQ(client.Create(), S_OK) << Error();
     CInterfacePtr<CScriptedSink> sink(new CScriptedSink(S_OK));
     CMediaType shortFormat = PatternType(96, 64);
     shortFormat.ReallocFormatBuffer(60);
     EXPECT_EQ(client.NameChannel(sink.Get(), shortFormat), E_INVALIDARG);
-    EXPECT_NE(client.LastError().find("too short for a VIDEOINFOHEADER"), std::string::npos)
-        << client.LastError();
+    EXPECT_TRUE(ErrorHolds("too short for a VIDEOINFOHEADER")) << Error();
     EXPECT_EQ(sink->Calls(), 0);
+}
+
+// TMP and TEMP point to folder while it lives, for this process and the
+// programs it starts.
+class CScopedTempFolder {
+public:
+    explicit CScopedTempFolder(const std::wstring& folder) {
+        for (int i = 0; i < 2; ++i) {
+            wchar_t value[MAX_PATH * 2];
+            const DWORD length = GetEnvironmentVariableW(kNames[i], value, ARRAYSIZE(value));
+            m_had[i] = length > 0 && length < ARRAYSIZE(value);
+            if (m_had[i]) m_saved[i] = value;
+            SetEnvironmentVariableW(kNames[i], folder.c_str());
+        }
+    }
+    ~CScopedTempFolder() {
+        for (int i = 0; i < 2; ++i) {
+            SetEnvironmentVariableW(kNames[i], m_had[i] ? m_saved[i].c_str() : nullptr);
+        }
+    }
+    CScopedTempFolder(const CScopedTempFolder&) = delete;
+    CScopedTempFolder& operator=(const CScopedTempFolder&) = delete;
+
+private:
+    static constexpr const wchar_t* kNames[2] = {L"TMP", L"TEMP"};
+    bool m_had[2] = {};
+    std::wstring m_saved[2];
+};
+
+// A temp folder whose name holds a character of the ANSI code page beyond
+// ASCII, "José", inside the test's own folder.
+class NonAsciiTempTest : public FrameChannelClientTest {
+protected:
+    void SetUp() override {
+        FrameChannelClientTest::SetUp();
+        BOOL lossy = FALSE;
+        char ansi[8];
+        if (GetACP() != CP_UTF8 && (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"\u00e9", 1,
+                                                        ansi, sizeof(ansi), nullptr, &lossy) != 1 ||
+                                    lossy)) {
+            GTEST_SKIP() << "the ANSI code page " << GetACP() << " has no single-byte e acute";
+        }
+        m_nonAscii = m_folder.Child(L"Jos\u00e9");
+        ASSERT_TRUE(CreateDirectoryW(m_nonAscii.c_str(), nullptr));
+        m_temp.reset(new CScopedTempFolder(m_nonAscii));
+    }
+    void TearDown() override {
+        m_temp.reset();
+        FrameChannelClientTest::TearDown();
+    }
+
+    CTestFolder m_folder{kToolsTestFolder};
+    std::wstring m_nonAscii;
+    std::unique_ptr<CScopedTempFolder> m_temp;
+};
+
+TEST_F(NonAsciiTempTest, TheBaseNameIsUtf8AndNamesTheObjectsInTheAnsiCodePage) {
+    CFrameChannelClient client(m_error);
+    ASSERT_EQ(client.Create(), S_OK) << Error();
+    const std::string base = client.BaseName();
+    EXPECT_NE(base.find("/Jos\xC3\xA9/"), std::string::npos) << base;
+    // The sink's own rule, from the channel name, names the events.
+    const CAnsiString ansi = ChannelBaseName(client.ChannelName().c_str());
+    ASSERT_NE(ansi.Data(), nullptr);
+    HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, MakeStartEventName(ansi.Data()).Data());
+    EXPECT_NE(start, nullptr);
+    if (start) CloseHandle(start);
+
+    CChannelError otherError;
+    CFrameChannelClient other(otherError);
+    EXPECT_EQ(other.Attach(base, client.Layout()), S_OK) << otherError.Text();
+    CFrameChannelClient lost(otherError);
+    EXPECT_NE(lost.Attach(base + "-none", client.Layout()), S_OK);
+    EXPECT_NE(std::string(otherError.Text()).find("Ox_Start" + base + "-none"), std::string::npos)
+        << otherError.Text();
+}
+
+TEST_F(NonAsciiTempTest, AReaderProcessFindsTheChannel) {
+    const std::wstring out = m_folder.Child(L"frames");
+    const CRunResult run = RunGrab(
+        {L"--fps", L"0", L"--size", L"96x64", L"--frames", L"3", L"--reader-process", L"--out", out});
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("reader process"), std::string::npos) << run.output;
+    EXPECT_EQ(LoadGrabbedFrames(out).size(), 3u);
 }
 
 // The consumer's whole order in one graph: events, name, connection, run,
@@ -141,9 +239,9 @@ protected:
         ASSERT_EQ(CPatternSource::Create(settings, &m_source, &m_pattern), S_OK);
         ASSERT_EQ(m_graph->AddFilter(m_source.Get(), L"Pattern"), S_OK);
         ASSERT_EQ(m_source->FindPin(L"Output", &m_out), S_OK);
-        ASSERT_EQ(m_module.CreateFilter(&m_sink), S_OK) << m_module.LastError();
+        ASSERT_EQ(m_module.CreateFilter(&m_sink), S_OK) << Error();
         ASSERT_EQ(m_graph->AddFilter(m_sink.Get(), L"Sink"), S_OK);
-        ASSERT_EQ(m_client.Create(), S_OK) << m_client.LastError();
+        ASSERT_EQ(m_client.Create(), S_OK) << Error();
         m_type = PatternType(96, 64);
     }
     void TearDown() override {
@@ -162,27 +260,27 @@ protected:
     CPatternSource* m_pattern = nullptr;
     CInterfacePtr<IPin> m_out;
     CInterfacePtr<IBaseFilter> m_sink;
-    CFrameChannelClient m_client;
+    CFrameChannelClient m_client{m_error};
     CMediaType m_type;
 };
 
 TEST_F(SinkGraphTest, TheRegionIsThereOnlyOnceTheGraphRuns) {
-    ASSERT_EQ(m_client.NameChannel(m_sink.Get(), m_type), S_OK) << m_client.LastError();
-    ASSERT_EQ(m_client.ConnectSink(m_sink.Get(), m_out.Get()), S_OK) << m_client.LastError();
+    ASSERT_EQ(m_client.NameChannel(m_sink.Get(), m_type), S_OK) << Error();
+    ASSERT_EQ(m_client.ConnectSink(m_sink.Get(), m_out.Get()), S_OK) << Error();
     EXPECT_EQ(m_client.OpenRegion(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-    EXPECT_NE(m_client.LastError().find("is missing"), std::string::npos) << m_client.LastError();
+    EXPECT_TRUE(ErrorHolds("is missing")) << Error();
 
     CInterfacePtr<IMediaControl> control;
     ASSERT_EQ(m_graph->QueryInterface(IID_IMediaControl, control.PPV()), S_OK);
     ASSERT_TRUE(SUCCEEDED(control->Run()));
-    ASSERT_EQ(m_client.OpenRegion(), S_OK) << m_client.LastError();
+    ASSERT_EQ(m_client.OpenRegion(), S_OK) << Error();
     // The sink sizes the region for one sample and its header.
     EXPECT_GE(m_client.Reader().RegionSize(), 12u + 96 * 64 * 2);
 
     ASSERT_EQ(m_client.RequestFrame(), S_OK);
     m_pattern->Step();
     CVideoFrame frame;
-    ASSERT_EQ(m_client.WaitFrame(5000, nullptr, frame), S_OK) << m_client.LastError();
+    ASSERT_EQ(m_client.WaitFrame(5000, nullptr, frame), S_OK) << Error();
     EXPECT_EQ(frame.header.width, 96);
     EXPECT_EQ(frame.header.height, 64);
     EXPECT_EQ(frame.header.dataLength, 96 * 64 * 2);
@@ -192,11 +290,76 @@ TEST_F(SinkGraphTest, TheRegionIsThereOnlyOnceTheGraphRuns) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame.pixels));
 }
 
+// One frame on request from the running graph, checked against the pattern
+// frame number of width x height.
+void ExpectPatternFrame(CFrameChannelClient& client, CPatternSource* pattern, unsigned long number,
+                        LONG width, LONG height, const CChannelError& error) {
+    ASSERT_EQ(client.RequestFrame(), S_OK) << error.Text();
+    pattern->Step();
+    CVideoFrame frame;
+    ASSERT_EQ(client.WaitFrame(5000, nullptr, frame), S_OK) << error.Text();
+    EXPECT_EQ(frame.header.width, width);
+    EXPECT_EQ(frame.header.height, height);
+    EXPECT_FALSE(frame.cut);
+    std::vector<BYTE> expected(static_cast<size_t>(width) * 2 * height);
+    DrawTestPattern(number, width, height, width * 2, expected.data());
+    ASSERT_EQ(frame.Bytes(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame.pixels));
+}
+
+TEST_F(SinkGraphTest, AFormatOfAnotherLayoutIsReadFromANewMapping) {
+    CInterfacePtr<IMediaControl> control;
+    ASSERT_EQ(m_graph->QueryInterface(IID_IMediaControl, control.PPV()), S_OK);
+    ASSERT_EQ(m_client.NameChannel(m_sink.Get(), m_type), S_OK) << Error();
+    ASSERT_EQ(m_client.ConnectSink(m_sink.Get(), m_out.Get()), S_OK) << Error();
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    ASSERT_EQ(m_client.OpenRegion(), S_OK) << Error();
+    ExpectPatternFrame(m_client, m_pattern, 0, 96, 64, m_error);
+    // The same layout again keeps the view.
+    ASSERT_EQ(m_client.NameChannel(m_sink.Get(), m_type), S_OK) << Error();
+    EXPECT_TRUE(m_client.Reader().RegionOpen());
+    // Larger samples of the same layout want a larger region, named while the
+    // graph runs.
+    CMediaType larger = m_type;
+    larger.SetSampleSize(4 * 96 * 64 * 2);
+    ASSERT_EQ(m_client.NameChannel(m_sink.Get(), larger), S_OK) << Error();
+    EXPECT_FALSE(m_client.Reader().RegionOpen());
+    ASSERT_EQ(m_client.OpenRegion(), S_OK) << Error();
+    EXPECT_GE(m_client.Reader().RegionSize(), 4u * 96 * 64 * 2 + 16);
+    ExpectPatternFrame(m_client, m_pattern, 1, 96, 64, m_error);
+
+    // A larger picture from another source: naming it lets the old section go.
+    ASSERT_TRUE(SUCCEEDED(control->Stop()));
+    CInterfacePtr<IPin> in;
+    ASSERT_EQ(m_sink->FindPin(L"Input", &in), S_OK);
+    ASSERT_EQ(m_graph->Disconnect(m_out.Get()), S_OK);
+    ASSERT_EQ(m_graph->Disconnect(in.Get()), S_OK);
+    ASSERT_EQ(m_client.NameChannel(m_sink.Get(), PatternType(192, 128)), S_OK) << Error();
+    EXPECT_FALSE(m_client.Reader().RegionOpen());
+
+    CPatternSettings settings;
+    settings.width = 192;
+    settings.height = 128;
+    settings.pacing = CPatternPacing::OnDemand;
+    CInterfacePtr<IBaseFilter> wider;
+    CPatternSource* pattern = nullptr;
+    ASSERT_EQ(CPatternSource::Create(settings, &wider, &pattern), S_OK);
+    ASSERT_EQ(m_graph->AddFilter(wider.Get(), L"Wider pattern"), S_OK);
+    CInterfacePtr<IPin> out;
+    ASSERT_EQ(wider->FindPin(L"Output", &out), S_OK);
+    ASSERT_EQ(m_client.ConnectSink(m_sink.Get(), out.Get()), S_OK) << Error();
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    ASSERT_EQ(m_client.OpenRegion(), S_OK) << Error();
+    EXPECT_GE(m_client.Reader().RegionSize(), 12u + 192 * 128 * 2);
+    ExpectPatternFrame(m_client, pattern, 0, 192, 128, m_error);
+    control->Stop();
+}
+
 TEST_F(SinkGraphTest, ARefusedTypeIsNamedInTheMessage) {
     // As the AVI splitter proposes uncompressed video: variable-size samples.
     CMediaType variable = m_type;
     variable.SetVariableSize();
-    ASSERT_EQ(m_client.NameChannel(m_sink.Get(), m_type), S_OK) << m_client.LastError();
+    ASSERT_EQ(m_client.NameChannel(m_sink.Get(), m_type), S_OK) << Error();
     std::string error;
     EXPECT_TRUE(FAILED(ConnectToSink(m_graph.Get(), m_out.Get(), m_sink.Get(), variable, error)));
     EXPECT_NE(error.find("the sink refused the media type it was offered: video YUY2 96x64 (16 bits), "

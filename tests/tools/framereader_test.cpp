@@ -1,6 +1,6 @@
 // The reading side of the channel against a stand-in for the sink made of
-// the same named objects: requests, announcements, time-outs and the checks
-// of the header against the mapping before any row is read.
+// the same named objects: requests, announcements, time-outs, answers that
+// come late, and the rule of the header before any row is read.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -64,15 +64,19 @@ protected:
         : m_base(UniqueName("tools-reader")), m_sink(m_base) {}
 
     void SetUp() override {
-        ASSERT_EQ(m_reader.CreateEvents(m_base.c_str()), S_OK) << m_reader.LastError();
+        ASSERT_EQ(m_reader.CreateEvents(m_base), S_OK) << Error();
         ASSERT_TRUE(m_sink.OpenEvents());
         m_reader.SetLayout(m_layout);
     }
 
+    std::string Error() const { return m_error.Text(); }
+    bool ErrorHolds(const std::string& words) const { return Error().find(words) != std::string::npos; }
+
     const CFrameLayout m_layout = {64, 48, 128};
     std::string m_base;
     CStandInSink m_sink;
-    CFrameReader m_reader;
+    CChannelError m_error;
+    CFrameReader m_reader{m_error};
     CVideoFrame m_frame;
 };
 
@@ -84,51 +88,75 @@ TEST_F(FrameReaderTest, EachRequestSignalsTheStartEventOnce) {
 }
 
 TEST_F(FrameReaderTest, ASecondConsumerOfTheSameNameIsRefused) {
-    CFrameReader other;
-    EXPECT_TRUE(FAILED(other.CreateEvents(m_base.c_str())));
-    EXPECT_NE(other.LastError().find("exists already"), std::string::npos) << other.LastError();
+    CChannelError otherError;
+    CFrameReader other(otherError);
+    EXPECT_TRUE(FAILED(other.CreateEvents(m_base)));
+    EXPECT_NE(std::string(otherError.Text()).find("exists already"), std::string::npos)
+        << otherError.Text();
 }
 
 TEST_F(FrameReaderTest, AReaderElsewhereOpensTheEventsByName) {
-    CFrameReader elsewhere;
-    ASSERT_EQ(elsewhere.OpenEvents(m_base.c_str()), S_OK) << elsewhere.LastError();
+    CFrameReader elsewhere(m_error);
+    ASSERT_EQ(elsewhere.OpenEvents(m_base), S_OK) << Error();
     ASSERT_EQ(elsewhere.RequestFrame(), S_OK);
     EXPECT_EQ(WaitForSingleObject(m_sink.Start(), 0), WAIT_OBJECT_0);
 
-    CFrameReader lost;
+    CFrameReader lost(m_error);
     EXPECT_TRUE(FAILED(lost.OpenEvents("tools-reader-no-such-channel")));
-    EXPECT_NE(lost.LastError().find("cannot open the event Ox_Starttools-reader-no-such-channel"),
-              std::string::npos)
-        << lost.LastError();
+    EXPECT_TRUE(ErrorHolds("cannot open the event Ox_Starttools-reader-no-such-channel")) << Error();
 }
 
 TEST_F(FrameReaderTest, AMissingMappingIsReported) {
     EXPECT_EQ(m_reader.OpenRegion(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-    EXPECT_NE(m_reader.LastError().find("the mapping Ox_Map" + m_base + " is missing"), std::string::npos)
-        << m_reader.LastError();
+    EXPECT_TRUE(ErrorHolds("the mapping Ox_Map" + m_base + " is missing")) << Error();
 }
 
 TEST_F(FrameReaderTest, AnAnnouncedFrameIsFoundInTheRegion) {
     ASSERT_TRUE(m_sink.MakeRegion(12 + 128 * 48 + 16));
-    ASSERT_EQ(m_reader.OpenRegion(), S_OK) << m_reader.LastError();
+    ASSERT_EQ(m_reader.OpenRegion(), S_OK) << Error();
     EXPECT_GE(m_reader.RegionSize(), 12u + 128 * 48);
     ASSERT_EQ(m_reader.RequestFrame(), S_OK);
     m_sink.LayFrame(128 * 48, 64, 48, 128);
     SetEvent(m_sink.Ready());
-    ASSERT_EQ(m_reader.WaitFrame(1000, nullptr, m_frame), S_OK) << m_reader.LastError();
+    ASSERT_EQ(m_reader.WaitFrame(1000, nullptr, m_frame), S_OK) << Error();
     EXPECT_EQ(m_frame.header.dataLength, 128 * 48);
     EXPECT_EQ(m_frame.header.width, 64);
     EXPECT_EQ(m_frame.header.height, 48);
     EXPECT_EQ(m_frame.rowBytes, 128);
+    EXPECT_FALSE(m_frame.cut);
     ASSERT_EQ(m_frame.Bytes(), 128u * 48);
     for (size_t i = 0; i < m_frame.Bytes(); ++i) {
         ASSERT_EQ(m_frame.pixels[i], static_cast<BYTE>(i * 7)) << i;
     }
 }
 
+TEST_F(FrameReaderTest, AFrameOfFewerRowsIsHandedOverAsCut) {
+    ASSERT_TRUE(m_sink.MakeRegion(12 + 128 * 48 + 16));
+    ASSERT_EQ(m_reader.OpenRegion(), S_OK) << Error();
+    // The rows laid and the sample's length, as the sink writes a cut frame:
+    // one row, and a sample that held more than the rows laid.
+    const struct {
+        LONG rows, dataLength;
+    } cases[] = {{30, 128 * 30}, {1, 128 * 5 + 1}, {47, 128 * 48}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+        m_sink.LayFrame(c.dataLength, 64, c.rows, 128);
+        SetEvent(m_sink.Ready());
+        ASSERT_EQ(m_reader.WaitFrame(1000, nullptr, m_frame), S_OK) << Error();
+        EXPECT_TRUE(m_frame.cut);
+        EXPECT_EQ(m_frame.header.height, c.rows);
+        EXPECT_EQ(m_frame.header.dataLength, c.dataLength);
+        ASSERT_EQ(m_frame.Bytes(), 128u * c.rows);
+        for (size_t i = 0; i < m_frame.Bytes(); ++i) {
+            ASSERT_EQ(m_frame.pixels[i], static_cast<BYTE>(i * 7)) << i;
+        }
+    }
+}
+
 TEST_F(FrameReaderTest, AHeaderThatDoesNotFitIsRefusedBeforeAnyRowIsRead) {
     ASSERT_TRUE(m_sink.MakeRegion(12 + 128 * 48 + 16));
-    ASSERT_EQ(m_reader.OpenRegion(), S_OK) << m_reader.LastError();
+    ASSERT_EQ(m_reader.OpenRegion(), S_OK) << Error();
     const struct {
         const char* what;
         CFrameLayout layout;  // what the consumer handed to the sink
@@ -136,11 +164,16 @@ TEST_F(FrameReaderTest, AHeaderThatDoesNotFitIsRefusedBeforeAnyRowIsRead) {
         const char* message;
     } cases[] = {
         {"other width", {64, 48, 128}, 128 * 48, 80, 48, "describes 80x48 pixels"},
-        {"other height", {64, 48, 128}, 128 * 48, 64, 47, "describes 64x47 pixels"},
-        {"negative height", {64, -48, 128}, 128 * 48, 64, -48, "inconsistent with the mapping"},
+        {"more rows than the layout", {64, 48, 128}, 128 * 49, 64, 49, "describes 64x49 pixels"},
+        {"no rows", {64, 48, 128}, 128 * 48, 64, 0, "describes 64x0 pixels"},
+        {"negative height", {64, 48, 128}, 128 * 48, 64, -48, "describes 64x-48 pixels"},
         {"larger than the mapping", {640, 480, 1280}, 1280 * 480, 640, 480,
          "need 614412 bytes with the header, but the mapped region has"},
+        {"cut, still larger than the mapping", {640, 480, 1280}, 1280 * 400, 640, 400,
+         "need 512012 bytes with the header, but the mapped region has"},
         {"short sample", {64, 48, 128}, 128 * 48 - 1, 64, 48, "the sample held 6143 bytes"},
+        {"short sample of a cut frame", {64, 48, 128}, 128 * 20 - 1, 64, 20,
+         "the sample held 2559 bytes, less than the 2560 bytes of the 20 rows laid"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,7 +183,7 @@ TEST_F(FrameReaderTest, AHeaderThatDoesNotFitIsRefusedBeforeAnyRowIsRead) {
         SetEvent(m_sink.Ready());
         m_frame.pixels = nullptr;
         EXPECT_EQ(m_reader.WaitFrame(1000, nullptr, m_frame), kFrameHeaderMismatch);
-        EXPECT_NE(m_reader.LastError().find(c.message), std::string::npos) << m_reader.LastError();
+        EXPECT_TRUE(ErrorHolds(c.message)) << Error();
         EXPECT_EQ(m_frame.pixels, nullptr);
     }
 }
@@ -158,8 +191,48 @@ TEST_F(FrameReaderTest, AHeaderThatDoesNotFitIsRefusedBeforeAnyRowIsRead) {
 TEST_F(FrameReaderTest, NoAnnouncementEndsInATimeOut) {
     ASSERT_EQ(m_reader.RequestFrame(), S_OK);
     EXPECT_EQ(m_reader.WaitFrame(20, nullptr, m_frame), kFrameTimedOut);
-    EXPECT_NE(m_reader.LastError().find("time-out: no frame within 20 ms"), std::string::npos)
-        << m_reader.LastError();
+    EXPECT_TRUE(ErrorHolds("time-out: no frame within 20 ms")) << Error();
+}
+
+// The sink takes a request whose wait has ended, and answers it late.
+TEST_F(FrameReaderTest, ARetryAfterATimeOutTakesTheLateAnswerWithoutASecondRequest) {
+    ASSERT_TRUE(m_sink.MakeRegion(12 + 128 * 48 + 16));
+    ASSERT_EQ(m_reader.OpenRegion(), S_OK) << Error();
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    ASSERT_EQ(m_reader.WaitFrame(20, nullptr, m_frame), kFrameTimedOut);
+    ASSERT_EQ(WaitForSingleObject(m_sink.Start(), 0), WAIT_OBJECT_0);  // taken, being laid
+
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    // No second request: nothing may let the sink overwrite the frame.
+    EXPECT_EQ(WaitForSingleObject(m_sink.Start(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    m_sink.LayFrame(128 * 48, 64, 48, 128);
+    SetEvent(m_sink.Ready());
+    ASSERT_EQ(m_reader.WaitFrame(1000, nullptr, m_frame), S_OK) << Error();
+    EXPECT_EQ(m_frame.header.height, 48);
+    EXPECT_EQ(m_frame.pixels[5], static_cast<BYTE>(5 * 7));
+
+    // The next request is an ordinary one again.
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    EXPECT_EQ(WaitForSingleObject(m_sink.Start(), 0), WAIT_OBJECT_0);
+}
+
+TEST_F(FrameReaderTest, ARetryOfARequestTheSinkNeverTookAsksOnce) {
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    ASSERT_EQ(m_reader.WaitFrame(20, nullptr, m_frame), kFrameTimedOut);
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    EXPECT_EQ(WaitForSingleObject(m_sink.Start(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(m_sink.Start(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+TEST_F(FrameReaderTest, ATakenRequestWhoseAnswerNeverComesIsGivenUp) {
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    ASSERT_EQ(m_reader.WaitFrame(20, nullptr, m_frame), kFrameTimedOut);
+    ASSERT_EQ(WaitForSingleObject(m_sink.Start(), 0), WAIT_OBJECT_0);
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    ASSERT_EQ(m_reader.WaitFrame(20, nullptr, m_frame), kFrameTimedOut);
+    // A whole wait without the late answer: the next request asks anew.
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    EXPECT_EQ(WaitForSingleObject(m_sink.Start(), 0), WAIT_OBJECT_0);
 }
 
 TEST_F(FrameReaderTest, AnAnnouncementLeftFromAnEarlierRequestIsNotTheAnswer) {
@@ -184,8 +257,7 @@ TEST_F(FrameReaderTest, AWaitResumedAfterAnInterruptKeepsTheRequestsDeadline) {
     Sleep(60);
     // The deadline has passed: the wait ends at once and names the time-out asked for.
     EXPECT_EQ(m_reader.WaitFrame(40, nullptr, m_frame), kFrameTimedOut);
-    EXPECT_NE(m_reader.LastError().find("time-out: no frame within 40 ms"), std::string::npos)
-        << m_reader.LastError();
+    EXPECT_TRUE(ErrorHolds("time-out: no frame within 40 ms")) << Error();
     CloseHandle(interrupt);
 }
 

@@ -207,6 +207,7 @@ TEST(ViewMeter, FiguresComeEachHalfSecondForThatHalfSecond) {
 
     EXPECT_EQ(FormatViewTitle(640, 480, 29.94, 16.76), L"tavrin-grab: 640x480, 29.9 fps, latency 16.8 ms");
     EXPECT_EQ(FormatViewTitle(320, 240, 0.0, 0.0), L"tavrin-grab: 320x240");
+    EXPECT_EQ(FormatWaitingTitle(320, 240, 6.4), L"tavrin-grab: 320x240, waiting for frames\u2026 6 s");
 }
 
 TEST(LatencyStats, NearestRankPercentiles) {

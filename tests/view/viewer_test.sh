@@ -6,12 +6,13 @@
 # and the latency. Resized to another shape, the window must show the whole
 # picture scaled, with black bars beside it. Closing the window (Alt+F4) and
 # Ctrl+C (SIGINT) must each end the run with status 0 and leave no working
-# folder behind. The letterboxed screenshot is kept as SCREENSHOT.
+# folder behind. A source that stalls for longer than --timeout leaves the
+# window open, saying that it waits, and its next frames are shown. The letterboxed screenshot is kept as SCREENSHOT.
 # Usage: viewer_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE SCREENSHOT
 set -euo pipefail
 
 source_dir=$1 build=$2 program=$3 module=$4 screenshot=$5
-limit=${TAVRIN_VIEW_TEST_SECONDS:-150}
+limit=${TAVRIN_VIEW_TEST_SECONDS:-210}
 # The pattern's picture: 320x240, shown at first at its own size. Bars span
 # the rows above 150 in eight columns of 40 pixels; the marker band's middle
 # row is 187 (testpattern.cpp).
@@ -134,9 +135,10 @@ find_window() {
   [ -n "$window" ]
 }
 
+# start_viewer [OPTIONS]: the pattern at 30 fps, or as OPTIONS say
 start_viewer() {
   "$source_dir/scripts/wine-run.sh" "$view_tree" "$program" --module "$module" --view \
-    --size "${width}x${height}" --fps 30 >"$work/viewer.out" 2>&1 &
+    --size "${width}x${height}" --fps 30 "$@" >"$work/viewer.out" 2>&1 &
   viewer_pid=$!
   wait_for 60 find_window || fail "no viewer window within 60 s: $(cat "$work/viewer.out")"
   local size
@@ -268,3 +270,32 @@ wait_for 30 painted || fail "the second window never showed the bars"
 interrupt_viewer
 expect_clean_end "Ctrl+C"
 echo "viewer test: closing the window and Ctrl+C both end the run cleanly"
+
+# Third run: a source that stalls for longer than --timeout between frames
+# (one frame every 4 s, a time-out of 0.5 s). The window stays, its title says
+# that it waits and for how long, and each frame is shown when it comes.
+start_viewer --fps 0.25 --timeout 500
+waited=0
+waiting() {
+  kill -0 "$viewer_pid" 2>/dev/null || fail "the viewer ended on a stall: $(cat "$work/viewer.out")"
+  title=$(xdotool getwindowname "$window")
+  # The ellipsis after "frames" may reach X in another encoding.
+  [[ $title =~ ^tavrin-grab:\ ${width}x${height},\ waiting\ for\ frames[^0-9]*\ ([0-9]+)\ s$ ]] || return 1
+  waited=${BASH_REMATCH[1]}
+}
+# waited_at_least N: the title says it has waited N seconds or more
+waited_at_least() { waiting && [ "$waited" -ge "$1" ]; }
+showing() { ! waiting && painted; }
+wait_for 30 waited_at_least 2 || fail "no title that counts the wait up to 2 s: '$title'"
+echo "viewer test: stalled: '$title'"
+wait_for 30 showing || fail "no frame after the stall: title '$title', bars '$(bars first)'"
+stalled_marker=$(marker first)
+wait_for 30 waiting || fail "no waiting title at the second stall: '$title'"
+wait_for 30 showing || fail "no frame after the second stall: title '$title', bars '$(bars first)'"
+resumed_marker=$(marker first)
+[ "$resumed_marker" != "$stalled_marker" ] ||
+  fail "the marker stayed at x=$stalled_marker: the frame after the second stall is not new"
+echo "viewer test: frames come back after each stall; marker from x=$stalled_marker to x=$resumed_marker"
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers alt+F4
+expect_clean_end "closing the window after stalls"

@@ -117,8 +117,9 @@ void CRegistrationCheck::CheckClassKey() {
 }
 
 void CRegistrationCheck::CheckThreadingModel() {
-    if (m_threadingModel == "Both") {
-        Add(CheckVerdict::Passed, "threading model", "\"Both\"");
+    // COM compares the model's name without regard to case.
+    if (lstrcmpiA(m_threadingModel.c_str(), "Both") == 0) {
+        Add(CheckVerdict::Passed, "threading model", "\"" + m_threadingModel + "\"");
         return;
     }
     Add(CheckVerdict::Failed, "threading model",

@@ -2,10 +2,12 @@
 
 #include <amvideo.h>
 #include <uuids.h>
+#include <vfwmsgs.h>
 
 #include "channelnames.h"
 #include "channeltype.h"
 #include "errortext.h"
+#include "framewriter.h"
 #include "sinkconnection.h"
 #include "comptr.h"
 
@@ -28,6 +30,42 @@ bool FitsAnsiPath(const std::wstring& name) {
 
 bool SameLayout(const CFrameLayout& a, const CFrameLayout& b) {
     return a.width == b.width && a.height == b.height && a.rowBytes == b.rowBytes;
+}
+
+// Why the sink refused SetFileName, for the failures that have a reason of
+// their own; null for the others.
+const char* NameRefusalReason(HRESULT hr) {
+    static const struct {
+        HRESULT code;
+        const char* reason;
+    } kReasons[] = {
+        {HRESULT_FROM_WIN32(ERROR_BUSY),
+         "another sink holds this channel (ERROR_BUSY): a channel has one sink at a time; release "
+         "the other sink or name another channel"},
+        {VFW_E_TYPE_NOT_ACCEPTED,
+         "its pin is connected with a type of another row layout (VFW_E_TYPE_NOT_ACCEPTED): name a "
+         "format of the connected picture's width, or disconnect the pin first"},
+        {HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE),
+         "a view of the channel's region at its old, smaller size is still mapped "
+         "(ERROR_USER_MAPPED_FILE): a reader in another process must close its channel and attach "
+         "anew before the format grows"},
+    };
+    for (const auto& entry : kReasons) {
+        if (entry.code == hr) return entry.reason;
+    }
+    return nullptr;
+}
+
+// The bytes of the region the sink makes for type, by the sink's own rule; 0
+// for a type it does not take.
+DWORD RegionSizeFor(const AM_MEDIA_TYPE& type) {
+    CFrameWriter writer;
+    return writer.SetFrameFormat(&type) == S_OK ? writer.RegionSize() : 0;
+}
+
+// The base name in UTF-8: the channel name less the characters the sink cuts.
+std::string BaseNameOf(const std::wstring& channelName) {
+    return NarrowText(channelName.substr(0, channelName.size() - kChannelNameCut).c_str());
 }
 
 // The first type out proposes that has the named type's subtype and frames of
@@ -53,21 +91,11 @@ bool FindProposedType(IPin* out, const GUID& subtype, const CFrameLayout& layout
 
 }  // namespace
 
-HRESULT CFrameChannelClient::Fail(HRESULT hr, const std::string& message) {
-    m_error = message;
-    return hr;
-}
-
-HRESULT CFrameChannelClient::Check(HRESULT hr) {
-    if (hr != S_OK && hr != kFrameWaitInterrupted) m_error = m_reader.LastError();
-    return hr;
-}
-
 HRESULT CFrameChannelClient::Create() {
     Close();
     std::string error;
     HRESULT hr = m_folder.Create(L"tavrin-channel", error);
-    if (FAILED(hr)) return Fail(hr, error);
+    if (FAILED(hr)) return m_error.Fail(hr, error);
 
     std::wstring name = m_folder.Path();
     for (wchar_t& c : name) {
@@ -76,94 +104,104 @@ HRESULT CFrameChannelClient::Create() {
     name += kBackingFileName;
     if (!FitsAnsiPath(name)) {
         Close();
-        return Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
-                    "the channel path " + NarrowText(name.c_str()) +
-                        " does not fit 260 bytes of the ANSI code page; point TMP to a short "
-                        "folder whose name has only ANSI characters");
+        return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+                            "the channel path " + NarrowText(name.c_str()) +
+                                " does not fit 260 bytes of the ANSI code page; point TMP to a "
+                                "short folder whose name has only ANSI characters");
     }
-    const CAnsiString base = ChannelBaseName(name.c_str());
-    if (!base.Data()) {
-        Close();
-        return Fail(E_OUTOFMEMORY, "out of memory");
-    }
-    hr = m_reader.CreateEvents(base.Data());
+    hr = m_reader.CreateEvents(BaseNameOf(name));
     if (FAILED(hr)) {
-        const std::string readerError = m_reader.LastError();
         Close();
-        return Fail(hr, readerError);
+        return hr;
     }
     m_channelName = name;
     return S_OK;
 }
 
 HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& videoType) {
-    if (m_channelName.empty()) return Fail(E_UNEXPECTED, "the channel is not created yet");
+    if (m_channelName.empty()) return m_error.Fail(E_UNEXPECTED, "the channel is not created yet");
     if (videoType.formattype != FORMAT_VideoInfo || !videoType.pbFormat ||
         videoType.cbFormat < sizeof(VIDEOINFOHEADER)) {
-        return Fail(E_INVALIDARG, "the sink needs the video format as a VIDEOINFOHEADER, not " +
-                                      DescribeMediaType(videoType));
+        return m_error.Fail(E_INVALIDARG,
+                            "the sink needs the video format as a VIDEOINFOHEADER, not " +
+                                DescribeMediaType(videoType));
     }
     CInterfacePtr<IFileSinkFilter> fileSink;
     HRESULT hr = sink->QueryInterface(IID_IFileSinkFilter, fileSink.PPV());
     if (FAILED(hr)) {
-        return Fail(hr, "the filter is no Tavrin sink: it has no IFileSinkFilter (" +
-                            DescribeHResult(hr) + ")");
+        return m_error.Fail(hr, "the filter is no Tavrin sink: it has no IFileSinkFilter (" +
+                                    DescribeHResult(hr) + ")");
     }
+    const CFrameLayout layout =
+        FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(videoType.pbFormat));
+    // Our view would keep the old section alive at its old size, and the sink
+    // cannot open a larger region over it; frames of another layout want a
+    // new view in any case.
+    if (m_reader.RegionOpen() && (!SameLayout(layout, m_reader.Layout()) ||
+                                  RegionSizeFor(videoType) > m_reader.RegionSize())) {
+        m_reader.CloseRegion();
+    }
+
     const std::string shown = NarrowText(m_channelName.c_str());
     hr = fileSink->SetFileName(m_channelName.c_str(), &videoType);
     // The sink returns the Win32 codes 123 and 206 bare, as positive values
     // that FAILED does not catch; anything but S_OK is a refusal.
     if (hr == ERROR_INVALID_NAME) {
-        return Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
-                    "the sink refused the channel name " + shown +
-                        " with 123 (ERROR_INVALID_NAME): it found no usable path of at most 260 "
-                        "ANSI bytes in it");
+        return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+                            "the sink refused the channel name " + shown +
+                                " with 123 (ERROR_INVALID_NAME): it found no usable path of at most "
+                                "260 ANSI bytes in it");
     }
     if (hr == ERROR_FILENAME_EXCED_RANGE) {
-        return Fail(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
-                    "the sink refused the channel name " + shown +
-                        " with 206 (ERROR_FILENAME_EXCED_RANGE): it is longer than 260 characters");
+        return m_error.Fail(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
+                            "the sink refused the channel name " + shown +
+                                " with 206 (ERROR_FILENAME_EXCED_RANGE): it is longer than 260 "
+                                "characters");
+    }
+    if (const char* reason = NameRefusalReason(hr)) {
+        return m_error.Fail(hr, "the sink refused the channel name " + shown + " and its format: " +
+                                    reason);
     }
     if (FAILED(hr)) {
-        return Fail(hr, "the sink could not create its backing file " + shown + ": " +
-                            DescribeHResult(hr));
+        return m_error.Fail(hr, "the sink could not create its backing file " + shown + ": " +
+                                    DescribeHResult(hr));
     }
     if (hr != S_OK) {
-        return Fail(E_UNEXPECTED, FormatText("the sink answered SetFileName with the unexpected "
-                                             "result %ld",
-                                             static_cast<long>(hr)));
+        return m_error.Fail(E_UNEXPECTED, FormatText("the sink answered SetFileName with the "
+                                                     "unexpected result %ld",
+                                                     static_cast<long>(hr)));
     }
-    if (FAILED(m_type.Set(videoType))) return Fail(E_OUTOFMEMORY, "out of memory");
-    m_reader.SetLayout(FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(videoType.pbFormat)));
+    if (FAILED(m_type.Set(videoType))) return m_error.FailFixed(E_OUTOFMEMORY, "out of memory");
+    m_reader.SetLayout(layout);
     return S_OK;
 }
 
 HRESULT CFrameChannelClient::ConnectSink(IUnknown* sink, IUnknown* sourcePin) {
-    if (!m_type.IsValid()) return Fail(E_UNEXPECTED, "the channel is not named yet");
+    if (!m_type.IsValid()) return m_error.Fail(E_UNEXPECTED, "the channel is not named yet");
     CInterfacePtr<IBaseFilter> filter;
     HRESULT hr = sink->QueryInterface(IID_IBaseFilter, filter.PPV());
-    if (FAILED(hr)) return Fail(hr, "the sink is no filter: " + DescribeHResult(hr));
+    if (FAILED(hr)) return m_error.Fail(hr, "the sink is no filter: " + DescribeHResult(hr));
     CInterfacePtr<IPin> out;
     hr = sourcePin->QueryInterface(IID_IPin, out.PPV());
-    if (FAILED(hr)) return Fail(hr, "the source pin is no pin: " + DescribeHResult(hr));
+    if (FAILED(hr)) return m_error.Fail(hr, "the source pin is no pin: " + DescribeHResult(hr));
     FILTER_INFO info = {};
     hr = filter->QueryFilterInfo(&info);
     CInterfacePtr<IFilterGraph> graph(SUCCEEDED(hr) ? info.pGraph : nullptr);
     if (FAILED(hr) || !graph) {
-        return Fail(FAILED(hr) ? hr : E_UNEXPECTED,
-                    "the sink is in no filter graph: add it to the graph first");
+        return m_error.Fail(FAILED(hr) ? hr : E_UNEXPECTED,
+                            "the sink is in no filter graph: add it to the graph first");
     }
     CMediaType proposed;
     const bool useProposed = FindProposedType(out.Get(), m_type.subtype, m_reader.Layout(), proposed);
     std::string error;
     hr = ConnectToSink(graph.Get(), out.Get(), filter.Get(), useProposed ? proposed : m_type, error);
-    return FAILED(hr) ? Fail(hr, error) : S_OK;
+    return FAILED(hr) ? m_error.Fail(hr, error) : S_OK;
 }
 
-HRESULT CFrameChannelClient::Attach(const char* baseName, const CFrameLayout& layout) {
+HRESULT CFrameChannelClient::Attach(const std::string& baseName, const CFrameLayout& layout) {
     Close();
     const HRESULT hr = m_reader.OpenEvents(baseName);
-    if (FAILED(hr)) return Fail(hr, m_reader.LastError());
+    if (FAILED(hr)) return hr;
     m_reader.SetLayout(layout);
     return S_OK;
 }

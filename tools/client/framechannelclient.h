@@ -26,13 +26,15 @@
 
 #include <string>
 
+#include "channelerror.h"
 #include "framereader.h"
 #include "mediatype.h"
 #include "workingfolder.h"
 
 class CFrameChannelClient {
 public:
-    CFrameChannelClient() = default;
+    // Failures are written to error, which must outlive the client.
+    explicit CFrameChannelClient(CChannelError& error) : m_error(error), m_reader(error) {}
     ~CFrameChannelClient() { Close(); }
     CFrameChannelClient(const CFrameChannelClient&) = delete;
     CFrameChannelClient& operator=(const CFrameChannelClient&) = delete;
@@ -44,6 +46,10 @@ public:
     // Names the channel on the sink and hands it the video format, which must
     // carry a VIDEOINFOHEADER (FORMAT_VideoInfo). The sink's bare results 123
     // and 206 are failures here, returned as HRESULTs of those Win32 codes.
+    // A format of another layout than the mapped view's, or one whose region
+    // is larger than the view, first unmaps the view: the sink cannot make a
+    // larger region while a view keeps the old section alive. OpenRegion then
+    // maps anew once the graph is paused or runs.
     HRESULT NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& videoType);
 
     // Connects sourcePin (an IPin) directly to the sink's pin "Input": with
@@ -53,35 +59,34 @@ public:
     HRESULT ConnectSink(IUnknown* sink, IUnknown* sourcePin);
 
     // In another process than the one that named the channel: opens the
-    // events of the channel baseName, whose frames have layout.
-    HRESULT Attach(const char* baseName, const CFrameLayout& layout);
+    // events of the channel baseName (UTF-8, see BaseName), whose frames have
+    // layout.
+    HRESULT Attach(const std::string& baseName, const CFrameLayout& layout);
 
     // Once the graph is paused or running: maps the sink's region.
-    HRESULT OpenRegion() { return Check(m_reader.OpenRegion()); }
-    HRESULT RequestFrame() { return Check(m_reader.RequestFrame()); }
-    // See CFrameReader::WaitFrame.
+    HRESULT OpenRegion() { return m_reader.OpenRegion(); }
+    // See CFrameReader::RequestFrame and WaitFrame.
+    HRESULT RequestFrame() { return m_reader.RequestFrame(); }
     HRESULT WaitFrame(DWORD timeoutMs, HANDLE interrupt, CVideoFrame& frame) {
-        return Check(m_reader.WaitFrame(timeoutMs, interrupt, frame));
+        return m_reader.WaitFrame(timeoutMs, interrupt, frame);
     }
 
     // Closes the events and the view and removes the working folder with the
     // backing file in it. Release the sink first: it holds the file while it lives.
     void Close();
 
-    // The name handed to SetFileName, and its base name for the kernel objects.
+    // The name handed to SetFileName, and its base name in UTF-8: the name
+    // less its last four characters, from whose ANSI form the kernel objects'
+    // names are made.
     const std::wstring& ChannelName() const { return m_channelName; }
     const std::string& BaseName() const { return m_reader.BaseName(); }
     const CFrameLayout& Layout() const { return m_reader.Layout(); }
     CFrameReader& Reader() { return m_reader; }
-    const std::string& LastError() const { return m_error; }
 
 private:
-    HRESULT Fail(HRESULT hr, const std::string& message);
-    HRESULT Check(HRESULT hr);
-
+    CChannelError& m_error;
     CWorkingFolder m_folder;
     std::wstring m_channelName;
     CMediaType m_type;  // as named, for the connection
     CFrameReader m_reader;
-    std::string m_error;
 };

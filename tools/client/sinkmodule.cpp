@@ -17,10 +17,7 @@ const char kClassText[] = "{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}";
 
 CSinkModule::~CSinkModule() { Unload(); }
 
-HRESULT CSinkModule::Fail(HRESULT hr, const std::string& message) {
-    m_error = message;
-    return hr;
-}
+HRESULT CSinkModule::Fail(HRESULT hr, const std::string& message) { return m_error.Fail(hr, message); }
 
 HRESULT CSinkModule::Load(const wchar_t* path) {
     Unload();

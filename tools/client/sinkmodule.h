@@ -7,13 +7,16 @@
 
 #include <string>
 
+#include "channelerror.h"
+
 // {6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}: the sink's class, as the module
 // registers it.
 extern const CLSID CLSID_TavrinSink;
 
 class CSinkModule {
 public:
-    CSinkModule() = default;
+    // Failures are written to error, which must outlive the module.
+    explicit CSinkModule(CChannelError& error) : m_error(error) {}
     // Frees a loaded module once it reports that no object of it is alive.
     ~CSinkModule();
     CSinkModule(const CSinkModule&) = delete;
@@ -31,13 +34,11 @@ public:
     // must be released first.
     void Unload();
 
-    const std::string& LastError() const { return m_error; }
-
 private:
     HRESULT Fail(HRESULT hr, const std::string& message);
 
+    CChannelError& m_error;
     HMODULE m_module = nullptr;
     std::string m_path;
     IClassFactory* m_factory = nullptr;  // referenced while the module is loaded
-    std::string m_error;
 };

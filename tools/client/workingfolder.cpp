@@ -9,7 +9,14 @@ volatile LONG g_folderCounter = 0;
 }  // namespace
 
 HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
-    Remove();
+    // A folder that cannot go yet is kept, not forgotten, so that a later
+    // Remove (or the destructor) still takes it away.
+    if (!Remove()) {
+        const DWORD code = GetLastError();
+        error = "cannot remove the previous working folder " + NarrowText(m_path.c_str()) + ": " +
+                DescribeWin32Error(code) + "; release the sink that still holds its file first";
+        return code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(code) : E_FAIL;
+    }
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = GetTempPathW(ARRAYSIZE(temp), temp);
     if (length == 0 || length >= ARRAYSIZE(temp)) {

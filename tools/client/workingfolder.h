@@ -15,13 +15,16 @@ public:
 
     // Makes a new folder in the user's temp folder, named after prefix, the
     // process id and a counter, so that concurrent users never share one.
+    // The previous folder is removed first; when it cannot be, Create fails
+    // and Path() still names it.
     HRESULT Create(const wchar_t* prefix, std::string& error);
 
     // The folder's full path without a trailing separator; empty while none.
     const std::wstring& Path() const { return m_path; }
 
     // Deletes the files in the folder, then the folder. A file that another
-    // process still holds open keeps the folder alive; false then.
+    // process still holds open keeps the folder alive; false then, with the
+    // reason as the last error, and Path() still names it.
     bool Remove();
 
 private:

@@ -1,6 +1,9 @@
 #include "consumerstate.h"
 
+#include <vfwmsgs.h>
+
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -13,7 +16,7 @@
 static_assert(offsetof(TavrinFrame, width) == 4 && offsetof(TavrinFrame, dataLength) == 16 &&
                   offsetof(TavrinFrame, latencyUs) == 20 &&
                   offsetof(TavrinFrame, frameCounter) == 24 && offsetof(TavrinFrame, pixels) == 32 &&
-                  sizeof(TavrinFrame) == 40,
+                  offsetof(TavrinFrame, flags) == TAVRIN_FRAME_SIZE_1_0 && sizeof(TavrinFrame) == 48,
               "TavrinFrame keeps its offsets");
 static_assert(sizeof(TavrinLayout) == 16 && offsetof(TavrinLayout, rowBytes) == 12,
               "TavrinLayout keeps its offsets");
@@ -45,30 +48,22 @@ constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
 }  // namespace
 
-TavrinStatus CConsumerState::Fail(TavrinStatus status, const std::string& message) {
-    m_error = message;
-    return status;
-}
-
-TavrinStatus CConsumerState::Refuse(TavrinStatus status, const std::string& message) {
-    return Fail(status, message);
-}
-
 TavrinStatus CConsumerState::CreateSink(const char* modulePath, IUnknown** sink) {
     *sink = nullptr;
     if (modulePath) {
         const HRESULT hr = m_module.Load(WidenText(modulePath).c_str());
-        if (FAILED(hr)) return Fail(StatusOf(hr, TAVRIN_E_MODULE), m_module.LastError());
+        if (FAILED(hr)) return StatusOf(hr, TAVRIN_E_MODULE);
     }
     CInterfacePtr<IBaseFilter> filter;
     HRESULT hr = m_module.CreateFilter(&filter);
     if (FAILED(hr)) {
-        return Fail(StatusOf(hr, modulePath ? TAVRIN_E_MODULE : TAVRIN_E_SYSTEM,
-                             {{REGDB_E_CLASSNOTREG, TAVRIN_E_NOT_REGISTERED}}),
-                    m_module.LastError());
+        return StatusOf(hr, modulePath ? TAVRIN_E_MODULE : TAVRIN_E_SYSTEM,
+                        {{REGDB_E_CLASSNOTREG, TAVRIN_E_NOT_REGISTERED}});
     }
     hr = filter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(sink));
-    if (FAILED(hr)) return Fail(TAVRIN_E_SINK, "the sink has no IUnknown: " + DescribeHResult(hr));
+    if (FAILED(hr)) {
+        return m_error.Fail(TAVRIN_E_SINK, "the sink has no IUnknown: " + DescribeHResult(hr));
+    }
     return TAVRIN_OK;
 }
 
@@ -76,9 +71,8 @@ TavrinStatus CConsumerState::Create() {
     Close();
     const HRESULT hr = m_client.Create();
     if (FAILED(hr)) {
-        return Fail(StatusOf(hr, TAVRIN_E_SYSTEM,
-                             {{HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), TAVRIN_E_IN_USE}}),
-                    m_client.LastError());
+        return StatusOf(hr, TAVRIN_E_SYSTEM,
+                        {{HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), TAVRIN_E_IN_USE}});
     }
     m_channelName = NarrowText(m_client.ChannelName().c_str());
     m_open = true;
@@ -87,29 +81,28 @@ TavrinStatus CConsumerState::Create() {
 
 TavrinStatus CConsumerState::Name(IUnknown* sink, const void* videoInfo, ULONG bytes) {
     if (m_client.ChannelName().empty()) {
-        return Fail(TAVRIN_E_STATE, "the channel is not created: call TavrinCreateChannel first");
+        return m_error.Fail(TAVRIN_E_STATE,
+                            "the channel is not created: call TavrinCreateChannel first");
     }
     CMediaType type;
     std::string error;
     HRESULT hr = MakeChannelMediaType(videoInfo, bytes, type, error);
-    if (FAILED(hr)) return Fail(StatusOf(hr, TAVRIN_E_ARGUMENT), error);
+    if (FAILED(hr)) return m_error.Fail(StatusOf(hr, TAVRIN_E_ARGUMENT), error);
     hr = m_client.NameChannel(sink, type);
     if (FAILED(hr)) {
         // The channel is created, so E_UNEXPECTED is an unexpected answer of the sink.
-        return Fail(StatusOf(hr, TAVRIN_E_NAME_REFUSED,
-                             {{E_NOINTERFACE, TAVRIN_E_SINK}, {E_UNEXPECTED, TAVRIN_E_NAME_REFUSED}}),
-                    m_client.LastError());
+        return StatusOf(hr, TAVRIN_E_NAME_REFUSED,
+                        {{E_NOINTERFACE, TAVRIN_E_SINK},
+                         {E_UNEXPECTED, TAVRIN_E_NAME_REFUSED},
+                         {HRESULT_FROM_WIN32(ERROR_BUSY), TAVRIN_E_IN_USE},
+                         {VFW_E_TYPE_NOT_ACCEPTED, TAVRIN_E_TYPE_REFUSED}});
     }
     return TAVRIN_OK;
 }
 
 TavrinStatus CConsumerState::Connect(IUnknown* sink, IUnknown* sourcePin) {
     const HRESULT hr = m_client.ConnectSink(sink, sourcePin);
-    if (FAILED(hr)) {
-        const TavrinStatus status =
-            IsTypeRefusal(hr) ? TAVRIN_E_TYPE_REFUSED : StatusOf(hr, TAVRIN_E_SINK);
-        return Fail(status, m_client.LastError());
-    }
+    if (FAILED(hr)) return IsTypeRefusal(hr) ? TAVRIN_E_TYPE_REFUSED : StatusOf(hr, TAVRIN_E_SINK);
     return TAVRIN_OK;
 }
 
@@ -120,32 +113,26 @@ TavrinStatus CConsumerState::Attach(const char* baseName, const TavrinLayout& la
     shape.height = layout.height;
     shape.rowBytes = layout.rowBytes;
     const HRESULT hr = m_client.Attach(baseName, shape);
-    if (FAILED(hr)) {
-        return Fail(StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_CHANNEL}}),
-                    m_client.LastError());
-    }
+    if (FAILED(hr)) return StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_CHANNEL}});
     m_open = true;
     return TAVRIN_OK;
 }
 
 TavrinStatus CConsumerState::OpenRegion() {
     if (!m_open) {
-        return Fail(TAVRIN_E_STATE,
-                    "the channel is neither created nor attached: call TavrinCreateChannel or "
-                    "TavrinAttachChannel first");
+        return m_error.Fail(TAVRIN_E_STATE,
+                            "the channel is neither created nor attached: call TavrinCreateChannel "
+                            "or TavrinAttachChannel first");
     }
     const HRESULT hr = m_client.OpenRegion();
-    if (FAILED(hr)) {
-        return Fail(StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_MAPPING}}),
-                    m_client.LastError());
-    }
+    if (FAILED(hr)) return StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_MAPPING}});
     return TAVRIN_OK;
 }
 
 TavrinStatus CConsumerState::RequestFrame() {
     QueryPerformanceCounter(&m_requested);
     const HRESULT hr = m_client.RequestFrame();
-    if (FAILED(hr)) return Fail(StatusOf(hr, TAVRIN_E_SYSTEM), m_client.LastError());
+    if (FAILED(hr)) return StatusOf(hr, TAVRIN_E_SYSTEM);
     return TAVRIN_OK;
 }
 
@@ -153,20 +140,26 @@ TavrinStatus CConsumerState::WaitFrame(DWORD timeoutMs, HANDLE interrupt, Tavrin
     CVideoFrame found;
     const HRESULT hr = m_client.WaitFrame(timeoutMs, interrupt, found);
     if (hr == kFrameWaitInterrupted) return TAVRIN_INTERRUPTED;
-    if (FAILED(hr)) return Fail(StatusOf(hr, TAVRIN_E_SYSTEM), m_client.LastError());
+    if (FAILED(hr)) return StatusOf(hr, TAVRIN_E_SYSTEM);
     LARGE_INTEGER now, frequency;
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
     const unsigned long long micros =
         static_cast<unsigned long long>(now.QuadPart - m_requested.QuadPart) * 1000000ULL /
         static_cast<unsigned long long>(frequency.QuadPart);
-    frame.width = found.header.width;
-    frame.height = found.header.height;
-    frame.rowBytes = found.rowBytes;
-    frame.dataLength = found.header.dataLength;
-    frame.latencyUs = micros > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<uint32_t>(micros);
-    frame.frameCounter = ++m_frames;
-    frame.pixels = found.pixels;
+    TavrinFrame filled = {};
+    filled.structSize = frame.structSize;
+    filled.width = found.header.width;
+    filled.height = found.header.height;
+    filled.rowBytes = found.rowBytes;
+    filled.dataLength = found.header.dataLength;
+    filled.latencyUs = micros > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<uint32_t>(micros);
+    filled.frameCounter = ++m_frames;
+    filled.pixels = found.pixels;
+    filled.flags = found.cut ? TAVRIN_FRAME_CUT : 0;
+    // A caller built against an earlier header gets the fields its struct has.
+    std::memcpy(&frame, &filled, frame.structSize >= sizeof(TavrinFrame) ? sizeof(TavrinFrame)
+                                                                         : TAVRIN_FRAME_SIZE_1_0);
     return TAVRIN_OK;
 }
 

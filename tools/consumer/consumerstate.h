@@ -6,13 +6,14 @@
 
 #include <string>
 
+#include "channelerror.h"
 #include "framechannelclient.h"
 #include "sinkmodule.h"
 #include "tavrinconsumer.h"
 
 class CConsumerState {
 public:
-    CConsumerState() = default;
+    CConsumerState() : m_module(m_error), m_client(m_error) {}
     CConsumerState(const CConsumerState&) = delete;
     CConsumerState& operator=(const CConsumerState&) = delete;
 
@@ -27,22 +28,25 @@ public:
     void Close();
 
     // A call refused before it reached the channel.
-    TavrinStatus Refuse(TavrinStatus status, const std::string& message);
+    TavrinStatus Refuse(TavrinStatus status, const char* message) {
+        return m_error.Fail(status, message);
+    }
+    // The channel's one error store: every part writes its failures there.
+    CChannelError& Error() { return m_error; }
 
-    const std::string& LastError() const { return m_error; }
-    const std::string& BaseName() const { return m_client.BaseName(); }
-    const std::string& ChannelName() const { return m_channelName; }
+    const char* LastError() const { return m_error.Text(); }
+    const char* BaseName() const { return m_client.BaseName().c_str(); }
+    const char* ChannelName() const { return m_channelName.c_str(); }
     TavrinLayout Layout() const;
 
 private:
-    TavrinStatus Fail(TavrinStatus status, const std::string& message);
-
-    // Declared first, so the channel goes before the module its sink came from.
+    // First, as the parts below write to it; the channel goes before the
+    // module its sink came from.
+    CChannelError m_error;
     CSinkModule m_module;
     CFrameChannelClient m_client;
     bool m_open = false;  // created or attached
     std::string m_channelName;
     unsigned long long m_frames = 0;
     LARGE_INTEGER m_requested = {};
-    std::string m_error;
 };

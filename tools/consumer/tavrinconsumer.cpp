@@ -1,5 +1,6 @@
 // The exported C functions: argument checks, then the channel's own work.
-// No exception leaves them: running out of memory inside is TAVRIN_E_MEMORY.
+// No exception leaves them: running out of memory inside is TAVRIN_E_MEMORY,
+// any other exception TAVRIN_E_SYSTEM.
 #include "tavrinconsumer.h"
 
 #include <new>
@@ -14,20 +15,26 @@ const CConsumerState* StateOf(const TavrinChannel* channel) {
     return reinterpret_cast<const CConsumerState*>(channel);
 }
 
+// Runs work for state; an exception ends here, with a text that needs no
+// allocation, so that nothing unwinds into the caller.
 template <class Work>
-TavrinStatus Guarded(Work work) {
+TavrinStatus Guarded(CConsumerState& state, Work work) {
     try {
         return work();
     } catch (const std::bad_alloc&) {
-        return TAVRIN_E_MEMORY;
+        return state.Error().FailFixed(TAVRIN_E_MEMORY, "out of memory");
+    } catch (...) {
+        return state.Error().FailFixed(TAVRIN_E_SYSTEM,
+                                       "an unexpected exception inside the consumer library; the "
+                                       "channel may be half made: close it and start again");
     }
 }
 
 // Hands out text that lives as long as the channel's next call leaves it.
 TavrinStatus GiveText(const TavrinChannel* channel, const char** text,
-                      const std::string& (CConsumerState::*which)() const) {
+                      const char* (CConsumerState::*which)() const) {
     if (!channel || !text) return TAVRIN_E_ARGUMENT;
-    *text = (StateOf(channel)->*which)().c_str();
+    *text = (StateOf(channel)->*which)();
     return TAVRIN_OK;
 }
 
@@ -50,7 +57,7 @@ TavrinStatus TAVRIN_CALL TavrinNewChannel(TavrinChannel** channel) {
 TavrinStatus TAVRIN_CALL TavrinFreeChannel(TavrinChannel* channel) {
     CConsumerState* state = StateOf(channel);
     if (!state) return TAVRIN_OK;
-    const TavrinStatus status = Guarded([&] {
+    const TavrinStatus status = Guarded(*state, [&] {
         state->Close();
         return TAVRIN_OK;
     });
@@ -66,7 +73,7 @@ TavrinStatus TAVRIN_CALL TavrinCreateSink(TavrinChannel* channel, const char* mo
                                          IUnknown** sink) {
     if (!channel) return TAVRIN_E_ARGUMENT;
     CConsumerState& state = *StateOf(channel);
-    return Guarded([&] {
+    return Guarded(state, [&] {
         if (!sink) return state.Refuse(TAVRIN_E_ARGUMENT, "TavrinCreateSink: sink is null");
         return state.CreateSink(modulePath, sink);
     });
@@ -74,14 +81,15 @@ TavrinStatus TAVRIN_CALL TavrinCreateSink(TavrinChannel* channel, const char* mo
 
 TavrinStatus TAVRIN_CALL TavrinCreateChannel(TavrinChannel* channel) {
     if (!channel) return TAVRIN_E_ARGUMENT;
-    return Guarded([&] { return StateOf(channel)->Create(); });
+    CConsumerState& state = *StateOf(channel);
+    return Guarded(state, [&] { return state.Create(); });
 }
 
 TavrinStatus TAVRIN_CALL TavrinNameChannel(TavrinChannel* channel, IUnknown* sink,
                                           const TavrinVideoFormat* format) {
     if (!channel) return TAVRIN_E_ARGUMENT;
     CConsumerState& state = *StateOf(channel);
-    return Guarded([&] {
+    return Guarded(state, [&] {
         if (!sink) return state.Refuse(TAVRIN_E_ARGUMENT, "TavrinNameChannel: sink is null");
         if (!format || format->structSize < sizeof(TavrinVideoFormat)) {
             return state.Refuse(TAVRIN_E_ARGUMENT,
@@ -101,7 +109,7 @@ TavrinStatus TAVRIN_CALL TavrinNameChannelVideoInfo(TavrinChannel* channel, IUnk
                                                    uint32_t videoInfoBytes) {
     if (!channel) return TAVRIN_E_ARGUMENT;
     CConsumerState& state = *StateOf(channel);
-    return Guarded([&] {
+    return Guarded(state, [&] {
         if (!sink) return state.Refuse(TAVRIN_E_ARGUMENT, "TavrinNameChannelVideoInfo: sink is null");
         return state.Name(sink, videoInfoHeader, videoInfoBytes);
     });
@@ -111,7 +119,7 @@ TavrinStatus TAVRIN_CALL TavrinConnectSink(TavrinChannel* channel, IUnknown* sin
                                           IUnknown* sourcePin) {
     if (!channel) return TAVRIN_E_ARGUMENT;
     CConsumerState& state = *StateOf(channel);
-    return Guarded([&] {
+    return Guarded(state, [&] {
         if (!sink || !sourcePin) {
             return state.Refuse(TAVRIN_E_ARGUMENT, "TavrinConnectSink: sink or sourcePin is null");
         }
@@ -123,7 +131,7 @@ TavrinStatus TAVRIN_CALL TavrinAttachChannel(TavrinChannel* channel, const char*
                                             const TavrinLayout* layout) {
     if (!channel) return TAVRIN_E_ARGUMENT;
     CConsumerState& state = *StateOf(channel);
-    return Guarded([&] {
+    return Guarded(state, [&] {
         if (!baseName || !*baseName) {
             return state.Refuse(TAVRIN_E_ARGUMENT, "TavrinAttachChannel: baseName is empty");
         }
@@ -141,20 +149,22 @@ TavrinStatus TAVRIN_CALL TavrinAttachChannel(TavrinChannel* channel, const char*
 
 TavrinStatus TAVRIN_CALL TavrinOpenRegion(TavrinChannel* channel) {
     if (!channel) return TAVRIN_E_ARGUMENT;
-    return Guarded([&] { return StateOf(channel)->OpenRegion(); });
+    CConsumerState& state = *StateOf(channel);
+    return Guarded(state, [&] { return state.OpenRegion(); });
 }
 
 TavrinStatus TAVRIN_CALL TavrinRequestFrame(TavrinChannel* channel) {
     if (!channel) return TAVRIN_E_ARGUMENT;
-    return Guarded([&] { return StateOf(channel)->RequestFrame(); });
+    CConsumerState& state = *StateOf(channel);
+    return Guarded(state, [&] { return state.RequestFrame(); });
 }
 
 TavrinStatus TAVRIN_CALL TavrinWaitFrame(TavrinChannel* channel, uint32_t timeoutMs,
                                         void* interruptEvent, TavrinFrame* frame) {
     if (!channel) return TAVRIN_E_ARGUMENT;
     CConsumerState& state = *StateOf(channel);
-    return Guarded([&] {
-        if (!frame || frame->structSize < sizeof(TavrinFrame)) {
+    return Guarded(state, [&] {
+        if (!frame || frame->structSize < TAVRIN_FRAME_SIZE_1_0) {
             return state.Refuse(TAVRIN_E_ARGUMENT,
                                 "TavrinWaitFrame: frame is null or its structSize is too small");
         }
@@ -179,8 +189,9 @@ TavrinStatus TAVRIN_CALL TavrinGetLayout(const TavrinChannel* channel, TavrinLay
 
 TavrinStatus TAVRIN_CALL TavrinCloseChannel(TavrinChannel* channel) {
     if (!channel) return TAVRIN_E_ARGUMENT;
-    return Guarded([&] {
-        StateOf(channel)->Close();
+    CConsumerState& state = *StateOf(channel);
+    return Guarded(state, [&] {
+        state.Close();
         return TAVRIN_OK;
     });
 }

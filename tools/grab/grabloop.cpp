@@ -40,24 +40,32 @@ HRESULT PauseServing(CGrabHooks& hooks, DWORD milliseconds, std::string& error) 
     }
 }
 
-HRESULT FetchFrame(TavrinChannel* channel, CGrabHooks& hooks, unsigned long index, DWORD timeoutMs,
-                   TavrinFrame& frame, std::string& error) {
+HRESULT RequestFrame(TavrinChannel* channel, CGrabHooks& hooks, unsigned long index, std::string& error) {
     if (TavrinRequestFrame(channel) != TAVRIN_OK) {
         error = ChannelError(channel);
         return E_FAIL;
     }
-    const HRESULT hr = hooks.AfterRequest(index, error);
-    if (FAILED(hr)) return hr;
+    return hooks.AfterRequest(index, error);
+}
+
+HRESULT AwaitFrame(TavrinChannel* channel, CGrabHooks& hooks, DWORD timeoutMs, TavrinFrame& frame,
+                   std::string& error) {
     for (;;) {
         const TavrinStatus status = TavrinWaitFrame(channel, timeoutMs, hooks.InterruptHandle(), &frame);
         if (status == TAVRIN_OK) return S_OK;
         if (status != TAVRIN_INTERRUPTED) {
             error = ChannelError(channel);
-            return E_FAIL;
+            return status == TAVRIN_E_TIMEOUT ? kFrameTimedOut : E_FAIL;
         }
         const HRESULT served = hooks.OnInterrupt(error);
         if (FAILED(served)) return served;
     }
+}
+
+HRESULT FetchFrame(TavrinChannel* channel, CGrabHooks& hooks, unsigned long index, DWORD timeoutMs,
+                   TavrinFrame& frame, std::string& error) {
+    const HRESULT hr = RequestFrame(channel, hooks, index, error);
+    return FAILED(hr) ? hr : AwaitFrame(channel, hooks, timeoutMs, frame, error);
 }
 
 HRESULT CGrabLoop::Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error) {

@@ -23,12 +23,19 @@ public:
     virtual HRESULT OnInterrupt(std::string& error) = 0;
 };
 
-// The two waits of every frame loop, which serve the hooks' interrupt while
-// they last: a pause of milliseconds between frames, and the next frame,
-// requested with its index (from 0) and waited for up to timeoutMs, into frame.
+// The waits of every frame loop, which serve the hooks' interrupt while they
+// last: a pause of milliseconds between frames, and the next frame, requested
+// with its index (from 0) and waited for up to timeoutMs, into frame.
 HRESULT PauseServing(CGrabHooks& hooks, DWORD milliseconds, std::string& error);
 HRESULT FetchFrame(TavrinChannel* channel, CGrabHooks& hooks, unsigned long index, DWORD timeoutMs,
                    TavrinFrame& frame, std::string& error);
+// FetchFrame's two halves, for a loop that asks again after a time-out
+// without letting the source go on once more: the request with AfterRequest,
+// and the wait, which returns kFrameTimedOut when no frame came in time.
+HRESULT RequestFrame(TavrinChannel* channel, CGrabHooks& hooks, unsigned long index, std::string& error);
+HRESULT AwaitFrame(TavrinChannel* channel, CGrabHooks& hooks, DWORD timeoutMs, TavrinFrame& frame,
+                   std::string& error);
+constexpr HRESULT kFrameTimedOut = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 
 struct CGrabResult {
     unsigned long frames = 0;   // frames written
@@ -56,7 +63,7 @@ private:
     TavrinChannel* m_channel;
     const COutputFolder& m_output;
     CGrabHooks& m_hooks;
-    TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr};
+    TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr, 0};
     std::vector<BYTE> m_rgb;
     CGrabResult m_result;
     bool m_progressShown = false;

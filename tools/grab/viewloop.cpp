@@ -51,13 +51,12 @@ HRESULT CViewLoop::Run(unsigned long frames, bool hold, DWORD everyMs, DWORD tim
         error = "the filter graph takes no events: " + DescribeHResult(hr);
         return hr;
     }
-    TavrinLayout layout = {sizeof(TavrinLayout), 0, 0, 0};
-    if (TavrinGetLayout(m_channel, &layout) != TAVRIN_OK) {
+    if (TavrinGetLayout(m_channel, &m_layout) != TAVRIN_OK) {
         error = ChannelError(m_channel);
         return E_FAIL;
     }
-    const std::wstring title = FormatViewTitle(layout.width, layout.height, 0.0, 0.0);
-    hr = m_window.Open(title, layout.width, layout.height, *this, error);
+    const std::wstring title = FormatViewTitle(m_layout.width, m_layout.height, 0.0, 0.0);
+    hr = m_window.Open(title, m_layout.width, m_layout.height, *this, error);
     if (FAILED(hr)) return hr;
 
     const double start = Now();
@@ -83,22 +82,49 @@ HRESULT CViewLoop::Run(unsigned long frames, bool hold, DWORD everyMs, DWORD tim
 
 HRESULT CViewLoop::ShowFrames(unsigned long frames, DWORD everyMs, DWORD timeoutMs,
                               std::string& error) {
+    // A counted view ends on a stall like a grab; an open-ended one is a live
+    // picture that waits it out.
+    const bool live = frames == 0;
     CViewMeter meter(Now());
-    for (unsigned long index = 0; frames == 0 || index < frames; ++index) {
+    for (unsigned long index = 0; live || index < frames; ++index) {
         if (index > 0 && everyMs > 0) {
             const HRESULT paused = PauseServing(m_hooks, everyMs, error);
             if (FAILED(paused)) return paused;
         }
-        const HRESULT hr = FetchFrame(m_channel, m_hooks, index, timeoutMs, m_frame, error);
+        HRESULT hr = RequestFrame(m_channel, m_hooks, index, error);
+        if (SUCCEEDED(hr)) hr = AwaitFrame(m_channel, m_hooks, timeoutMs, m_frame, error);
+        const bool stalled = hr == kFrameTimedOut && live;
+        if (stalled) hr = WaitOutStall(timeoutMs, error);
         if (FAILED(hr)) return hr;
         m_window.Show(m_frame.pixels, m_frame.width, m_frame.height, m_frame.rowBytes);
         ++m_shown;
-        if (meter.Add(m_frame.latencyUs / 1000.0, Now())) {
+        if (stalled) {
+            // The waiting text goes with the first frame back; the figures
+            // start afresh from it.
+            meter = CViewMeter(Now());
+            m_window.SetTitle(FormatViewTitle(m_frame.width, m_frame.height, 0.0, 0.0));
+        } else if (meter.Add(m_frame.latencyUs / 1000.0, Now())) {
             m_window.SetTitle(FormatViewTitle(m_frame.width, m_frame.height,
                                               meter.FramesPerSecond(), meter.LatencyMs()));
         }
     }
     return S_OK;
+}
+
+HRESULT CViewLoop::WaitOutStall(DWORD timeoutMs, std::string& error) {
+    // The title's count goes on in whole seconds, each a request of its own:
+    // a request stands for one wait of its time-out.
+    constexpr DWORD kRetryMs = 1000;
+    const double since = Now() - timeoutMs / 1000.0;
+    for (;;) {
+        m_window.SetTitle(FormatWaitingTitle(m_layout.width, m_layout.height, Now() - since));
+        if (TavrinRequestFrame(m_channel) != TAVRIN_OK) {
+            error = ChannelError(m_channel);
+            return E_FAIL;
+        }
+        const HRESULT hr = AwaitFrame(m_channel, m_hooks, kRetryMs, m_frame, error);
+        if (hr != kFrameTimedOut) return hr;
+    }
 }
 
 HRESULT CViewLoop::Hold(std::string& error) {

@@ -24,14 +24,19 @@ public:
         : m_channel(channel), m_hooks(hooks), m_graph(graph) {}
 
     // Shows frames frames (0: until the window is closed), everyMs apart,
-    // waiting up to timeoutMs for each. With hold, the window keeps the last
-    // frame after that until it is closed. source names the frames' origin
-    // for the closing line.
+    // waiting up to timeoutMs for each. A counted run fails on a frame that
+    // does not come in time; an open-ended one says in its title that it is
+    // waiting, and for how long, until frames come again. With hold, the
+    // window keeps the last frame after that until it is closed. source
+    // names the frames' origin for the closing line.
     HRESULT Run(unsigned long frames, bool hold, DWORD everyMs, DWORD timeoutMs,
                 const std::string& source, std::string& error);
 
 private:
     HRESULT ShowFrames(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
+    // After a request that timed out: asks again until a frame comes, with the
+    // time since that request in the title.
+    HRESULT WaitOutStall(DWORD timeoutMs, std::string& error);
     // Serves the hooks' interrupts until one fails, which a user abort does.
     HRESULT Hold(std::string& error);
 
@@ -43,6 +48,7 @@ private:
     IUnknown* m_graph;
     CInterfacePtr<IMediaEventSink> m_abort;
     CViewWindow m_window;
-    TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr};
+    TavrinLayout m_layout = {sizeof(TavrinLayout), 0, 0, 0};
+    TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr, 0};
     unsigned long m_shown = 0;
 };

@@ -27,3 +27,11 @@ std::wstring FormatViewTitle(LONG width, LONG height, double fps, double latency
                   static_cast<long>(height), fps, latencyMs);
     return title;
 }
+
+std::wstring FormatWaitingTitle(LONG width, LONG height, double seconds) {
+    wchar_t title[128];
+    std::swprintf(title, sizeof(title) / sizeof(title[0]),
+                  L"tavrin-grab: %ldx%ld, waiting for frames\u2026 %lu s", static_cast<long>(width),
+                  static_cast<long>(height), static_cast<unsigned long>(seconds + 0.5));
+    return title;
+}

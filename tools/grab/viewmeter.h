@@ -33,3 +33,6 @@ constexpr double kViewMeterPeriod = 0.5;
 // "tavrin-grab: 640x480, 29.9 fps, latency 16.8 ms"; before the first
 // figures (fps 0) "tavrin-grab: 640x480".
 std::wstring FormatViewTitle(LONG width, LONG height, double fps, double latencyMs);
+// "tavrin-grab: 640x480, waiting for frames\u2026 12 s", seconds since the
+// request that went unanswered.
+std::wstring FormatWaitingTitle(LONG width, LONG height, double seconds);

@@ -4,14 +4,21 @@
 
 namespace {
 
+// A string value as COM reads it: REG_EXPAND_SZ comes with its environment
+// variables expanded.
 bool ReadString(HKEY hKey, const char* valueName, std::string& value) {
     char buffer[1024];
     DWORD size = sizeof buffer;
     DWORD type = 0;
     if (RegQueryValueExA(hKey, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
-        type != REG_SZ || size == 0)
+        (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0)
         return false;
     value.assign(buffer, strnlen(buffer, size));
+    if (type == REG_SZ) return true;
+    char expanded[1024];
+    const DWORD length = ExpandEnvironmentStringsA(value.c_str(), expanded, sizeof expanded);
+    if (length == 0 || length > sizeof expanded) return false;
+    value = expanded;
     return true;
 }
 

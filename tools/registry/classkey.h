@@ -10,7 +10,7 @@ struct ClassEntries {
     bool exists = false;       // the class key
     std::string name;          // its default value
     bool hasServerKey = false; // InprocServer32
-    std::string serverPath;    // its default value
+    std::string serverPath;    // its default value, expanded when REG_EXPAND_SZ
     std::string threadingModel;
 };
 

@@ -21,15 +21,18 @@
  *
  * Every function returns a TavrinStatus. After a failure,
  * TavrinGetLastError gives the channel's text: what went wrong and what to do.
- * Text is UTF-8. Strings handed out stay valid until the next call on the same
- * channel. A channel is used by one thread at a time. COM must be initialised
- * on the calling thread for TavrinCreateSink, TavrinNameChannel and
- * TavrinConnectSink.
+ * Every text in and out is UTF-8: paths, names, the base name and the error
+ * texts; the library converts to the ANSI code page inside, where the kernel
+ * objects' names are made. Strings handed out stay valid until the next call
+ * on the same channel. A channel is used by one thread at a time. COM must be
+ * initialised on the calling thread for TavrinCreateSink, TavrinNameChannel
+ * and TavrinConnectSink.
  *
  * The ABI is fixed: only fixed-size types, structs whose first field is their
- * size (set it to sizeof before the call), functions __stdcall on x86 and
- * exported by their plain names. Later versions only add functions and append
- * fields to structs. */
+ * size (set it to sizeof before the call), packing pinned by this header
+ * whatever the caller's, functions __stdcall on x86 and exported by their
+ * plain names. Later versions only add functions and append fields to
+ * structs, and take the sizes of the structs of earlier versions. */
 #ifndef TAVRINCONSUMER_H
 #define TAVRINCONSUMER_H
 
@@ -52,6 +55,10 @@
 #define TAVRIN_API __declspec(dllimport)
 #endif
 
+/* The structs' layout is the one stated at each, under any packing the
+ * caller compiles with (#pragma pack, /Zp). */
+#pragma pack(push, 8)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -60,7 +67,7 @@ extern "C" {
  * against this header works with any library of the same major version whose
  * minor version is at least this one. */
 #define TAVRIN_CONSUMER_VERSION_MAJOR 1
-#define TAVRIN_CONSUMER_VERSION_MINOR 0
+#define TAVRIN_CONSUMER_VERSION_MINOR 1
 #define TAVRIN_CONSUMER_VERSION \
     ((uint32_t)((TAVRIN_CONSUMER_VERSION_MAJOR << 16) | TAVRIN_CONSUMER_VERSION_MINOR))
 
@@ -76,23 +83,31 @@ typedef int32_t TavrinStatus;
 /* A call out of order: no channel created or attached, no region open. */
 #define TAVRIN_E_STATE (-2)
 #define TAVRIN_E_MEMORY (-3)
-/* A system call failed; the text names it and the system's reason. */
+/* A system call failed; the text names it and the system's reason. Also an
+ * unexpected exception inside the library, which never reaches the caller. */
 #define TAVRIN_E_SYSTEM (-4)
 /* No frame within the time-out of its request. */
 #define TAVRIN_E_TIMEOUT (-5)
 /* The mapping "Ox_Map" + base name does not exist: the graph is not paused or
  * running yet, or the sink could not make its backing file. */
 #define TAVRIN_E_NO_MAPPING (-6)
-/* The frame header does not fit the mapping or the format handed to the sink. */
+/* The frame header breaks the rule of TavrinWaitFrame: it does not fit the
+ * layout or the mapping. */
 #define TAVRIN_E_HEADER (-7)
-/* The sink refused the channel name or the video format (SetFileName). */
+/* The sink refused the channel name or the video format (SetFileName),
+ * among others because a reader's view keeps the region at a smaller size
+ * than the format needs (ERROR_USER_MAPPED_FILE). */
 #define TAVRIN_E_NAME_REFUSED (-8)
-/* The sink refused the media type of the connection. */
+/* The sink refused the media type of the connection; or, from
+ * TavrinNameChannel*, a format whose rows differ from those of the type its
+ * pin is connected with (VFW_E_TYPE_NOT_ACCEPTED). */
 #define TAVRIN_E_TYPE_REFUSED (-9)
 /* The object given as the sink is no Tavrin sink, or the connection failed for
  * another reason than the type. */
 #define TAVRIN_E_SINK (-10)
-/* The channel's events exist already: another consumer uses the name. */
+/* TavrinCreateChannel: the channel's events exist already, another consumer
+ * uses the name. TavrinNameChannel*: another sink holds the channel
+ * (ERROR_BUSY); a channel has one sink at a time. */
 #define TAVRIN_E_IN_USE (-11)
 /* TavrinAttachChannel: the owner's events do not exist. */
 #define TAVRIN_E_NO_CHANNEL (-12)
@@ -120,21 +135,37 @@ typedef struct TavrinLayout {
     int32_t rowBytes;    /* bytes from one row to the next, alignment included */
 } TavrinLayout;
 
+/* TavrinFrame.flags: the frame has fewer rows than the layout (height less
+ * than the layout's height); the sink laid its leading rows only, because
+ * the connection's pictures have fewer rows or a sample or the region could
+ * not hold more. */
+#define TAVRIN_FRAME_CUT 0x1u
+
 /* One frame, filled by TavrinWaitFrame. The same offsets in both bitnesses:
  * 0 structSize, 4 width, 8 height, 12 rowBytes, 16 dataLength, 20 latencyUs,
- * 24 frameCounter, 32 pixels; 40 bytes. */
+ * 24 frameCounter, 32 pixels, 40 flags; 48 bytes. */
 typedef struct TavrinFrame {
-    uint32_t structSize;   /* sizeof(TavrinFrame) */
-    int32_t width;         /* from the frame header */
-    int32_t height;        /* rows laid, from the frame header */
+    uint32_t structSize;   /* sizeof(TavrinFrame), or TAVRIN_FRAME_SIZE_1_0 */
+    int32_t width;         /* from the frame header: the layout's width */
+    int32_t height;        /* rows laid, from the frame header: 1 to the layout's height */
     int32_t rowBytes;      /* from the channel's layout */
     int32_t dataLength;    /* bytes the sample held, from the frame header */
     uint32_t latencyUs;    /* microseconds from the request to the ready signal */
     uint64_t frameCounter; /* frames read on this channel so far, 1 for the first */
-    /* height rows of rowBytes bytes in the shared region, first row first;
-     * valid until the next TavrinRequestFrame or the channel's close. */
+    /* height rows of rowBytes bytes in the shared region, first row first.
+     * Valid until the next call of TavrinRequestFrame, TavrinOpenRegion,
+     * TavrinAttachChannel, TavrinCreateChannel, TavrinNameChannel or
+     * TavrinNameChannelVideoInfo (which may unmap the region), TavrinCloseChannel
+     * or TavrinFreeChannel on the channel. */
     const uint8_t* pixels;
+    /* Since 1.1. TAVRIN_FRAME_CUT or 0; 64 bits, so that it lies at 40 in
+     * both bitnesses. */
+    uint64_t flags;
 } TavrinFrame;
+
+/* The size of TavrinFrame in version 1.0, which had no flags: a caller built
+ * against 1.0 passes it, and TavrinWaitFrame writes the fields it has. */
+#define TAVRIN_FRAME_SIZE_1_0 40u
 
 /* The library's version, TAVRIN_CONSUMER_VERSION of its build. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetVersion(uint32_t* version);
@@ -162,12 +193,16 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCreateSink(TavrinChannel* channel, con
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCreateChannel(TavrinChannel* channel);
 
 /* Names the channel on sink (its IFileSinkFilter) with a YUY2 format of the
- * given size; the connection's media type follows from it. */
+ * given size; the connection's media type follows from it. When the format's
+ * layout differs from the one the region was mapped for, or its region is
+ * larger than the mapped one, the region is unmapped first (a view of the old
+ * region would keep it at its old size): call TavrinOpenRegion again once the
+ * graph is paused or runs. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNameChannel(TavrinChannel* channel, IUnknown* sink,
                                                      const TavrinVideoFormat* format);
 
 /* The same with a whole VIDEOINFOHEADER of videoInfoBytes bytes, as a source
- * proposes it (rcTarget, biSizeImage and frame time kept). */
+ * proposes it (rcTarget, biSizeImage and frame time kept), unmapping alike. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNameChannelVideoInfo(TavrinChannel* channel,
                                                               IUnknown* sink,
                                                               const void* videoInfoHeader,
@@ -179,27 +214,39 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNameChannelVideoInfo(TavrinChannel* ch
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinConnectSink(TavrinChannel* channel, IUnknown* sink,
                                                      IUnknown* sourcePin);
 
-/* In a second process: opens the events of the channel whose base name another
- * process got from TavrinGetBaseName, for frames of layout. */
+/* In a second process: opens the events of the channel whose base name
+ * (UTF-8) another process got from TavrinGetBaseName, for frames of layout.
+ * When the owner names its channel with another layout, attach anew. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinAttachChannel(TavrinChannel* channel,
                                                        const char* baseName,
                                                        const TavrinLayout* layout);
 
-/* Once the graph is paused or running: maps the sink's region for reading. */
+/* Once the graph is paused or running: maps the sink's region for reading;
+ * again after a TavrinNameChannel* of another layout. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinOpenRegion(TavrinChannel* channel);
 
-/* Signals the start event: the sink lays the next frame it receives. */
+/* Asks for the next frame: resets the ready event and signals the start
+ * event, and the sink lays the next frame it receives. After a wait that
+ * timed out or was interrupted, it first takes back the start event: when
+ * the sink had already taken that request, its frame answers this one, and
+ * no second signal lets the sink overwrite it while the caller reads it. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinRequestFrame(TavrinChannel* channel);
 
 /* Waits for the ready event until timeoutMs have passed since the last
- * request, checks the header against the mapping and the layout, and fills
- * frame. interruptEvent, a HANDLE or null, ends the wait early with
+ * request, checks the header and fills frame. The rule: the header's width is
+ * the layout's, its height between 1 and the layout's height, its rows lie
+ * inside the mapped region, and dataLength covers them (height x rowBytes).
+ * A frame of fewer rows is cut: height is the rows laid and flags has
+ * TAVRIN_FRAME_CUT. Any other header is TAVRIN_E_HEADER. frame->structSize
+ * is sizeof(TavrinFrame) or TAVRIN_FRAME_SIZE_1_0; only the fields inside it
+ * are written. interruptEvent, a HANDLE or null, ends the wait early with
  * TAVRIN_INTERRUPTED. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinWaitFrame(TavrinChannel* channel, uint32_t timeoutMs,
                                                    void* interruptEvent, TavrinFrame* frame);
 
-/* The channel's base name in the ANSI code page: the channel name less its
- * last four characters, which the kernel objects' names end with. */
+/* The channel's base name, UTF-8: the channel name less its last four
+ * characters. The kernel objects' names end with its ANSI form, made by the
+ * sink's rule. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetBaseName(const TavrinChannel* channel,
                                                      const char** baseName);
 
@@ -219,5 +266,7 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCloseChannel(TavrinChannel* channel);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma pack(pop)
 
 #endif /* TAVRINCONSUMER_H */
