@@ -262,9 +262,9 @@ TEST(SinkFormatStress, NoFrameClaimsRowsPastTheSectionItLiesIn) {
         SCOPED_TRACE(testing::Message() << "iteration " << iteration);
         const CMediaType& format = formats[random() % 2];
         ASSERT_TRUE(SUCCEEDED(graph.Control()->Stop()));
-        // The source follows the format, so that every frame is whole.
+        // The source follows the format, so that every frame is whole: the
+        // sink is named while the new source is not yet connected.
         ASSERT_EQ(graph.ReplaceSource(format, config), S_OK);
-        ASSERT_EQ(graph.Connect(&format), S_OK);
         // The consumer hears of the change and lets its view go before the
         // sink opens, as it should, or only after the sink's first try.
         const bool toldFirst = random() % 2 == 0;
@@ -273,8 +273,8 @@ TEST(SinkFormatStress, NoFrameClaimsRowsPastTheSectionItLiesIn) {
             consumer.FormatChanged();
             for (int wait = 0; wait < 2000 && consumer.Unmapped() == unmapped; ++wait) Sleep(1);
         }
-        const HRESULT named = graph.FileSink()->SetFileName(name.c_str(), &format);
-        ASSERT_EQ(named, S_OK);
+        ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &format), S_OK);
+        ASSERT_EQ(graph.Connect(&format), S_OK);
         HRESULT ran = graph.Control()->Run();
         EXPECT_TRUE(ran == S_OK || ran == kRegionTooSmallResult) << std::hex << ran;
         if (!toldFirst) {
