@@ -183,6 +183,7 @@ private:
     void Consume() {
         int mappedGeneration = -1;
         LONGLONG viewSize = 0;
+        bool asked = false;
         while (!m_done) {
             if (mappedGeneration != m_generation) {
                 const int generation = m_generation;
@@ -199,11 +200,16 @@ private:
                 viewSize = FileSize();
                 mappedGeneration = generation;
             }
-            SetEvent(m_events.Start());
+            // One request at a time: one left open across a change is still
+            // answered, and a second would let the sink overwrite the frame
+            // being read.
+            if (!asked) SetEvent(m_events.Start());
+            asked = true;
             const HANDLE waits[] = {m_events.Ready(), m_changed};
             DWORD woken = WAIT_TIMEOUT;
             while (!m_done && woken == WAIT_TIMEOUT) woken = WaitForMultipleObjects(2, waits, FALSE, 20);
             if (woken != WAIT_OBJECT_0) continue;
+            asked = false;
             const FrameHeader header = m_view.Header();
             const LONGLONG claimed = sizeof(FrameHeader) + static_cast<LONGLONG>(header.height) * header.width * 2;
             const LONGLONG fileSize = FileSize();
