@@ -33,9 +33,10 @@
 //
 // A consumer may keep its view of the mapping across a close. The section
 // then lives on, and the next opening reuses the file without emptying it and
-// gets the same section back by name, so the consumer's view sees the frames;
-// a section too small for the region asked for is refused instead, and the
-// consumer must map anew after a format change.
+// gets that section back by name (Wine may make a new one over the same
+// file), so the consumer's view sees the frames; a region larger than the
+// file is refused instead, and the consumer must map anew after a format
+// change that grows it.
 //
 // Not thread-safe: the owner serialises all calls (the sink holds its receive
 // lock around every one of them).
