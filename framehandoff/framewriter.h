@@ -30,7 +30,8 @@ public:
 
     // The region that frames go to. writableSize is the number of bytes from
     // view on that may be written: the smaller of the region asked for and the
-    // view actually mapped. Not owned.
+    // section mapped, never the view's size in whole pages, which may reach
+    // past the section's end. Not owned.
     void AttachView(BYTE* view, SIZE_T writableSize);
     void DetachView();
     // A view is attached that holds at least the header: a frame can be laid.
