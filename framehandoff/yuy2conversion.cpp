@@ -7,6 +7,22 @@
 
 namespace {
 
+// The kernel of path for format, or of the next lower path that has one.
+ConvertRowFunction RowFunctionOn(CSimdPath path, CPictureFormat format) {
+    ConvertRowFunction function = nullptr;
+    switch (path) {
+    case CSimdPath::Avx2:
+    case CSimdPath::Ssse3:
+    case CSimdPath::Sse2:
+        function = Sse2RowFunction(format);
+        if (function) return function;
+        [[fallthrough]];
+    case CSimdPath::Scalar:
+        break;
+    }
+    return ScalarRowFunction(format);
+}
+
 // The planes a format's rows lie in; a 4:2:0 picture's chroma planes have a
 // row for every two picture rows.
 int PlaneCountOf(CPictureFormat format) {
@@ -29,9 +45,9 @@ void ConvertPictureToYuy2(CPictureFormat format, const CPicturePlanes& source, L
     ConvertPictureToYuy2On(BestSimdPath(), format, source, width, rows, dest, destPitch);
 }
 
-void ConvertPictureToYuy2On(CSimdPath /*path*/, CPictureFormat format, const CPicturePlanes& source, LONG width,
+void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPicturePlanes& source, LONG width,
                             LONG rows, BYTE* dest, LONG destPitch) {
-    const ConvertRowFunction convertRow = ScalarRowFunction(format);
+    const ConvertRowFunction convertRow = RowFunctionOn(path, format);
     const int planes = PlaneCountOf(format);
     for (LONG row = 0; row < rows; ++row) {
         CSourceRow sourceRow = {{RowOf(source, 0, row), nullptr, nullptr}};

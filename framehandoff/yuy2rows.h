@@ -21,3 +21,4 @@ void ConvertPixelsScalar(CPictureFormat format, const CSourceRow& row, LONG begi
 
 // Each path's kernel for format, or nullptr where that path has none.
 ConvertRowFunction ScalarRowFunction(CPictureFormat format);
+ConvertRowFunction Sse2RowFunction(CPictureFormat format);

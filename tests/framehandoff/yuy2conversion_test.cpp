@@ -37,6 +37,10 @@ const char* NameOf(CSimdPath path) {
     return "?";
 }
 
+bool IsPlanar(CPictureFormat format) {
+    return format == CPictureFormat::Nv12 || format == CPictureFormat::I420 || format == CPictureFormat::Yv12;
+}
+
 LONG PixelBytesOf(CPictureFormat format) {
     return format == CPictureFormat::Rgb24 ? 3 : format == CPictureFormat::Rgb32 ? 4 : 2;
 }
@@ -183,5 +187,84 @@ TEST(Yuy2Conversion, Yuy2ThroughRgbAndBackMovesNoByteByMoreThanOne) {
         }
     }
 }
+
+// A source picture with each plane in a buffer of its own whose last byte
+// lies against a guard page.
+class CGuardedPicture {
+public:
+    CGuardedPicture(CPictureFormat format, LONG width, LONG rows, LONG padding, bool bottomUp) {
+        const bool planar = IsPlanar(format);
+        const int planes = format == CPictureFormat::Nv12 ? 2 : planar ? 3 : 1;
+        for (int plane = 0; plane < planes; ++plane) {
+            const LONG rowBytes = plane == 0 ? width * PixelBytesOf(format) : format == CPictureFormat::Nv12 ? width : width / 2;
+            const LONG planeRows = plane == 0 ? rows : (rows + 1) / 2;
+            const LONG pitch = rowBytes + padding;
+            m_buffers[plane] = std::make_unique<CGuardedBuffer>(static_cast<size_t>(planeRows - 1) * pitch + rowBytes);
+            m_buffers[plane]->FillPattern(static_cast<BYTE>(0x31 * (plane + 1)));
+            m_planes.rows[plane] = m_buffers[plane]->Data() + (bottomUp ? static_cast<size_t>(planeRows - 1) * pitch : 0);
+            m_planes.pitch[plane] = bottomUp ? -pitch : pitch;
+        }
+    }
+    const CPicturePlanes& Planes() const { return m_planes; }
+
+private:
+    std::unique_ptr<CGuardedBuffer> m_buffers[3];
+    CPicturePlanes m_planes = {};
+};
+
+class Yuy2ConversionPaths : public testing::TestWithParam<CPictureFormat> {};
+
+TEST_P(Yuy2ConversionPaths, EveryPathGivesTheScalarBytesInsideThePicture) {
+    const CPictureFormat format = GetParam();
+    const bool planar = IsPlanar(format);
+    const bool rgb = format == CPictureFormat::Rgb24 || format == CPictureFormat::Rgb32;
+    struct Size {
+        LONG width, rows;
+    };
+    // The smallest pictures, widths either side of the vector widths and not
+    // multiples of 32 or 64, odd heights where the format allows them.
+    const Size sizes[] = {{2, 2}, {20, 20}, {2, 1}, {6, 3}, {14, 5}, {18, 2}, {34, 7}, {62, 3}, {64, 2},
+                          {66, 4}, {98, 9}, {126, 2}, {130, 3}, {254, 5}, {1922, 3}};
+    int checked = 0;
+    for (const Size& size : sizes) {
+        if (planar && size.rows % 2 != 0) continue;
+        for (LONG padding : {0, 5}) {
+            for (bool bottomUp : {false, true}) {
+                if (bottomUp && !rgb) continue;
+                const CGuardedPicture picture(format, size.width, size.rows, padding, bottomUp);
+                const LONG destPitch = size.width * 2 + (padding ? 6 : 0);
+                const size_t destSize = static_cast<size_t>(size.rows - 1) * destPitch + size.width * 2;
+                CGuardedBuffer reference(destSize);
+                reference.FillPattern(0x5A);
+                const std::vector<BYTE> untouched(reference.Data(), reference.Data() + destSize);
+                ConvertPictureToYuy2On(CSimdPath::Scalar, format, picture.Planes(), size.width, size.rows,
+                                       reference.Data(), destPitch);
+                const std::string what = std::string(NameOf(format)) + " " + std::to_string(size.width) + " x " +
+                                         std::to_string(size.rows) + ", padding " + std::to_string(padding) +
+                                         (bottomUp ? ", bottom-up" : "");
+                for (LONG row = 0; row + 1 < size.rows; ++row) {
+                    const size_t gap = static_cast<size_t>(row) * destPitch + size.width * 2;
+                    EXPECT_EQ(std::memcmp(reference.Data() + gap, untouched.data() + gap, destPitch - size.width * 2), 0)
+                        << what << ": scalar wrote past row " << row;
+                }
+                for (CSimdPath path : {CSimdPath::Sse2, CSimdPath::Ssse3, CSimdPath::Avx2}) {
+                    if (!IsSimdPathAvailable(path)) continue;
+                    CGuardedBuffer dest(destSize);
+                    dest.FillPattern(0x5A);
+                    ConvertPictureToYuy2On(path, format, picture.Planes(), size.width, size.rows, dest.Data(), destPitch);
+                    EXPECT_EQ(std::memcmp(dest.Data(), reference.Data(), destSize), 0) << what << " on " << NameOf(path);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0) << "no vector path on this machine";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Yuy2ConversionPaths,
+                         testing::Values(CPictureFormat::Yuy2, CPictureFormat::Uyvy, CPictureFormat::Yvyu,
+                                         CPictureFormat::Nv12, CPictureFormat::I420, CPictureFormat::Yv12,
+                                         CPictureFormat::Rgb24, CPictureFormat::Rgb32),
+                         [](const testing::TestParamInfo<CPictureFormat>& info) { return NameOf(info.param); });
 
 }  // namespace
