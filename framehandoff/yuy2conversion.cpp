@@ -12,7 +12,13 @@ ConvertRowFunction RowFunctionOn(CSimdPath path, CPictureFormat format) {
     ConvertRowFunction function = nullptr;
     switch (path) {
     case CSimdPath::Avx2:
+        function = Avx2RowFunction(format);
+        if (function) return function;
+        [[fallthrough]];
     case CSimdPath::Ssse3:
+        function = Ssse3RowFunction(format);
+        if (function) return function;
+        [[fallthrough]];
     case CSimdPath::Sse2:
         function = Sse2RowFunction(format);
         if (function) return function;

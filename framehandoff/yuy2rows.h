@@ -22,3 +22,5 @@ void ConvertPixelsScalar(CPictureFormat format, const CSourceRow& row, LONG begi
 // Each path's kernel for format, or nullptr where that path has none.
 ConvertRowFunction ScalarRowFunction(CPictureFormat format);
 ConvertRowFunction Sse2RowFunction(CPictureFormat format);
+ConvertRowFunction Ssse3RowFunction(CPictureFormat format);
+ConvertRowFunction Avx2RowFunction(CPictureFormat format);
