@@ -49,6 +49,9 @@ void ConvertI420Row(const CSourceRow& row, LONG width, BYTE* dest) {
 }
 
 __m256i Words(int value) { return _mm256_set1_epi16(static_cast<short>(value)); }
+__m256i WordPairs(int low, int high) {
+    return _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(high) << 16) | (static_cast<unsigned>(low) & 0xFFFF)));
+}
 
 __m256i ChannelWords(__m256i pixels0, __m256i pixels1, int shift) {
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
@@ -56,11 +59,14 @@ __m256i ChannelWords(__m256i pixels0, __m256i pixels1, int shift) {
                               _mm256_and_si256(_mm256_srli_epi32(pixels1, shift), byteMask));
 }
 
+__m256i PairSums(__m256i words) {
+    return _mm256_add_epi16(words, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(words, 0xB1), 0xB1));
+}
+
 // As in the SSE2 kernels: exact in 16-bit lanes (see bt601limited.h).
-__m256i WeightedSum(__m256i a, int ca, __m256i b, int cb, __m256i c, int cc, int bias) {
-    const __m256i sum =
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, Words(ca)), _mm256_mullo_epi16(b, Words(cb))),
-                         _mm256_add_epi16(_mm256_mullo_epi16(c, Words(cc)), Words(bias)));
+__m256i WeightedSum(__m256i a, __m256i ca, __m256i b, __m256i cb, __m256i c, __m256i cc, int bias) {
+    const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, ca), _mm256_mullo_epi16(b, cb)),
+                                         _mm256_add_epi16(_mm256_mullo_epi16(c, cc), Words(bias)));
     return _mm256_srli_epi16(sum, 8);
 }
 
@@ -72,28 +78,29 @@ __m256i Yuy2OfRgbPixels(__m256i pixels0, __m256i pixels1) {
     const __m256i blue = ChannelWords(pixels0, pixels1, 0);
     const __m256i green = ChannelWords(pixels0, pixels1, 8);
     const __m256i red = ChannelWords(pixels0, pixels1, 16);
-    const __m256i luma = WeightedSum(red, kLumaRed, green, kLumaGreen, blue, kLumaBlue, kLumaBias);
-    const __m256i redSum = _mm256_add_epi16(red, _mm256_srli_epi32(red, 16));
-    const __m256i greenSum = _mm256_add_epi16(green, _mm256_srli_epi32(green, 16));
-    const __m256i blueSum = _mm256_add_epi16(blue, _mm256_srli_epi32(blue, 16));
-    const __m256i cb = WeightedSum(redSum, kCbRed, greenSum, kCbGreen, blueSum, kCbBlue, kChromaBias);
-    const __m256i cr = WeightedSum(redSum, kCrRed, greenSum, kCrGreen, blueSum, kCrBlue, kChromaBias);
-    const __m256i chroma =
-        _mm256_or_si256(_mm256_and_si256(cb, _mm256_set1_epi32(0xFFFF)), _mm256_slli_epi32(cr, 16));
+    const __m256i luma =
+        WeightedSum(red, Words(kLumaRed), green, Words(kLumaGreen), blue, Words(kLumaBlue), kLumaBias);
+    const __m256i chroma = WeightedSum(PairSums(red), WordPairs(kCbRed, kCrRed), PairSums(green),
+                                       WordPairs(kCbGreen, kCrGreen), PairSums(blue), WordPairs(kCbBlue, kCrBlue),
+                                       kChromaBias);
     const __m256i yuy2 = _mm256_or_si256(luma, _mm256_slli_epi16(chroma, 8));
     return _mm256_permute4x64_epi64(yuy2, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    // Each half spreads four 3-byte pixels: the low half from bytes 0-11 of
-    // its load, the high half from bytes 4-15 of a load 8 bytes further on.
-    const __m256i spread = Join(_mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1),
-                                _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1));
+    // Sixteen pixels fill 48 bytes: each of two 32-byte loads, at 0 and 16,
+    // gives its half of them as two sets of four whose 12 bytes start at a
+    // 32-bit boundary; those move to the start of each 128-bit half, where
+    // one shuffle spreads them.
+    const __m256i first = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i second = _mm256_setr_epi32(2, 3, 4, 5, 5, 6, 7, 7);
+    const __m128i four = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i spread = Join(four, four);
     LONG x = 0;
     for (; x + 16 <= width; x += 16) {
         const BYTE* in = row.plane[0] + x * 3;
-        const __m256i pixels0 = _mm256_shuffle_epi8(Join(Load128(in), Load128(in + 8)), spread);
-        const __m256i pixels1 = _mm256_shuffle_epi8(Join(Load128(in + 24), Load128(in + 32)), spread);
+        const __m256i pixels0 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(Load(in), first), spread);
+        const __m256i pixels1 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(Load(in + 16), second), spread);
         Store(dest + x * 2, Yuy2OfRgbPixels(pixels0, pixels1));
     }
     ConvertPixelsScalar(CPictureFormat::Rgb24, row, x, width, dest);
