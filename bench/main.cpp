@@ -15,6 +15,7 @@
 #include "archcomparison.h"
 #include "benchreport.h"
 #include "consumer.h"
+#include "conversionbench.h"
 #include "endtoendbench.h"
 #include "goals.h"
 #include "receivebench.h"
@@ -73,6 +74,9 @@ int RunBench(const BenchOptions& options) {
     std::printf("measuring end to end...\n\n");
     std::fflush(stdout);
     RunEndToEndBench(report, endToEnd);
+    std::printf("measuring conversions against memcpy...\n\n");
+    std::fflush(stdout);
+    RunConversionBench(report, timing, ConsumerConversionCases());
     CheckGoals(report);
 
     if (options.noTable)
