@@ -21,44 +21,6 @@ constexpr int kStep = 16;  // pixels a step
 __m128i Load(const BYTE* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 void Store(BYTE* p, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value); }
 
-struct CPlanes {
-    __m128i b, g, r;  // 16 bytes each, pixel order
-};
-
-// One channel of 8 pixels: whole + (lumaRest * y' + rest) >> 8, as words.
-__m128i Channel(__m128i lumaPart, __m128i rest, __m128i whole) {
-    return _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(lumaPart, rest), 8), whole);
-}
-
-// B, G and R of 8 pixels from 16 bytes of YUY2, as words.
-void ConvertHalf(__m128i yuy2, __m128i& b, __m128i& g, __m128i& r) {
-    const __m128i low = _mm_set1_epi16(0x00FF);
-    const __m128i y = _mm_sub_epi16(_mm_and_si128(yuy2, low), _mm_set1_epi16(16));
-    const __m128i chroma = _mm_srli_epi16(yuy2, 8);  // U V U V as words
-    const __m128i u = _mm_and_si128(chroma, _mm_set1_epi32(0xFFFF));
-    const __m128i v = _mm_srli_epi32(chroma, 16);
-    const __m128i d = _mm_sub_epi16(_mm_or_si128(u, _mm_slli_epi32(u, 16)), _mm_set1_epi16(128));
-    const __m128i e = _mm_sub_epi16(_mm_or_si128(v, _mm_slli_epi32(v, 16)), _mm_set1_epi16(128));
-    const __m128i rounding = _mm_set1_epi16(kMatrixRounding);
-    const __m128i lumaPart = _mm_mullo_epi16(y, _mm_set1_epi16(kLumaRest));
-    r = Channel(lumaPart, _mm_add_epi16(_mm_mullo_epi16(e, _mm_set1_epi16(kRedRest)), rounding),
-                _mm_add_epi16(y, e));
-    g = Channel(lumaPart,
-                _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(-kGreenFromU)),
-                                            _mm_mullo_epi16(e, _mm_set1_epi16(kGreenRest))),
-                              rounding),
-                _mm_sub_epi16(y, e));
-    b = Channel(lumaPart, _mm_add_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(kBlueRest)), rounding),
-                _mm_add_epi16(y, _mm_add_epi16(d, d)));
-}
-
-CPlanes ConvertStep(const BYTE* yuy2) {
-    __m128i b0, g0, r0, b1, g1, r1;
-    ConvertHalf(Load(yuy2), b0, g0, r0);
-    ConvertHalf(Load(yuy2 + 16), b1, g1, r1);
-    return {_mm_packus_epi16(b0, b1), _mm_packus_epi16(g0, g1), _mm_packus_epi16(r0, r1)};
-}
-
 // 16 four-byte pixels first, second, third, 255, in four registers.
 void Interleave(__m128i first, __m128i second, __m128i third, __m128i out[4]) {
     const __m128i opaque = _mm_set1_epi8(-1);
@@ -86,39 +48,90 @@ __m128i Compact(__m128i pixels, const __m128i masks[4]) {
                                      _mm_and_si128(_mm_srli_si128(pixels, 3), masks[3])));
 }
 
-void Bgra32Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    LONG x = 0;
-    for (; x + kStep <= width; x += kStep) {
-        const CPlanes p = ConvertStep(yuy2 + 2 * x);
+// How each target lays the B, G and R bytes of 16 pixels.
+struct CBgra32Store {
+    static constexpr int kPixelBytes = 4;
+    void operator()(BYTE* out, __m128i b, __m128i g, __m128i r) const {
         __m128i pixels[4];
-        Interleave(p.b, p.g, p.r, pixels);
-        for (int i = 0; i < 4; ++i) Store(out + 4 * x + 16 * i, pixels[i]);
+        Interleave(b, g, r, pixels);
+        for (int i = 0; i < 4; ++i) Store(out + 16 * i, pixels[i]);
     }
-    if (x < width) ScalarConversionRows().bgra32(yuy2 + 2 * x, width - x, out + 4 * x);
-}
+};
 
 template <bool blueFirst>
-void ThreeByteRow(const BYTE* yuy2, LONG width, BYTE* out) {
-    const __m128i masks[4] = {ByteMask(0), ByteMask(3), ByteMask(6), ByteMask(9)};
-    LONG x = 0;
-    for (; x + kStep <= width; x += kStep) {
-        const CPlanes p = ConvertStep(yuy2 + 2 * x);
+struct CThreeByteStore {
+    static constexpr int kPixelBytes = 3;
+    __m128i masks[4] = {ByteMask(0), ByteMask(3), ByteMask(6), ByteMask(9)};
+    void operator()(BYTE* out, __m128i b, __m128i g, __m128i r) const {
         __m128i pixels[4];
         if (blueFirst)
-            Interleave(p.b, p.g, p.r, pixels);
+            Interleave(b, g, r, pixels);
         else
-            Interleave(p.r, p.g, p.b, pixels);
+            Interleave(r, g, b, pixels);
         __m128i c[4];
         for (int i = 0; i < 4; ++i) c[i] = Compact(pixels[i], masks);
-        BYTE* const o = out + 3 * x;
-        Store(o, _mm_or_si128(c[0], _mm_slli_si128(c[1], 12)));
-        Store(o + 16, _mm_or_si128(_mm_srli_si128(c[1], 4), _mm_slli_si128(c[2], 8)));
-        Store(o + 32, _mm_or_si128(_mm_srli_si128(c[2], 8), _mm_slli_si128(c[3], 4)));
+        Store(out, _mm_or_si128(c[0], _mm_slli_si128(c[1], 12)));
+        Store(out + 16, _mm_or_si128(_mm_srli_si128(c[1], 4), _mm_slli_si128(c[2], 8)));
+        Store(out + 32, _mm_or_si128(_mm_srli_si128(c[2], 8), _mm_slli_si128(c[3], 4)));
     }
-    if (x < width) {
-        const CPixelRow rest = blueFirst ? ScalarConversionRows().bgr24 : ScalarConversionRows().rgb24;
-        rest(yuy2 + 2 * x, width - x, out + 3 * x);
+};
+
+// One channel of 8 pixels: whole + (luma + rest) >> 8, as words.
+__m128i Channel(__m128i luma, __m128i rest, __m128i whole) {
+    return _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(luma, rest), 8), whole);
+}
+
+// The matrix for 16 pixels a step; the chroma terms once per pair, then
+// spread over both pixels of it. The rows' ends go to rest.
+template <class StorePixels>
+void PixelRow(const BYTE* yuy2, LONG width, BYTE* out, CPixelRow rest) {
+    const StorePixels store;
+    const __m128i lowWords = _mm_set1_epi16(0x00FF);
+    const __m128i lowDwords = _mm_set1_epi32(0xFFFF);
+    const __m128i offset = _mm_set1_epi16(128);
+    const __m128i rounding = _mm_set1_epi16(kMatrixRounding);
+    LONG x = 0;
+    for (; x + kStep <= width; x += kStep) {
+        const __m128i halves[2] = {Load(yuy2 + 2 * x), Load(yuy2 + 2 * x + 16)};
+        const __m128i chroma0 = _mm_srli_epi16(halves[0], 8);  // U V U V as words
+        const __m128i chroma1 = _mm_srli_epi16(halves[1], 8);
+        const __m128i d = _mm_sub_epi16(
+            _mm_packs_epi32(_mm_and_si128(chroma0, lowDwords), _mm_and_si128(chroma1, lowDwords)), offset);
+        const __m128i e = _mm_sub_epi16(_mm_packs_epi32(_mm_srli_epi32(chroma0, 16), _mm_srli_epi32(chroma1, 16)),
+                                        offset);
+        const __m128i redRest = _mm_add_epi16(_mm_mullo_epi16(e, _mm_set1_epi16(kRedRest)), rounding);
+        const __m128i greenRest = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(-kGreenFromU)),
+                                                              _mm_mullo_epi16(e, _mm_set1_epi16(kGreenRest))),
+                                                rounding);
+        const __m128i blueRest = _mm_add_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(kBlueRest)), rounding);
+        const __m128i twiceD = _mm_add_epi16(d, d);
+        __m128i b[2], g[2], r[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i y = _mm_sub_epi16(_mm_and_si128(halves[h], lowWords), _mm_set1_epi16(16));
+            const __m128i luma = _mm_mullo_epi16(y, _mm_set1_epi16(kLumaRest));
+            // Pairs 0-3 for pixels 0-7, pairs 4-7 for pixels 8-15.
+            const auto spread = [h](__m128i pairs) {
+                return h == 0 ? _mm_unpacklo_epi16(pairs, pairs) : _mm_unpackhi_epi16(pairs, pairs);
+            };
+            const __m128i pixelE = spread(e);
+            r[h] = Channel(luma, spread(redRest), _mm_add_epi16(y, pixelE));
+            g[h] = Channel(luma, spread(greenRest), _mm_sub_epi16(y, pixelE));
+            b[h] = Channel(luma, spread(blueRest), _mm_add_epi16(y, spread(twiceD)));
+        }
+        store(out + StorePixels::kPixelBytes * x, _mm_packus_epi16(b[0], b[1]), _mm_packus_epi16(g[0], g[1]),
+              _mm_packus_epi16(r[0], r[1]));
     }
+    if (x < width) rest(yuy2 + 2 * x, width - x, out + StorePixels::kPixelBytes * x);
+}
+
+void Bgra32Row(const BYTE* yuy2, LONG width, BYTE* out) {
+    PixelRow<CBgra32Store>(yuy2, width, out, ScalarConversionRows().bgra32);
+}
+void Bgr24Row(const BYTE* yuy2, LONG width, BYTE* out) {
+    PixelRow<CThreeByteStore<true>>(yuy2, width, out, ScalarConversionRows().bgr24);
+}
+void Rgb24Row(const BYTE* yuy2, LONG width, BYTE* out) {
+    PixelRow<CThreeByteStore<false>>(yuy2, width, out, ScalarConversionRows().rgb24);
 }
 
 void Gray8Row(const BYTE* yuy2, LONG width, BYTE* out) {
@@ -166,7 +179,7 @@ void I420ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* u, BY
 }  // namespace
 
 const CConversionRows& Sse2ConversionRows() {
-    static const CConversionRows rows = {Bgra32Row,     ThreeByteRow<true>, ThreeByteRow<false>,
-                                         Gray8Row,      Nv12ChromaRow,      I420ChromaRow};
+    static const CConversionRows rows = {Bgra32Row, Bgr24Row,      Rgb24Row,
+                                         Gray8Row,  Nv12ChromaRow, I420ChromaRow};
     return rows;
 }
