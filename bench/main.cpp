@@ -74,7 +74,7 @@ int RunBench(const BenchOptions& options) {
     std::printf("measuring end to end...\n\n");
     std::fflush(stdout);
     RunEndToEndBench(report, endToEnd);
-    std::printf("measuring conversions against memcpy...\n\n");
+    std::printf("measuring conversions against memcpy (%s path)...\n\n", BestSimdPathName());
     std::fflush(stdout);
     RunConversionBench(report, timing, ConsumerConversionCases());
     CheckGoals(report);

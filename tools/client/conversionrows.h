@@ -1,6 +1,6 @@
 // One row at a time of the conversions out of YUY2, as each vector path
 // does it. The scalar rows are the reference: every other path gives their
-// bytes, and hands the pixels it leaves at a row's end to them.
+// bytes, and hands the pixels it leaves at a row's end to a narrower path.
 #pragma once
 
 #include <windows.h>
@@ -35,3 +35,5 @@ struct CConversionRows {
 
 const CConversionRows& ScalarConversionRows();
 const CConversionRows& Sse2ConversionRows();
+const CConversionRows& Ssse3ConversionRows();
+const CConversionRows& Avx2ConversionRows();

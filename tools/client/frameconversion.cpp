@@ -22,9 +22,9 @@ uint64_t RowPixelBytes(CTargetFormat format, LONG width) {
 const CConversionRows& RowsOf(CSimdPath path) {
     switch (path) {
     case CSimdPath::Scalar: return ScalarConversionRows();
-    case CSimdPath::Sse2:
-    case CSimdPath::Ssse3:
-    case CSimdPath::Avx2: return Sse2ConversionRows();
+    case CSimdPath::Sse2: return Sse2ConversionRows();
+    case CSimdPath::Ssse3: return Ssse3ConversionRows();
+    case CSimdPath::Avx2: return Avx2ConversionRows();
     }
     return ScalarConversionRows();
 }
