@@ -3,18 +3,15 @@
 
 namespace {
 
-__m128i ByteMask(int first) {
-    alignas(16) BYTE mask[16] = {};
-    for (int i = first; i < first + 3; ++i) mask[i] = 0xFF;
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
-}
-
 // Four four-byte pixels as 12 bytes, the rest zero.
-__m128i Compact(__m128i pixels, const __m128i masks[4]) {
-    return _mm_or_si128(_mm_or_si128(_mm_and_si128(pixels, masks[0]),
-                                     _mm_and_si128(_mm_srli_si128(pixels, 1), masks[1])),
-                        _mm_or_si128(_mm_and_si128(_mm_srli_si128(pixels, 2), masks[2]),
-                                     _mm_and_si128(_mm_srli_si128(pixels, 3), masks[3])));
+__m128i Compact(__m128i pixels) {
+    const __m128i first = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i second = _mm_slli_si128(first, 3);
+    const __m128i third = _mm_slli_si128(first, 6);
+    const __m128i fourth = _mm_slli_si128(first, 9);
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(pixels, first), _mm_and_si128(_mm_srli_si128(pixels, 1), second)),
+                        _mm_or_si128(_mm_and_si128(_mm_srli_si128(pixels, 2), third),
+                                     _mm_and_si128(_mm_srli_si128(pixels, 3), fourth)));
 }
 
 // How each target lays the B, G and R bytes of 16 pixels.
@@ -27,30 +24,14 @@ struct CBgra32Store {
     }
 };
 
-template <bool blueFirst>
-struct CThreeByteStore {
-    static constexpr int kPixelBytes = 3;
-    __m128i masks[4] = {ByteMask(0), ByteMask(3), ByteMask(6), ByteMask(9)};
-    void operator()(BYTE* out, __m128i b, __m128i g, __m128i r) const {
-        __m128i pixels[4];
-        if (blueFirst)
-            InterleaveSse2(b, g, r, pixels);
-        else
-            InterleaveSse2(r, g, b, pixels);
-        __m128i c[4];
-        for (int i = 0; i < 4; ++i) c[i] = Compact(pixels[i], masks);
-        StoreTwelveByteChunksSse2(out, c);
-    }
-};
-
 void Bgra32Row(const BYTE* yuy2, LONG width, BYTE* out) {
     PixelRowSse2<CBgra32Store>(yuy2, width, out, ScalarConversionRows().bgra32);
 }
 void Bgr24Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    PixelRowSse2<CThreeByteStore<true>>(yuy2, width, out, ScalarConversionRows().bgr24);
+    PixelRowSse2<CThreeByteStoreSse2<true, Compact>>(yuy2, width, out, ScalarConversionRows().bgr24);
 }
 void Rgb24Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    PixelRowSse2<CThreeByteStore<false>>(yuy2, width, out, ScalarConversionRows().rgb24);
+    PixelRowSse2<CThreeByteStoreSse2<false, Compact>>(yuy2, width, out, ScalarConversionRows().rgb24);
 }
 
 void Gray8Row(const BYTE* yuy2, LONG width, BYTE* out) {

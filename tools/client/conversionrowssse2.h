@@ -48,6 +48,23 @@ inline void StoreTwelveByteChunksSse2(BYTE* out, const __m128i c[4]) {
     Store(out + 32, _mm_or_si128(_mm_srli_si128(c[2], 8), _mm_slli_si128(c[3], 4)));
 }
 
+// 16 pixels of three bytes at out, blue or red first; compact turns four
+// four-byte pixels into 12 bytes, the rest zero.
+template <bool blueFirst, __m128i (*compact)(__m128i)>
+struct CThreeByteStoreSse2 {
+    static constexpr int kPixelBytes = 3;
+    void operator()(BYTE* out, __m128i b, __m128i g, __m128i r) const {
+        __m128i pixels[4];
+        if (blueFirst)
+            InterleaveSse2(b, g, r, pixels);
+        else
+            InterleaveSse2(r, g, b, pixels);
+        __m128i c[4];
+        for (int i = 0; i < 4; ++i) c[i] = compact(pixels[i]);
+        StoreTwelveByteChunksSse2(out, c);
+    }
+};
+
 // One channel of 8 pixels: whole + (luma + rest) >> 8, as words.
 inline __m128i Channel(__m128i luma, __m128i rest, __m128i whole) {
     return _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(luma, rest), 8), whole);
