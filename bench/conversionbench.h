@@ -26,7 +26,8 @@ const char* BestSimdPathName();
 
 // The consumer library's conversions out of YUY2, through TavrinConvertFrame.
 std::vector<ConversionCase> ConsumerConversionCases();
-// (The sink's incoming formats laid as YUY2 come as a second list here.)
+// The sink's incoming formats laid as YUY2 are the second list,
+// SinkConversionCases (sinkconversioncases.h).
 
 // Rows: section "conversion"; per size the case "memcpy" and each case with
 // metric "time" (us), "<name>/memcpy" with "ratio" and "goal" (x).

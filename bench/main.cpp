@@ -20,6 +20,7 @@
 #include "goals.h"
 #include "receivebench.h"
 #include "runfolder.h"
+#include "sinkconversioncases.h"
 #include "writeframebench.h"
 
 namespace {
@@ -76,7 +77,10 @@ int RunBench(const BenchOptions& options) {
     RunEndToEndBench(report, endToEnd);
     std::printf("measuring conversions against memcpy (%s path)...\n\n", BestSimdPathName());
     std::fflush(stdout);
-    RunConversionBench(report, timing, ConsumerConversionCases());
+    std::vector<ConversionCase> conversions = SinkConversionCases();
+    const std::vector<ConversionCase> consumer = ConsumerConversionCases();
+    conversions.insert(conversions.end(), consumer.begin(), consumer.end());
+    RunConversionBench(report, timing, conversions);
     CheckGoals(report);
 
     if (options.noTable)
