@@ -138,7 +138,9 @@ TEST(FrameConversion, LimitedRangeBt601GivesTheReferenceColours) {
     for (const auto& p : kPaths) {
         if (!IsSimdPathAvailable(p.path)) continue;
         const std::vector<BYTE> bgra = Converted(p.path, CTargetFormat::Bgra32, picture, kPairs * 8);
-        const std::vector<BYTE> bgr = Converted(p.path, CTargetFormat::Bgr24, picture, kPairs * 6);
+        // A bitmap's row, padded to 4 bytes and more: the padding stays.
+        const std::vector<BYTE> bgr = Converted(p.path, CTargetFormat::Bgr24, picture, kPairs * 6 + 4);
+        EXPECT_EQ(std::vector<BYTE>(bgr.end() - 4, bgr.end()), std::vector<BYTE>(4, 0x5A)) << p.name;
         const std::vector<BYTE> rgb = Converted(p.path, CTargetFormat::Rgb24, picture, kPairs * 6);
         const std::vector<BYTE> gray = Converted(p.path, CTargetFormat::Gray8, picture, kPairs * 2);
         for (LONG x = 0; x < kPairs * 2; ++x) {

@@ -299,9 +299,11 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCloseChannel(TavrinChannel* channel);
 /* Since 1.2. The bytes TavrinConvertFrame needs at destination to convert
  * frame (its width and height) into targetFormat with destinationStride:
  * every row of every plane whole, padding included. TAVRIN_E_ARGUMENT for a
- * null pointer, a frame whose structSize, width, height or rowBytes cannot
- * hold a YUY2 frame, an unknown format, or a stride less than a row's pixels
- * (width x 4, width x 3, width; for NV12 width rounded up to even). */
+ * null pointer (frame, its pixels, bytes), a frame whose structSize, width,
+ * height or rowBytes cannot hold a YUY2 frame (rowBytes at least
+ * (width + 1) / 2 x 4), an unknown format, or a stride that is negative or
+ * less than a row's pixels (width x 4, width x 3, width; for NV12 width
+ * rounded up to even). */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetConvertedBytes(const TavrinFrame* frame,
                                                            uint32_t targetFormat,
                                                            int32_t destinationStride,
