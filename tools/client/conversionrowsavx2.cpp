@@ -74,6 +74,11 @@ void WidePixelRow(const BYTE* yuy2, LONG width, BYTE* out, CPixelRow rest) {
     const __m256i lowDwords = _mm256_set1_epi32(0xFFFF);
     const __m256i offset = Words(128);
     const __m256i rounding = Words(kMatrixRounding);
+    const CMatrixFactors factors = MatrixFactors();
+    const __m256i lumaFactor = Words(factors.luma);
+    const __m256i redFactor = Words(factors.red);
+    const __m256i greenFromU = Words(factors.greenFromU);
+    const __m256i greenFromV = Words(factors.greenFromV);
     LONG x = 0;
     for (; x + kWideStep <= width; x += kWideStep) {
         // Lanes: pixels 0-7 | 8-15 and 16-23 | 24-31.
@@ -85,16 +90,16 @@ void WidePixelRow(const BYTE* yuy2, LONG width, BYTE* out, CPixelRow rest) {
             _mm256_packs_epi32(_mm256_and_si256(chroma0, lowDwords), _mm256_and_si256(chroma1, lowDwords)), offset);
         const __m256i e = _mm256_sub_epi16(
             _mm256_packs_epi32(_mm256_srli_epi32(chroma0, 16), _mm256_srli_epi32(chroma1, 16)), offset);
-        const __m256i redRest = _mm256_add_epi16(_mm256_mullo_epi16(e, Words(kRedRest)), rounding);
+        const __m256i redRest = _mm256_add_epi16(_mm256_mullo_epi16(e, redFactor), rounding);
         const __m256i greenRest = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(d, Words(-kGreenFromU)), _mm256_mullo_epi16(e, Words(kGreenRest))),
+            _mm256_add_epi16(_mm256_mullo_epi16(d, greenFromU), _mm256_mullo_epi16(e, greenFromV)),
             rounding);
         const __m256i blueRest = _mm256_add_epi16(_mm256_mullo_epi16(d, Words(kBlueRest)), rounding);
         const __m256i twiceD = _mm256_add_epi16(d, d);
         __m256i b[2], g[2], r[2];
         for (int h = 0; h < 2; ++h) {
             const __m256i y = _mm256_sub_epi16(_mm256_and_si256(halves[h], lowWords), Words(16));
-            const __m256i luma = _mm256_mullo_epi16(y, Words(kLumaRest));
+            const __m256i luma = _mm256_mullo_epi16(y, lumaFactor);
             const auto spread = [h](__m256i pairs) {
                 return h == 0 ? _mm256_unpacklo_epi16(pairs, pairs) : _mm256_unpackhi_epi16(pairs, pairs);
             };

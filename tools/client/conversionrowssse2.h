@@ -25,6 +25,18 @@ static_assert(kLumaRest >= 0 && kLumaRest < 64 && kRedRest >= 0 && kRedRest < 16
 
 constexpr int kStep = 16;  // pixels a step
 
+// The factors above, read once a row at run time: as constants the compiler
+// trades each multiply for a longer chain of shifts and adds, which costs a
+// step more than the multiplies it saves.
+// (Blue's 4 stays a constant: a shift.)
+struct CMatrixFactors {
+    short luma, red, greenFromU, greenFromV;
+};
+inline CMatrixFactors MatrixFactors() {
+    static volatile const short factors[] = {kLumaRest, kRedRest, -kGreenFromU, kGreenRest};
+    return {factors[0], factors[1], factors[2], factors[3]};
+}
+
 inline __m128i Load(const BYTE* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(BYTE* p, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value); }
 
@@ -79,6 +91,11 @@ void PixelRowSse2(const BYTE* yuy2, LONG width, BYTE* out, CPixelRow rest) {
     const __m128i lowDwords = _mm_set1_epi32(0xFFFF);
     const __m128i offset = _mm_set1_epi16(128);
     const __m128i rounding = _mm_set1_epi16(kMatrixRounding);
+    const CMatrixFactors factors = MatrixFactors();
+    const __m128i lumaFactor = _mm_set1_epi16(factors.luma);
+    const __m128i redFactor = _mm_set1_epi16(factors.red);
+    const __m128i greenFromU = _mm_set1_epi16(factors.greenFromU);
+    const __m128i greenFromV = _mm_set1_epi16(factors.greenFromV);
     LONG x = 0;
     for (; x + kStep <= width; x += kStep) {
         const __m128i halves[2] = {Load(yuy2 + 2 * x), Load(yuy2 + 2 * x + 16)};
@@ -88,16 +105,16 @@ void PixelRowSse2(const BYTE* yuy2, LONG width, BYTE* out, CPixelRow rest) {
             _mm_packs_epi32(_mm_and_si128(chroma0, lowDwords), _mm_and_si128(chroma1, lowDwords)), offset);
         const __m128i e = _mm_sub_epi16(_mm_packs_epi32(_mm_srli_epi32(chroma0, 16), _mm_srli_epi32(chroma1, 16)),
                                         offset);
-        const __m128i redRest = _mm_add_epi16(_mm_mullo_epi16(e, _mm_set1_epi16(kRedRest)), rounding);
-        const __m128i greenRest = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(-kGreenFromU)),
-                                                              _mm_mullo_epi16(e, _mm_set1_epi16(kGreenRest))),
+        const __m128i redRest = _mm_add_epi16(_mm_mullo_epi16(e, redFactor), rounding);
+        const __m128i greenRest = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, greenFromU),
+                                                              _mm_mullo_epi16(e, greenFromV)),
                                                 rounding);
         const __m128i blueRest = _mm_add_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(kBlueRest)), rounding);
         const __m128i twiceD = _mm_add_epi16(d, d);
         __m128i b[2], g[2], r[2];
         for (int h = 0; h < 2; ++h) {
             const __m128i y = _mm_sub_epi16(_mm_and_si128(halves[h], lowWords), _mm_set1_epi16(16));
-            const __m128i luma = _mm_mullo_epi16(y, _mm_set1_epi16(kLumaRest));
+            const __m128i luma = _mm_mullo_epi16(y, lumaFactor);
             // Pairs 0-3 for pixels 0-7, pairs 4-7 for pixels 8-15.
             const auto spread = [h](__m128i pairs) {
                 return h == 0 ? _mm_unpacklo_epi16(pairs, pairs) : _mm_unpackhi_epi16(pairs, pairs);
