@@ -16,6 +16,7 @@ constexpr FrameSize kFixedCostProbe = {20, 20};
 constexpr FrameSize kWriteFrameSizes[] = {
     {320, 240}, {640, 480}, {1280, 720}, {1920, 1080}, {3840, 2160}};
 constexpr FrameSize kEndToEndSizes[] = {{1920, 1080}, {640, 480}};
+constexpr FrameSize kConversionSizes[] = {{640, 480}, {1280, 720}, {1920, 1080}, {3840, 2160}};
 
 // A channel name in the current directory (the run's temporary folder),
 // unique to this process and tag: "tavbench<pid><tag>.tmp". Kernel-object

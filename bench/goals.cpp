@@ -57,6 +57,16 @@ void CheckGoals(CBenchReport& report) {
         report.AddVerdict(line);
     }
 
+    for (const CBenchReport::Row& goal : report.Rows()) {
+        if (goal.section != "conversion" || goal.metric != "goal") continue;
+        const auto* row = report.Find(goal.section, goal.caseName, goal.width, goal.height, "ratio");
+        if (!row) continue;
+        std::snprintf(line, sizeof line, "  %s %s within %.2fx at %s: %.3fx",
+                      Verdict(row->value.median <= goal.value.median).c_str(), goal.caseName.c_str(),
+                      goal.value.median, SizeText(FrameSize{goal.width, goal.height}).c_str(), row->value.median);
+        report.AddVerdict(line);
+    }
+
     // A consumer in another process pays a wineserver round trip for every
     // event call, which a callback in the streaming thread never does.
     report.AddVerdict("Information, no goal (medians):");

@@ -15,10 +15,12 @@
 #include "archcomparison.h"
 #include "benchreport.h"
 #include "consumer.h"
+#include "conversionbench.h"
 #include "endtoendbench.h"
 #include "goals.h"
 #include "receivebench.h"
 #include "runfolder.h"
+#include "sinkconversioncases.h"
 #include "writeframebench.h"
 
 namespace {
@@ -73,6 +75,12 @@ int RunBench(const BenchOptions& options) {
     std::printf("measuring end to end...\n\n");
     std::fflush(stdout);
     RunEndToEndBench(report, endToEnd);
+    std::printf("measuring conversions against memcpy (%s path)...\n\n", BestSimdPathName());
+    std::fflush(stdout);
+    std::vector<ConversionCase> conversions = SinkConversionCases();
+    const std::vector<ConversionCase> consumer = ConsumerConversionCases();
+    conversions.insert(conversions.end(), consumer.begin(), consumer.end());
+    RunConversionBench(report, timing, conversions);
     CheckGoals(report);
 
     if (options.noTable)

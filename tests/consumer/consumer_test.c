@@ -1,8 +1,9 @@
 /* The consumer library from C, through its header and its DLL only: the whole
  * consumer's order against the real sink from the built module in a real
  * graph, a reader in a second process that attaches to the channel, cut
- * frames, a caller of the 1.0 header, a base name beyond ASCII, and the
- * failures a consumer meets, each with its status and its text.
+ * frames, a caller of the 1.0 header, a base name beyond ASCII, the
+ * failures a consumer meets, each with its status and its text, and the
+ * conversions of frames into the formats a consumer works in.
  *
  * Run without arguments. With --attach BASE WIDTH HEIGHT ROWBYTES it is the
  * second process: it attaches to the channel BASE and reads three frames. */
@@ -359,6 +360,17 @@ static void CheckCutFrames(TavrinChannel* channel) {
                       frame.dataLength == kSampleRows * kRowBytes && frame.flags == TAVRIN_FRAME_CUT &&
                       intact,
                   "a cut frame holds the rows the source delivered and is flagged cut", detail);
+
+            /* Its conversion has the rows laid, each the Y bytes of its row. */
+            static uint8_t gray[kWidth * kHeight];
+            uint64_t bytes = 0;
+            int same = TavrinGetConvertedBytes(&frame, TAVRIN_FORMAT_GRAY8, kWidth, &bytes) == TAVRIN_OK &&
+                       bytes == kWidth * kSampleRows &&
+                       TavrinConvertFrame(&frame, TAVRIN_FORMAT_GRAY8, gray, kWidth, sizeof(gray)) == TAVRIN_OK;
+            for (int row = 0; same && row < kSampleRows; ++row) {
+                for (int x = 0; x < kWidth; ++x) same &= gray[row * kWidth + x] == frame.pixels[row * kRowBytes + 2 * x];
+            }
+            Check(same, "a cut frame converts to the rows laid", NULL);
         }
 
         struct {
@@ -430,6 +442,149 @@ static void CheckNonAsciiTemp(void) {
     Check(RemoveDirectoryW(folder), "the temp folder beyond ASCII is left empty", NULL);
 }
 
+/* Memory of bytes bytes that ends where a PAGE_NOACCESS page begins, so that
+ * a byte touched past its end faults; VirtualFree(*base) frees it. */
+static uint8_t* GuardedBytes(size_t bytes, void** base) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const size_t pages = (bytes + info.dwPageSize - 1) / info.dwPageSize + 1;
+    uint8_t* memory = (uint8_t*)VirtualAlloc(NULL, pages * info.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    DWORD old;
+    *base = memory;
+    if (!memory) return NULL;
+    VirtualProtect(memory + (pages - 1) * info.dwPageSize, info.dwPageSize, PAGE_NOACCESS, &old);
+    return memory + (pages - 1) * info.dwPageSize - bytes;
+}
+
+static int AllBytes(const uint8_t* data, size_t bytes, uint8_t value) {
+    for (size_t i = 0; i < bytes; ++i) {
+        if (data[i] != value) return 0;
+    }
+    return 1;
+}
+
+/* A frame as TavrinWaitFrame hands it over, converted without a channel:
+ * the sizes each format needs, the colours of the matrix, a destination and
+ * a source that end at a guard page, and every refusal before a byte is
+ * written. */
+static void CheckConversions(void) {
+    enum { kConvWidth = 19, kConvHeight = 5, kConvRowBytes = 44 };
+    /* Limited-range white, black and the 75% red bar, a pair each. */
+    static const uint8_t kPairs[3][4] = {{235, 128, 235, 128}, {16, 128, 16, 128}, {65, 100, 65, 212}};
+    static const uint8_t kBgr[3][3] = {{255, 255, 255}, {0, 0, 0}, {0, 0, 191}};
+    static const struct {
+        uint32_t format;
+        const char* name;
+        int32_t leastStride; /* for kConvWidth pixels */
+        uint64_t bytes;      /* with leastStride */
+    } kTargets[] = {
+        {TAVRIN_FORMAT_BGRA32, "BGRA32", kConvWidth * 4, kConvWidth * 4 * kConvHeight},
+        {TAVRIN_FORMAT_BGR24, "BGR24", kConvWidth * 3, kConvWidth * 3 * kConvHeight},
+        {TAVRIN_FORMAT_RGB24, "RGB24", kConvWidth * 3, kConvWidth * 3 * kConvHeight},
+        {TAVRIN_FORMAT_GRAY8, "GRAY8", kConvWidth, kConvWidth * kConvHeight},
+        /* 20 bytes a row: 10 U V pairs; 3 chroma rows behind 5 Y rows. */
+        {TAVRIN_FORMAT_NV12, "NV12", 20, 20 * 5 + 20 * 3},
+        /* Chroma rows of (19 + 1) / 2 = 10 bytes, 3 each for U and V. */
+        {TAVRIN_FORMAT_I420, "I420", kConvWidth, 19 * 5 + 2 * 10 * 3},
+    };
+    char what[256];
+    char detail[256];
+    void* sourceBase = NULL;
+    uint8_t* source = GuardedBytes(kConvRowBytes * kConvHeight, &sourceBase);
+    if (!source) {
+        Check(0, "conversions: guarded memory", "VirtualAlloc failed");
+        return;
+    }
+    memset(source, 0xEE, kConvRowBytes * kConvHeight);
+    for (int row = 0; row < kConvHeight; ++row) {
+        for (int pair = 0; pair < (kConvWidth + 1) / 2; ++pair) {
+            memcpy(source + row * kConvRowBytes + pair * 4, kPairs[(row + pair) % 3], 4);
+        }
+    }
+    TavrinFrame frame = {sizeof(TavrinFrame)};
+    frame.width = kConvWidth;
+    frame.height = kConvHeight;
+    frame.rowBytes = kConvRowBytes;
+    frame.dataLength = kConvRowBytes * kConvHeight;
+    frame.pixels = source;
+
+    for (size_t t = 0; t < sizeof(kTargets) / sizeof(kTargets[0]); ++t) {
+        const uint32_t format = kTargets[t].format;
+        const int32_t stride = kTargets[t].leastStride;
+        uint64_t bytes = 0;
+        snprintf(what, sizeof(what), "conversions: %s needs its planes' bytes", kTargets[t].name);
+        const TavrinStatus sized = TavrinGetConvertedBytes(&frame, format, stride, &bytes);
+        snprintf(detail, sizeof(detail), "status %ld, %llu bytes, expected %llu", (long)sized,
+                 (unsigned long long)bytes, (unsigned long long)kTargets[t].bytes);
+        Check(sized == TAVRIN_OK && bytes == kTargets[t].bytes, what, detail);
+
+        void* base = NULL;
+        uint8_t* out = GuardedBytes((size_t)bytes, &base);
+        if (!out) continue;
+        memset(out, 0x5A, (size_t)bytes);
+        snprintf(what, sizeof(what), "conversions: %s refuses a destination a byte short, writing nothing",
+                 kTargets[t].name);
+        Check(TavrinConvertFrame(&frame, format, out, stride, bytes - 1) == TAVRIN_E_ARGUMENT &&
+                  AllBytes(out, (size_t)bytes, 0x5A),
+              what, NULL);
+        snprintf(what, sizeof(what), "conversions: %s refuses a stride less than a row, writing nothing",
+                 kTargets[t].name);
+        Check(TavrinGetConvertedBytes(&frame, format, stride - 1, &bytes) == TAVRIN_E_ARGUMENT &&
+                  TavrinConvertFrame(&frame, format, out, stride - 1, bytes) == TAVRIN_E_ARGUMENT &&
+                  TavrinConvertFrame(&frame, format, out, -stride, bytes) == TAVRIN_E_ARGUMENT &&
+                  AllBytes(out, (size_t)bytes, 0x5A),
+              what, NULL);
+        snprintf(what, sizeof(what), "conversions: %s fills a destination that ends at a guard page",
+                 kTargets[t].name);
+        Check(TavrinConvertFrame(&frame, format, out, stride, bytes) == TAVRIN_OK, what, NULL);
+
+        int good = 1;
+        for (int row = 0; row < kConvHeight; ++row) {
+            for (int x = 0; x < kConvWidth; ++x) {
+                const int colour = (row + x / 2) % 3;
+                const uint8_t* pixel = out + row * stride;
+                if (format == TAVRIN_FORMAT_GRAY8 || format == TAVRIN_FORMAT_NV12 || format == TAVRIN_FORMAT_I420) {
+                    good &= pixel[x] == kPairs[colour][0];
+                    continue;
+                }
+                const int size = format == TAVRIN_FORMAT_BGRA32 ? 4 : 3;
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int at = format == TAVRIN_FORMAT_RGB24 ? 2 - channel : channel;
+                    good &= abs(pixel[x * size + at] - kBgr[colour][channel]) <= 1;
+                }
+                if (size == 4) good &= pixel[x * 4 + 3] == 255;
+            }
+        }
+        snprintf(what, sizeof(what), "conversions: %s gives the matrix's white, black and red", kTargets[t].name);
+        Check(good, what, NULL);
+        VirtualFree(base, 0, MEM_RELEASE);
+    }
+
+    uint8_t out[1024];
+    uint64_t bytes = 0;
+    TavrinFrame broken = frame;
+    memset(out, 0x5A, sizeof(out));
+    int refused = TavrinConvertFrame(NULL, TAVRIN_FORMAT_GRAY8, out, kConvWidth, sizeof(out)) == TAVRIN_E_ARGUMENT &&
+                  TavrinConvertFrame(&frame, TAVRIN_FORMAT_GRAY8, NULL, kConvWidth, sizeof(out)) == TAVRIN_E_ARGUMENT &&
+                  TavrinConvertFrame(&frame, 0, out, kConvWidth * 4, sizeof(out)) == TAVRIN_E_ARGUMENT &&
+                  TavrinConvertFrame(&frame, 7, out, kConvWidth * 4, sizeof(out)) == TAVRIN_E_ARGUMENT &&
+                  TavrinGetConvertedBytes(&frame, TAVRIN_FORMAT_GRAY8, kConvWidth, NULL) == TAVRIN_E_ARGUMENT;
+    broken.rowBytes = 38; /* less than ten pixel pairs */
+    refused &= TavrinConvertFrame(&broken, TAVRIN_FORMAT_GRAY8, out, kConvWidth, sizeof(out)) == TAVRIN_E_ARGUMENT;
+    broken = frame;
+    broken.height = 0;
+    refused &= TavrinGetConvertedBytes(&broken, TAVRIN_FORMAT_GRAY8, kConvWidth, &bytes) == TAVRIN_E_ARGUMENT;
+    broken = frame;
+    broken.pixels = NULL;
+    refused &= TavrinConvertFrame(&broken, TAVRIN_FORMAT_GRAY8, out, kConvWidth, sizeof(out)) == TAVRIN_E_ARGUMENT;
+    broken = frame;
+    broken.structSize = 0;
+    refused &= TavrinConvertFrame(&broken, TAVRIN_FORMAT_GRAY8, out, kConvWidth, sizeof(out)) == TAVRIN_E_ARGUMENT;
+    Check(refused && AllBytes(out, sizeof(out), 0x5A),
+          "conversions: no frame, no destination, an unknown format, rows too short, no rows are refused", NULL);
+    VirtualFree(sourceBase, 0, MEM_RELEASE);
+}
+
 /* A type the sink refuses, with the same channel object created again. */
 static void CheckRefusedType(TavrinChannel* channel) {
     IUnknown* sink = NULL;
@@ -460,6 +615,7 @@ int main(int argc, char** argv) {
         CheckOk(channel, TavrinFreeChannel(channel), "the channel is freed");
     }
     CheckNonAsciiTemp();
+    CheckConversions();
     CoUninitialize();
     printf("%d passed, %d failed\n", g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;

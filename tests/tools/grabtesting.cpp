@@ -12,7 +12,7 @@
 
 #include "readerprocess.h"
 #include "testpattern.h"
-#include "yuy2convert.h"
+#include "frameconversion.h"
 
 namespace {
 
@@ -168,6 +168,7 @@ std::vector<BYTE> ExpectedPatternRgb(unsigned long number, LONG width, LONG heig
     std::vector<BYTE> yuy2(static_cast<size_t>(width) * height * 2);
     DrawTestPattern(number, width, height, width * 2, yuy2.data());
     std::vector<BYTE> rgb(static_cast<size_t>(width) * height * 3);
-    ConvertYuy2ToRgb(yuy2.data(), width, height, width * 2, rgb.data());
+    const CYuy2Picture picture = {yuy2.data(), width, height, width * 2};
+    ConvertYuy2Picture(CTargetFormat::Rgb24, picture, rgb.data(), width * 3, rgb.size());
     return rgb;
 }

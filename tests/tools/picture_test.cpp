@@ -1,6 +1,6 @@
-// The pictures: the pattern's layout and counter, YUY2 to RGB (for files and
-// for the view's bitmap), the frame layout rule the consumer shares with the
-// sink, the view's letterbox, and the latency and rate figures.
+// The pictures: the pattern's layout and counter, the frame layout rule the
+// consumer shares with the sink, the view's letterbox, and the latency and
+// rate figures.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,75 +13,8 @@
 #include "testpattern.h"
 #include "videoframe.h"
 #include "viewmeter.h"
-#include "yuy2convert.h"
 
 namespace {
-
-std::vector<BYTE> Convert(BYTE y, BYTE u, BYTE v) {
-    const BYTE pair[4] = {y, u, y, v};
-    std::vector<BYTE> rgb(6);
-    ConvertYuy2ToRgb(pair, 2, 1, 4, rgb.data());
-    return rgb;
-}
-
-TEST(Yuy2Convert, LimitedRangeBt601GivesTheReferenceColours) {
-    // The 75% bars and the range ends, against the exact BT.601 values.
-    const struct {
-        BYTE y, u, v;
-        int r, g, b;
-    } cases[] = {
-        {180, 128, 128, 191, 191, 191}, {162, 44, 142, 191, 191, 0},
-        {131, 156, 44, 0, 191, 191},              {112, 72, 58, 0, 191, 0},
-        {84, 184, 198, 191, 0, 191},              {65, 100, 212, 191, 0, 0},
-        {35, 212, 114, 0, 0, 191},                {16, 128, 128, 0, 0, 0},
-        {235, 128, 128, 255, 255, 255},
-    };
-    for (const auto& c : cases) {
-        const std::vector<BYTE> rgb = Convert(c.y, c.u, c.v);
-        EXPECT_NEAR(rgb[0], c.r, 2) << int(c.y) << "," << int(c.u) << "," << int(c.v);
-        EXPECT_NEAR(rgb[1], c.g, 2) << int(c.y) << "," << int(c.u) << "," << int(c.v);
-        EXPECT_NEAR(rgb[2], c.b, 2) << int(c.y) << "," << int(c.u) << "," << int(c.v);
-        EXPECT_EQ(rgb[0], rgb[3]);
-    }
-    // Black and white stay exact, and values outside the range clip.
-    EXPECT_EQ(Convert(16, 128, 128), std::vector<BYTE>(6, 0));
-    EXPECT_EQ(Convert(235, 128, 128), std::vector<BYTE>(6, 255));
-    EXPECT_EQ(Convert(0, 128, 128), std::vector<BYTE>(6, 0));
-    EXPECT_EQ(Convert(255, 128, 128), std::vector<BYTE>(6, 255));
-}
-
-TEST(Yuy2Convert, RowsFollowTheSourcePitchAndOddWidthsEndInAHalfPair) {
-    // Three pixels a row: two pairs, the second used by half, in rows of 12
-    // bytes; neither the unused half nor the padding becomes a pixel.
-    const BYTE source[24] = {235, 128, 16,  128, 235, 128, 16,  128, 0xEE, 0xEE, 0xEE, 0xEE,
-                             16,  128, 235, 128, 16,  128, 235, 128, 0xEE, 0xEE, 0xEE, 0xEE};
-    std::vector<BYTE> rgb(3 * 2 * 3 + 1, 0x5A);
-    ConvertYuy2ToRgb(source, 3, 2, 12, rgb.data());
-    const BYTE expected[18] = {255, 255, 255, 0,   0,   0,   255, 255, 255,
-                               0,   0,   0,   255, 255, 255, 0,   0,   0};
-    EXPECT_EQ(std::vector<BYTE>(rgb.begin(), rgb.begin() + 18), std::vector<BYTE>(expected, expected + 18));
-    EXPECT_EQ(rgb[18], 0x5A);
-}
-
-TEST(Yuy2Convert, TheBitmapFormHoldsTheSamePixelsBlueFirstInPaddedRows) {
-    // Three pixels a row, source rows of 12 bytes, bitmap rows of 9 bytes
-    // padded to 12: each pixel is the RGB pixel reversed, the padding stays.
-    const BYTE source[24] = {235, 128, 162, 44,  84,  184, 65,  212, 0xEE, 0xEE, 0xEE, 0xEE,
-                             131, 156, 35,  44,  16,  128, 180, 128, 0xEE, 0xEE, 0xEE, 0xEE};
-    std::vector<BYTE> rgb(3 * 2 * 3);
-    ConvertYuy2ToRgb(source, 3, 2, 12, rgb.data());
-    std::vector<BYTE> bgr(12 * 2, 0x5A);
-    ConvertYuy2ToBgr(source, 3, 2, 12, bgr.data(), 12);
-    for (int row = 0; row < 2; ++row) {
-        for (int x = 0; x < 3; ++x) {
-            for (int channel = 0; channel < 3; ++channel) {
-                EXPECT_EQ(bgr[row * 12 + x * 3 + channel], rgb[(row * 3 + x) * 3 + 2 - channel])
-                    << row << "," << x << "," << channel;
-            }
-        }
-        for (int pad = 9; pad < 12; ++pad) EXPECT_EQ(bgr[row * 12 + pad], 0x5A) << row;
-    }
-}
 
 // The number in the counter strip, read from the luma at each cell's centre.
 unsigned long CounterOf(const std::vector<BYTE>& yuy2, LONG width, LONG height, LONG rowBytes) {

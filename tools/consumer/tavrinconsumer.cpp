@@ -7,6 +7,7 @@
 
 #include "channeltype.h"
 #include "consumerstate.h"
+#include "frameconversion.h"
 
 namespace {
 
@@ -36,6 +37,24 @@ TavrinStatus GiveText(const TavrinChannel* channel, const char** text,
     if (!channel || !text) return TAVRIN_E_ARGUMENT;
     *text = (StateOf(channel)->*which)();
     return TAVRIN_OK;
+}
+
+static_assert(uint32_t(CTargetFormat::Bgra32) == TAVRIN_FORMAT_BGRA32 &&
+                  uint32_t(CTargetFormat::Bgr24) == TAVRIN_FORMAT_BGR24 &&
+                  uint32_t(CTargetFormat::Rgb24) == TAVRIN_FORMAT_RGB24 &&
+                  uint32_t(CTargetFormat::Gray8) == TAVRIN_FORMAT_GRAY8 &&
+                  uint32_t(CTargetFormat::Nv12) == TAVRIN_FORMAT_NV12 &&
+                  uint32_t(CTargetFormat::I420) == TAVRIN_FORMAT_I420,
+              "the target formats are the header's");
+
+// The picture of frame and its target format, or false when either is none.
+bool ConversionOf(const TavrinFrame* frame, uint32_t targetFormat, CYuy2Picture& picture,
+                  CTargetFormat& format) {
+    if (!frame || frame->structSize < TAVRIN_FRAME_SIZE_1_0) return false;
+    if (targetFormat < TAVRIN_FORMAT_BGRA32 || targetFormat > TAVRIN_FORMAT_I420) return false;
+    picture = {frame->pixels, frame->width, frame->height, frame->rowBytes};
+    format = static_cast<CTargetFormat>(targetFormat);
+    return true;
 }
 
 }  // namespace
@@ -194,6 +213,32 @@ TavrinStatus TAVRIN_CALL TavrinCloseChannel(TavrinChannel* channel) {
         state.Close();
         return TAVRIN_OK;
     });
+}
+
+TavrinStatus TAVRIN_CALL TavrinGetConvertedBytes(const TavrinFrame* frame, uint32_t targetFormat,
+                                                int32_t destinationStride, uint64_t* bytes) {
+    CYuy2Picture picture;
+    CTargetFormat format;
+    uint64_t needed = 0;
+    if (!bytes || !ConversionOf(frame, targetFormat, picture, format) ||
+        !ConvertedBytes(format, picture, destinationStride, needed)) {
+        return TAVRIN_E_ARGUMENT;
+    }
+    *bytes = needed;
+    return TAVRIN_OK;
+}
+
+TavrinStatus TAVRIN_CALL TavrinConvertFrame(const TavrinFrame* frame, uint32_t targetFormat,
+                                           void* destination, int32_t destinationStride,
+                                           uint64_t destinationBytes) {
+    CYuy2Picture picture;
+    CTargetFormat format;
+    if (!ConversionOf(frame, targetFormat, picture, format) ||
+        !ConvertYuy2Picture(format, picture, static_cast<BYTE*>(destination), destinationStride,
+                            destinationBytes)) {
+        return TAVRIN_E_ARGUMENT;
+    }
+    return TAVRIN_OK;
 }
 
 }  // extern "C"

@@ -5,7 +5,6 @@
 #include "channelptr.h"
 #include "errortext.h"
 #include "pngfile.h"
-#include "yuy2convert.h"
 
 namespace {
 
@@ -104,8 +103,16 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
 HRESULT CGrabLoop::SaveFrame(unsigned long index, std::string& error) {
     const LONG width = m_frame.width;
     const LONG height = m_frame.height;
-    m_rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    ConvertYuy2ToRgb(m_frame.pixels, width, height, m_frame.rowBytes, m_rgb.data());
+    uint64_t bytes = 0;
+    TavrinStatus status = TavrinGetConvertedBytes(&m_frame, TAVRIN_FORMAT_RGB24, width * 3, &bytes);
+    if (status == TAVRIN_OK) {
+        m_rgb.resize(static_cast<size_t>(bytes));
+        status = TavrinConvertFrame(&m_frame, TAVRIN_FORMAT_RGB24, m_rgb.data(), width * 3, bytes);
+    }
+    if (status != TAVRIN_OK) {
+        error = "frame " + std::to_string(index) + " cannot be converted to RGB";
+        return E_FAIL;
+    }
     return WritePngFile(m_output.FramePath(index), m_rgb.data(), width, height, error) ? S_OK
                                                                                           : E_FAIL;
 }

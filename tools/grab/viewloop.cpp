@@ -96,7 +96,7 @@ HRESULT CViewLoop::ShowFrames(unsigned long frames, DWORD everyMs, DWORD timeout
         const bool stalled = hr == kFrameTimedOut && live;
         if (stalled) hr = WaitOutStall(timeoutMs, error);
         if (FAILED(hr)) return hr;
-        m_window.Show(m_frame.pixels, m_frame.width, m_frame.height, m_frame.rowBytes);
+        m_window.Show(m_frame);
         ++m_shown;
         if (stalled) {
             // The waiting text goes with the first frame back; the figures

@@ -5,7 +5,6 @@
 #include "errortext.h"
 #include "letterbox.h"
 #include "scopedhandle.h"
-#include "yuy2convert.h"
 
 namespace {
 
@@ -171,11 +170,14 @@ void CViewWindow::Paint(HWND window) {
     EndPaint(window, &paint);
 }
 
-void CViewWindow::Show(const BYTE* pixels, LONG width, LONG height, LONG rowBytes) {
-    if (width <= 0 || height <= 0) return;
+void CViewWindow::Show(const TavrinFrame& frame) {
+    const LONG width = frame.width;
+    const LONG height = frame.height;
     const LONG bitmapRowBytes = BitmapRowBytes(width);
-    m_spare.resize(static_cast<size_t>(bitmapRowBytes) * static_cast<size_t>(height));
-    ConvertYuy2ToBgr(pixels, width, height, rowBytes, m_spare.data(), bitmapRowBytes);
+    uint64_t bytes = 0;
+    if (TavrinGetConvertedBytes(&frame, TAVRIN_FORMAT_BGR24, bitmapRowBytes, &bytes) != TAVRIN_OK) return;
+    m_spare.resize(static_cast<size_t>(bytes));
+    TavrinConvertFrame(&frame, TAVRIN_FORMAT_BGR24, m_spare.data(), bitmapRowBytes, bytes);
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_bits.swap(m_spare);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tavrinconsumer.h"
+
 // What the window tells its owner, on the window's thread.
 class CViewWindowEvents {
 public:
@@ -32,9 +34,8 @@ public:
     HRESULT Open(const std::wstring& title, LONG width, LONG height, CViewWindowEvents& events,
                  std::string& error);
 
-    // Converts a YUY2 picture (rows of rowBytes bytes, top row first) and
-    // shows it from now on.
-    void Show(const BYTE* pixels, LONG width, LONG height, LONG rowBytes);
+    // Converts a frame read from the channel and shows it from now on.
+    void Show(const TavrinFrame& frame);
     void SetTitle(const std::wstring& title);
 
     // Closes the window as if the user had, from any thread; the owner hears

@@ -15,6 +15,9 @@
  *   (stop the graph, release the sink)
  *   TavrinFreeChannel         closes and removes what is left on disk
  *
+ * TavrinConvertFrame turns a frame read into the format a consumer works
+ * in; it needs no channel and may run on any thread.
+ *
  * A second process reads from a channel that another process named with
  * TavrinAttachChannel (the owner's base name and layout), then TavrinOpenRegion
  * and the per-frame calls.
@@ -67,7 +70,7 @@ extern "C" {
  * against this header works with any library of the same major version whose
  * minor version is at least this one. */
 #define TAVRIN_CONSUMER_VERSION_MAJOR 1
-#define TAVRIN_CONSUMER_VERSION_MINOR 1
+#define TAVRIN_CONSUMER_VERSION_MINOR 2
 #define TAVRIN_CONSUMER_VERSION \
     ((uint32_t)((TAVRIN_CONSUMER_VERSION_MAJOR << 16) | TAVRIN_CONSUMER_VERSION_MINOR))
 
@@ -263,6 +266,62 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetLayout(const TavrinChannel* channel
  * backing file; the channel can be created or attached again. Release the sink
  * first: it holds the backing file while it lives. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCloseChannel(TavrinChannel* channel);
+
+/* Since 1.2: the formats TavrinConvertFrame makes, for its targetFormat.
+ * Each row is top row first, rows destinationStride bytes apart.
+ *   BGRA32  4 bytes a pixel: B, G, R, A (always 255).
+ *   BGR24   3 bytes a pixel: B, G, R (a top-down 24-bit DIB's order).
+ *   RGB24   3 bytes a pixel: R, G, B.
+ *   GRAY8   1 byte a pixel: the frame's Y bytes as they are.
+ *   NV12    the Y plane, height rows of destinationStride bytes at
+ *           destination; right behind it, at destination + destinationStride
+ *           x height, the chroma plane: (height + 1) / 2 rows of
+ *           destinationStride bytes, each (width + 1) / 2 pairs U, V.
+ *   I420    the Y plane as for NV12; behind it the U plane, then right behind
+ *           that the V plane, each (height + 1) / 2 rows of
+ *           (destinationStride + 1) / 2 bytes, (width + 1) / 2 bytes used.
+ * The colour matrix is BT.601 for limited-range video (Y 16-235, U and V
+ * 16-240), in fixed point with 8 fractional bits, each channel rounded down
+ * and limited to 0-255:
+ *   c = 298 (Y - 16) + 128,  d = U - 128,  e = V - 128
+ *   R = (c + 409 e) >> 8,  G = (c - 100 d - 208 e) >> 8,  B = (c + 516 d) >> 8
+ * A pixel takes the U and V of its YUY2 pair; an odd last pixel of a row
+ * takes those of its pair. NV12 and I420 take each chroma row from two frame
+ * rows 2k and 2k + 1 as (a + b + 1) / 2, rounded down; an odd last row gives
+ * its own chroma. */
+#define TAVRIN_FORMAT_BGRA32 ((uint32_t)1)
+#define TAVRIN_FORMAT_BGR24 ((uint32_t)2)
+#define TAVRIN_FORMAT_RGB24 ((uint32_t)3)
+#define TAVRIN_FORMAT_GRAY8 ((uint32_t)4)
+#define TAVRIN_FORMAT_NV12 ((uint32_t)5)
+#define TAVRIN_FORMAT_I420 ((uint32_t)6)
+
+/* Since 1.2. The bytes TavrinConvertFrame needs at destination to convert
+ * frame (its width and height) into targetFormat with destinationStride:
+ * every row of every plane whole, padding included. TAVRIN_E_ARGUMENT for a
+ * null pointer (frame, its pixels, bytes), a frame whose structSize, width,
+ * height or rowBytes cannot hold a YUY2 frame (rowBytes at least
+ * (width + 1) / 2 x 4), an unknown format, or a stride that is negative or
+ * less than a row's pixels (width x 4, width x 3, width; for NV12 width
+ * rounded up to even). */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetConvertedBytes(const TavrinFrame* frame,
+                                                           uint32_t targetFormat,
+                                                           int32_t destinationStride,
+                                                           uint64_t* bytes);
+
+/* Since 1.2. Converts frame, height rows of rowBytes bytes of YUY2 pixels at
+ * frame->pixels (a cut frame's rows laid, as TavrinWaitFrame gives them),
+ * into targetFormat at destination, laid as TAVRIN_FORMAT_* describes. The
+ * padding of each destination row is left as it was. destinationBytes is the
+ * size of the buffer at destination; when it is less than
+ * TavrinGetConvertedBytes gives, or any argument fails that function's rule,
+ * the result is TAVRIN_E_ARGUMENT and nothing is written. The frame's rows
+ * are read only while the frame is valid; the channel is not touched, so
+ * the call sets no last-error text. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinConvertFrame(const TavrinFrame* frame,
+                                                      uint32_t targetFormat, void* destination,
+                                                      int32_t destinationStride,
+                                                      uint64_t destinationBytes);
 
 #ifdef __cplusplus
 }

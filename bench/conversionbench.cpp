@@ -1,0 +1,112 @@
+#include "conversionbench.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "simdpath.h"
+#include "tavrinconsumer.h"
+
+namespace {
+
+const char kSection[] = "conversion";
+
+std::vector<BYTE> PatternBytes(size_t bytes) {
+    std::vector<BYTE> data(bytes);
+    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<BYTE>(i * 7 + (i >> 12));
+    return data;
+}
+
+// A YUY2 frame as TavrinWaitFrame hands it over, and its conversion into
+// format with rows as tight as the format allows.
+template <uint32_t format, int32_t pixelBytesTimesTwo>
+ConversionWork PrepareConsumerConversion(const FrameSize& size) {
+    struct Buffers {
+        std::vector<BYTE> source, destination;
+        TavrinFrame frame = {sizeof(TavrinFrame)};
+    };
+    auto buffers = std::make_shared<Buffers>();
+    buffers->source = PatternBytes(static_cast<size_t>(size.width) * size.height * 2);
+    TavrinFrame& frame = buffers->frame;
+    frame.width = size.width;
+    frame.height = size.height;
+    frame.rowBytes = size.width * 2;
+    frame.dataLength = frame.rowBytes * size.height;
+    frame.pixels = buffers->source.data();
+    const int32_t stride = size.width * pixelBytesTimesTwo / 2;
+    uint64_t bytes = 0;
+    if (TavrinGetConvertedBytes(&frame, format, stride, &bytes) != TAVRIN_OK) return {};
+    buffers->destination.assign(static_cast<size_t>(bytes), 0);
+    return [buffers, stride] {
+        TavrinConvertFrame(&buffers->frame, format, buffers->destination.data(), stride,
+                           buffers->destination.size());
+    };
+}
+
+constexpr double kConsumerGoal = 2.0;
+
+void AddTimes(CBenchReport& report, const std::string& caseName, const FrameSize& size,
+              const std::vector<double>& seconds) {
+    std::vector<double> micros;
+    for (double s : seconds) micros.push_back(s * 1e6);
+    report.Add(kSection, caseName, size.width, size.height, "time", "us", Summarize(micros));
+}
+
+}  // namespace
+
+const char* BestSimdPathName() {
+    switch (BestSimdPath()) {
+    case CSimdPath::Scalar: return "scalar";
+    case CSimdPath::Sse2: return "SSE2";
+    case CSimdPath::Ssse3: return "SSSE3";
+    case CSimdPath::Avx2: return "AVX2";
+    }
+    return "unknown";
+}
+
+std::vector<ConversionCase> ConsumerConversionCases() {
+    return {
+        {"to BGRA32", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_BGRA32, 8>},
+        {"to BGR24", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_BGR24, 6>},
+        {"to RGB24", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_RGB24, 6>},
+        {"to GRAY8", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_GRAY8, 2>},
+        {"to NV12", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_NV12, 2>},
+        {"to I420", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_I420, 2>},
+    };
+}
+
+void RunConversionBench(CBenchReport& report, const TimingPlan& plan, const std::vector<ConversionCase>& cases) {
+    for (const FrameSize& size : kConversionSizes) {
+        const size_t frameBytes = static_cast<size_t>(size.width) * size.height * 2;
+        const std::vector<BYTE> source = PatternBytes(frameBytes);
+        std::vector<BYTE> copy(frameBytes);
+        std::vector<TimedCase> timed = {{[&](int n) {
+            for (int i = 0; i < n; ++i) std::memcpy(copy.data(), source.data(), frameBytes);
+        }}};
+        std::vector<const ConversionCase*> measured;
+        for (const ConversionCase& c : cases) {
+            ConversionWork work = c.prepare(size);
+            if (!work) {
+                report.AddVerdict(std::string("conversion ") + c.name + ": no buffers at " +
+                                  std::to_string(size.width) + "x" + std::to_string(size.height));
+                continue;
+            }
+            timed.push_back({[work](int n) {
+                for (int i = 0; i < n; ++i) work();
+            }});
+            measured.push_back(&c);
+        }
+        const auto times = TimeInterleaved(timed, plan);
+        AddTimes(report, "memcpy", size, times[0]);
+        for (size_t i = 0; i < measured.size(); ++i) {
+            const std::string name = measured[i]->name;
+            AddTimes(report, name, size, times[i + 1]);
+            report.Add(kSection, name + "/memcpy", size.width, size.height, "ratio", "x",
+                       Summarize(Ratios(times[i + 1], times[0])));
+            Summary goal;
+            goal.median = goal.min = goal.max = measured[i]->goal;
+            goal.repeats = 1;
+            report.Add(kSection, name + "/memcpy", size.width, size.height, "goal", "x", goal);
+        }
+    }
+}
