@@ -8,7 +8,7 @@
 
 #include "framesink.h"
 #include "framesinkfilter.h"
-#include "namedrows.h"
+#include "namedformatfit.h"
 
 namespace {
 constexpr LONG kMinimumSide = 20;
@@ -44,13 +44,13 @@ HRESULT CFrameSinkInputPin::CheckMediaType(const CMediaType* pmt) {
     const VIDEOINFOHEADER& format = VideoInfoOf(*pmt);
     // Signed comparison: a negative (top-down) height is refused.
     if (format.bmiHeader.biWidth < kMinimumSide || format.bmiHeader.biHeight < kMinimumSide) return E_INVALIDARG;
-    if (!IsLaidWithNamedRows(m_pSink->NamedFormat(), format)) return E_INVALIDARG;
+    if (!FitsNamedFormat(m_pSink->NamedFormat(), format)) return E_INVALIDARG;
     return S_OK;
 }
 
 HRESULT CFrameSinkInputPin::CheckNamedFormat(const AM_MEDIA_TYPE* pmt) const {
     if (!pmt || !m_Connected) return S_OK;
-    return IsLaidWithNamedRows(VideoInfoOf(*pmt), VideoInfoOf(m_mt)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return FitsNamedFormat(VideoInfoOf(*pmt), VideoInfoOf(m_mt)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 STDMETHODIMP CFrameSinkInputPin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }

@@ -17,7 +17,7 @@ public:
                        CCritSec* pReceiveLock, HRESULT* phr);
 
     // E_INVALIDARG for every refusal, also of a type whose rows the named
-    // format would lay wrong (namedrows.h).
+    // format would lay wrong (namedformatfit.h).
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     // Whether a format the consumer names (pmt, null for none, else holding a
     // VIDEOINFOHEADER) lays the frames of the current connection right: S_OK,

@@ -13,4 +13,4 @@
 // one with more would hand over a piece of a picture the consumer did not
 // name. A named format whose rows hold no bytes (the all-zero format a sink
 // starts with among them) lays no rows, and so takes any connection.
-bool IsLaidWithNamedRows(const VIDEOINFOHEADER& named, const VIDEOINFOHEADER& connected);
+bool FitsNamedFormat(const VIDEOINFOHEADER& named, const VIDEOINFOHEADER& connected);

@@ -1,4 +1,4 @@
-#include "namedrows.h"
+#include "namedformatfit.h"
 
 #include "framegeometry.h"
 
@@ -12,7 +12,7 @@ LONGLONG PictureRows(const BITMAPINFOHEADER& bitmap) {
 
 }  // namespace
 
-bool IsLaidWithNamedRows(const VIDEOINFOHEADER& named, const VIDEOINFOHEADER& connected) {
+bool FitsNamedFormat(const VIDEOINFOHEADER& named, const VIDEOINFOHEADER& connected) {
     const LONG namedRowBytes = ComputeFrameGeometry(named).rowBytes;
     if (namedRowBytes == 0) return true;
     // Equal row bytes alone would let an odd width pass for the even one
