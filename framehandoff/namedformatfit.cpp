@@ -2,21 +2,18 @@
 
 #include "framegeometry.h"
 
-namespace {
-
-// 64 bits, so that the most negative height has a magnitude.
-LONGLONG PictureRows(const BITMAPINFOHEADER& bitmap) {
-    const LONGLONG height = bitmap.biHeight;
-    return height < 0 ? -height : height;
-}
-
-}  // namespace
-
-bool FitsNamedFormat(const VIDEOINFOHEADER& named, const VIDEOINFOHEADER& connected) {
+bool FitsNamedFormat(const VIDEOINFOHEADER& named, const CConnectedPicture& connected) {
     const LONG namedRowBytes = ComputeFrameGeometry(named).rowBytes;
     if (namedRowBytes == 0) return true;
+    const BITMAPINFOHEADER& bitmap = connected.bitmap;
+    if (bitmap.biWidth != named.bmiHeader.biWidth) return false;
+    if (connected.format != CPictureFormat::Yuy2) {
+        return IsTargetEmpty(named.rcTarget) && PictureRows(bitmap) == PictureRows(named.bmiHeader) &&
+               static_cast<LONGLONG>(namedRowBytes) == 2LL * bitmap.biWidth;
+    }
     // Equal row bytes alone would let an odd width pass for the even one
     // that pads to the same row.
-    return connected.bmiHeader.biWidth == named.bmiHeader.biWidth &&
-           ComputeFrameGeometry(connected).rowBytes == namedRowBytes && PictureRows(connected.bmiHeader) <= PictureRows(named.bmiHeader);
+    VIDEOINFOHEADER rows = {};
+    rows.bmiHeader = bitmap;
+    return ComputeFrameGeometry(rows).rowBytes == namedRowBytes && PictureRows(bitmap) <= PictureRows(named.bmiHeader);
 }
