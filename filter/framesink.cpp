@@ -28,8 +28,7 @@ CFrameSink::CFrameSink(LPUNKNOWN pUnkOuter, HRESULT* phr) : CUnknown(nullptr, pU
 CFrameSink::~CFrameSink() {
     {
         CAutoLock lock(&m_ReceiveLock);
-        m_Channel.CloseChannel();
-        m_Channel.DeleteBackingFile();
+        m_Channel.Discard();
     }
     delete m_pPin;
     delete m_pFilter;
@@ -84,32 +83,9 @@ STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*
     const HRESULT rows = m_pPin->CheckNamedFormat(pmt);
     if (FAILED(rows)) return rows;
 
-    // The channel is closed and opened again under the new name, so that
-    // frames, the mapping and the events always belong to one name.
-    HRESULT hr = m_Channel.CloseChannel();
-    if (FAILED(hr)) return hr;
-    const bool active = m_pFilter->IsActive();
-    if (!m_Channel.IsChannelName(pszFileName)) {
-        // The old name's file is gone as it would be with the sink.
-        m_Channel.DeleteBackingFile();
-        hr = m_Channel.SetChannelName(pszFileName);
-        if (FAILED(hr)) {
-            if (active) m_Channel.OpenChannel();
-            return hr;
-        }
-    }
-    m_pPin->OpenEvents(m_Channel.ChannelName());
-    m_Channel.SetFrameFormat(pmt);
-
-    // Probe: the backing file is created (emptied) and closed again.
-    hr = m_Channel.OpenBackingFile();
-    m_Channel.CloseBackingFile();
-    // A streaming sink opens the channel at once; the consumer, which will
-    // wait for frames on it, learns when that fails.
-    if (active) {
-        const HRESULT opened = m_Channel.OpenChannel();
-        if (hr == S_OK) hr = opened;
-    }
+    bool renamed = false;
+    const HRESULT hr = m_Channel.Rename(pszFileName, pmt, m_pFilter->IsActive(), &renamed);
+    if (renamed) m_pPin->OpenEvents(m_Channel.ChannelName());
     return hr;
 }
 

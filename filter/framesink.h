@@ -29,11 +29,15 @@ public:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     // IFileSinkFilter. SetFileName returns the bare Win32 codes 206 (name over
-    // 260 characters) and 123 (no usable path) as they are, not as HRESULTs.
+    // 260 characters) and 123 (no usable path) as they are, not as HRESULTs;
+    // the channel's replacement policy, its refusals included (another sink
+    // holding the base name, a kept section too small), is CFrameChannel::Rename.
     STDMETHODIMP SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
     STDMETHODIMP GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
 
-    // For the filter's state changes, with the filter lock held.
+    // For the filter's state changes, with the filter lock held. Like every
+    // operation of the sink on the channel, each takes the receive lock and
+    // makes one call of the channel.
     HRESULT OpenChannel();
     HRESULT CloseChannel();
     // For the pin's Receive, with the receive lock held: whether a frame can
@@ -62,8 +66,9 @@ private:
     CCritSec m_FilterLock;
     CCritSec m_ReceiveLock;
     CPosPassThru* m_pPosition = nullptr;
-    // Every operation on the channel (its name, format, backing file, mapping
-    // and view) runs under the receive lock; where the filter lock is held as
-    // well, it was taken first. Receive reads the channel under the same lock.
+    // Every operation on the channel (its name, format, claim, backing file,
+    // mapping and view) runs under the receive lock; where the filter lock is
+    // held as well, it was taken first. Receive reads the channel under the
+    // same lock.
     CFrameChannel m_Channel;
 };

@@ -1,7 +1,9 @@
 #pragma once
 // The filter the graph sees: one input pin, no output pin. It ties the frame
 // channel to the graph's state: Pause and Run open the channel and Stop closes
-// it, each before the base class changes the state.
+// it, each before the base class changes the state. Pause and Run return the
+// opening's failure (another sink holds the name, a kept section too small,
+// any Win32 failure) after a state change that succeeded.
 
 #include "basefilter.h"
 

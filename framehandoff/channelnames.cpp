@@ -45,3 +45,5 @@ CAnsiString MakeStartEventName(const char* base) { return MakePrefixedName("Ox_S
 CAnsiString MakeReadyEventName(const char* base) { return MakePrefixedName("Ox_Ready", base); }
 
 CAnsiString MakeMappingName(const char* base) { return MakePrefixedName("Ox_Map", base); }
+
+CAnsiString MakeClaimName(const char* base) { return MakePrefixedName("Ox_Sink", base); }

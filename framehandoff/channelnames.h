@@ -17,8 +17,10 @@ constexpr int kChannelNameCut = 4;
 // name, or a failed allocation, gives a string without storage.
 CAnsiString ChannelBaseName(LPCWSTR channelName);
 
-// "Ox_Start", "Ox_Ready" and "Ox_Map" followed directly by base (null counts as
-// empty). A string without storage means the allocation failed.
+// "Ox_Start", "Ox_Ready", "Ox_Map" and "Ox_Sink" followed directly by base
+// (null counts as empty). A string without storage means the allocation failed.
 CAnsiString MakeStartEventName(const char* base);
 CAnsiString MakeReadyEventName(const char* base);
 CAnsiString MakeMappingName(const char* base);
+// The sinks' claim of a base name (channelclaim.h); consumers never make it.
+CAnsiString MakeClaimName(const char* base);

@@ -10,19 +10,74 @@ CFrameChannel::CFrameChannel() = default;
 
 CFrameChannel::~CFrameChannel() = default;
 
-HRESULT CFrameChannel::SetChannelName(LPCWSTR name) {
+HRESULT CFrameChannel::CopyName(LPCWSTR name, std::unique_ptr<WCHAR[]>* pCopy, CAnsiString* pBase) {
     if (!name) return E_POINTER;
     const size_t units = wcslen(name) + 1;
-    // Copied before the old name goes, so name may be ChannelName() itself.
     std::unique_ptr<WCHAR[]> copy(new (std::nothrow) WCHAR[units]);
     if (!copy) return E_OUTOFMEMORY;
     wmemcpy(copy.get(), name, units);
     CAnsiString base = ChannelBaseName(copy.get());
     // A name long enough for a base name that has none: its allocation failed.
     if (!base.Data() && units > static_cast<size_t>(kChannelNameCut)) return E_OUTOFMEMORY;
+    *pCopy = std::move(copy);
+    *pBase = std::move(base);
+    return S_OK;
+}
+
+HRESULT CFrameChannel::SetChannelName(LPCWSTR name) {
+    // Copied before the old name goes, so name may be ChannelName() itself.
+    std::unique_ptr<WCHAR[]> copy;
+    CAnsiString base;
+    const HRESULT copied = CopyName(name, &copy, &base);
+    if (FAILED(copied)) return copied;
     m_name = std::move(copy);
     m_baseName = std::move(base);
     return S_OK;
+}
+
+HRESULT CFrameChannel::Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reopen, bool* pRenamed) {
+    *pRenamed = false;
+    std::unique_ptr<WCHAR[]> copy;
+    CAnsiString base;
+    HRESULT hr = CopyName(name, &copy, &base);
+    if (FAILED(hr)) return hr;
+
+    // Claimed before anything changes, so that a refusal leaves this channel,
+    // and the file of the sink that holds the name, as they are. A claim name
+    // that does not fit is the opening's to report.
+    CChannelClaim claim;
+    if (base.Data() && !m_claim.IsFor(base.Data()) && claim.Take(base.Data()) == kChannelBusyResult) {
+        return kChannelBusyResult;
+    }
+    hr = CloseRegion();
+    if (FAILED(hr)) return hr;
+    // An open channel keeps its claim through the rename, or takes over the
+    // new one, so that no other sink can come in between; a closed one only
+    // tested it, and lets it go when this operation ends.
+    if (reopen && claim.IsHeld()) {
+        m_claim.Swap(claim);
+    } else if (!reopen || !m_claim.IsFor(base.Data())) {
+        m_claim.Release();
+    }
+
+    if (!IsChannelName(copy.get())) {
+        // The old name's file is gone as it would be with the sink.
+        DeleteBackingFile();
+        m_name = std::move(copy);
+        m_baseName = std::move(base);
+    }
+    SetFrameFormat(pmt);
+    *pRenamed = true;
+
+    hr = OpenBackingFile();
+    CloseBackingFile();
+    // A streaming sink opens the channel at once; the consumer, which will
+    // wait for frames on it, learns when that fails.
+    if (reopen) {
+        const HRESULT opened = OpenChannel();
+        if (hr == S_OK) hr = opened;
+    }
+    return hr;
 }
 
 bool CFrameChannel::IsChannelName(LPCWSTR name) const {
@@ -71,23 +126,60 @@ void CFrameChannel::ShrinkFreshFile() {
 }
 
 HRESULT CFrameChannel::OpenChannel() {
+    if (m_view.Get()) return OpenBackingFile();
+    char path[MAX_PATH];
+    if (!MakeBackingFilePath(path)) return kInvalidNameResult;
+    if (!m_claim.IsHeld()) {
+        const HRESULT claimed = m_claim.Take(m_baseName.Data());
+        if (claimed != S_OK) return claimed;
+    }
+    const HRESULT mapped = MapRegion();
+    if (mapped != S_OK) m_claim.Release();
+    return mapped;
+}
+
+HRESULT CFrameChannel::MapRegion() {
     const HRESULT opened = OpenBackingFile();
     if (opened != S_OK) return opened;
-    if (m_view.Get()) return S_OK;
-    // The file may have been opened under an earlier name.
-    if (!m_baseName.Data()) return kInvalidNameResult;
 
     const CAnsiString mappingName = MakeMappingName(m_baseName.Data());
     if (!mappingName.Data()) return E_OUTOFMEMORY;
 
+    // A file that could not be emptied lies under a section that a
+    // consumer's view keeps alive, as large as the file, since only a mapping
+    // grows it. Windows hands that section back by name, Wine may make a new
+    // one over the same file: either way a larger region would run past the
+    // consumer's view. Frames never go past the section; one that cannot hold
+    // the whole region is refused before the file grows or a view is made.
     const DWORD regionSize = m_writer.RegionSize();
+    LONGLONG sectionSize = regionSize;
+    if (!m_fileFresh) {
+        LARGE_INTEGER fileSize = {};
+        if (!GetFileSizeEx(m_file.Get(), &fileSize)) return HResultFromLastError();
+        sectionSize = fileSize.QuadPart;
+    }
+    const LONGLONG writable = sectionSize < regionSize ? sectionSize : regionSize;
+    if (writable < regionSize) {
+        // Made anew by the next opening, empty once the view has gone.
+        CloseBackingFile();
+        return kRegionTooSmallResult;
+    }
+
     const HANDLE mapping = CreateFileMappingA(m_file.Get(), nullptr, PAGE_READWRITE, 0, regionSize, mappingName.Data());
+    const DWORD created = GetLastError();
     if (!mapping) {
-        const HRESULT failed = HResultFromLastError();
+        const HRESULT failed = HResultFromWin32Code(created);
         ShrinkFreshFile();
         return failed;
     }
     m_mapping.Reset(mapping);
+    // A section of the name over a file that holds none of it (this one was
+    // emptied): its size is nobody's to know here.
+    if (created == ERROR_ALREADY_EXISTS && m_fileFresh) {
+        m_mapping.Close();
+        ShrinkFreshFile();
+        return kRegionTooSmallResult;
+    }
 
     void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     if (!view) {
@@ -97,16 +189,11 @@ HRESULT CFrameChannel::OpenChannel() {
         return failed;
     }
     m_view.Reset(view);
-
-    // A mapping of this name that already existed keeps its own size, so the
-    // view actually mapped bounds the frames as well as the size asked for.
-    MEMORY_BASIC_INFORMATION info;
-    const SIZE_T viewSize = VirtualQuery(view, &info, sizeof info) ? info.RegionSize : 0;
-    m_writer.AttachView(static_cast<BYTE*>(view), viewSize < regionSize ? viewSize : regionSize);
+    m_writer.AttachView(static_cast<BYTE*>(view), static_cast<SIZE_T>(writable));
     return S_OK;
 }
 
-HRESULT CFrameChannel::CloseChannel() {
+HRESULT CFrameChannel::CloseRegion() {
     if (m_view.Get()) {
         if (!m_view.Unmap()) return HResultFromLastError();
         m_writer.DetachView();
@@ -114,4 +201,15 @@ HRESULT CFrameChannel::CloseChannel() {
     m_mapping.Close();
     CloseBackingFile();
     return S_OK;
+}
+
+HRESULT CFrameChannel::CloseChannel() {
+    const HRESULT closed = CloseRegion();
+    if (closed == S_OK) m_claim.Release();
+    return closed;
+}
+
+void CFrameChannel::Discard() {
+    CloseChannel();
+    DeleteBackingFile();
 }

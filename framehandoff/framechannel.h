@@ -9,25 +9,34 @@
 #include <memory>
 
 #include "ansistring.h"
+#include "channelclaim.h"
 #include "framewriter.h"
 #include "scopedhandle.h"
 #include "win32result.h"
 
 // Results: S_OK; kInvalidNameResult (the bare 123) when no usable name is held;
-// a Win32 failure as HRESULT_FROM_WIN32 of its last error (win32result.h).
+// a Win32 failure as HRESULT_FROM_WIN32 of its last error (win32result.h);
+// kChannelBusyResult when another sink holds the base name; kRegionTooSmallResult
+// when the section of the name that lives already cannot hold the region.
 //
 // Names: the channel name is the backing file's path, converted to CP_ACP for
-// the narrow Win32 functions; the mapping is "Ox_Map" + base name
-// (channelnames.h). A name without base name is no usable name (123), and so
-// is a name whose ANSI path with its terminator takes more than MAX_PATH bytes.
+// the narrow Win32 functions; the mapping is "Ox_Map" + base name and the
+// claim "Ox_Sink" + base name (channelnames.h). A name without base name is no
+// usable name (123), and so is a name whose ANSI path with its terminator
+// takes more than MAX_PATH bytes.
 //
-// States (backing file / mapping / view): Closed (none), File only, Open (all
-// three), Mapped with file closed (after CloseBackingFile on an open channel).
-// Frames reach the region only while a view is held: CanLayFrame().
+// States (claim / backing file / mapping / view): Closed (none), File only,
+// Open (all four), Mapped with file closed (after CloseBackingFile on an open
+// channel). The claim (channelclaim.h) is held exactly while a view is: one
+// sink per base name. Frames reach the region only while a view is held:
+// CanLayFrame().
 //
 // A consumer may keep its view of the mapping across a close. The section
 // then lives on, and the next opening reuses the file without emptying it and
-// gets the same section back by name, so the consumer's view sees the frames.
+// gets that section back by name (Wine may make a new one over the same
+// file), so the consumer's view sees the frames; a region larger than the
+// file is refused instead, and the consumer must map anew after a format
+// change that grows it.
 //
 // Not thread-safe: the owner serialises all calls (the sink holds its receive
 // lock around every one of them).
@@ -43,6 +52,19 @@ public:
     // name. E_POINTER for a null name, E_OUTOFMEMORY when a copy cannot be
     // allocated; both change nothing. Open objects are not touched.
     HRESULT SetChannelName(LPCWSTR name);
+    // Names the channel anew, as IFileSinkFilter::SetFileName does; name is not
+    // null and pmt null or a format that CheckFrameFormat takes. Refusals
+    // change nothing: E_OUTOFMEMORY when the name cannot be copied;
+    // kChannelBusyResult when another sink holds the new base name (claimed
+    // and let go again here; a claim this channel holds is its own);
+    // CloseChannel's error. Otherwise the channel is closed, keeping a claim of
+    // a base name that stays; the old name's file is deleted when the name
+    // changes; name and, given pmt, format are replaced (*pRenamed tells the
+    // caller that the events must follow); the backing file is made once as a
+    // probe (created empty unless a section lives over it) and closed; and
+    // when reopen, the channel is opened again. The probe's result, else the
+    // opening's.
+    HRESULT Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reopen, bool* pRenamed);
     LPCWSTR ChannelName() const { return m_name.get(); }
     // Whether name is the name held now, compared unit by unit.
     bool IsChannelName(LPCWSTR name) const;
@@ -69,20 +91,31 @@ public:
     // Closes the backing file, then deletes the file named by the current
     // name: S_OK, 123 without a usable name, or DeleteFileA's error.
     HRESULT DeleteBackingFile();
-    // Opens the backing file (its result is passed on unless S_OK); S_OK at
-    // once when a view is held. Else creates the mapping of RegionSize() bytes
-    // (a mapping of that name that exists already is used with its own size)
-    // and maps it whole; frames are then bounded by the smaller of the region
-    // asked for and the view mapped. When the mapping or the view cannot be
-    // made, that call's error, with the mapping released and a file emptied by
-    // this opening emptied again, so that no grown file stays behind; the
-    // backing file stays open and the next OpenChannel tries again.
+    // When a view is held: OpenBackingFile's result. Else 123 without a
+    // usable name; then claims the base name unless the claim is held
+    // (kChannelBusyResult, or the claim's error); opens the backing file (its
+    // result is passed on unless S_OK); creates the mapping of RegionSize()
+    // bytes and maps it whole. A backing file that could not be emptied lies
+    // under a section that a consumer's view keeps alive, as large as the file
+    // (only a mapping grows it): a region larger than that is refused with
+    // kRegionTooSmallResult before the file grows or a view is made, so that
+    // the sink neither lays frames past the consumer's view nor keeps a small
+    // section alive; the file is closed, to be made anew by the next opening.
+    // So is a mapping of the name that exists over another file. Frames are
+    // bounded by the smaller of the region and the section. On any failure
+    // the claim is released, the mapping too, and a file emptied by this
+    // opening emptied again, so that no grown file stays behind; otherwise
+    // the backing file stays open, and the next OpenChannel tries again.
     HRESULT OpenChannel();
-    // Unmaps the view, closes the mapping and the backing file: S_OK. When
-    // unmapping fails, its error, and everything stays held.
+    // Unmaps the view, closes the mapping and the backing file, releases the
+    // claim: S_OK. When unmapping fails, its error, and everything stays held.
     HRESULT CloseChannel();
+    // Closes the channel and deletes the backing file of the current name, as
+    // the sink does when it goes; nothing is reported.
+    void Discard();
 
     bool IsBackingFileOpen() const { return m_file.IsOpen(); }
+    bool HoldsClaim() const { return m_claim.IsHeld(); }
 
     DWORD RegionSize() const { return m_writer.RegionSize(); }
     const FrameGeometry& Geometry() const { return m_writer.Geometry(); }
@@ -94,13 +127,20 @@ public:
     HANDLE BackingFileHandle() const { return m_file.Get(); }
 
 private:
+    // A copy of name and its base name, for SetChannelName and Rename.
+    static HRESULT CopyName(LPCWSTR name, std::unique_ptr<WCHAR[]>* pCopy, CAnsiString* pBase);
     bool MakeBackingFilePath(char (&path)[MAX_PATH]) const;
+    // OpenChannel's work once the claim is held: file, mapping, size, view.
+    HRESULT MapRegion();
+    // CloseChannel less the claim.
+    HRESULT CloseRegion();
     // Gives a file that this opening emptied its empty size back after a
     // failed mapping; a file that a live section holds is left alone.
     void ShrinkFreshFile();
 
     std::unique_ptr<WCHAR[]> m_name;
     CAnsiString m_baseName;  // without storage while the name has no base name
+    CChannelClaim m_claim;   // before the objects it guards: released after them
     CFileHandle m_file;
     bool m_fileFresh = false;  // emptied by this opening: no section over it
     CKernelHandle m_mapping;

@@ -32,7 +32,8 @@ public:
 
     // The region that frames go to. writableSize is the number of bytes from
     // view on that may be written: the smaller of the region asked for and the
-    // view actually mapped. Not owned.
+    // section mapped, never the view's size in whole pages, which may reach
+    // past the section's end. Not owned.
     void AttachView(BYTE* view, SIZE_T writableSize);
     // The picture the connected pin receives, from the next frame on; null
     // while unconnected. YUY2 (and no picture) is laid as rows of the stored

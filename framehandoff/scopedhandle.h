@@ -39,6 +39,12 @@ public:
         }
     }
 
+    void Swap(CScopedHandle& other) {
+        const HANDLE handle = m_handle;
+        m_handle = other.m_handle;
+        other.m_handle = handle;
+    }
+
 private:
     HANDLE m_handle = Traits::Empty();
 };

@@ -13,10 +13,17 @@ constexpr HRESULT kNameTooLongResult = ERROR_FILENAME_EXCED_RANGE;
 
 // A Win32 error code as an HRESULT: its low 16 bits under FACILITY_WIN32 with
 // the failure bit set; 0 gives S_OK.
-inline HRESULT HResultFromWin32Code(DWORD code) {
+constexpr HRESULT HResultFromWin32Code(DWORD code) {
     if (code == 0) return S_OK;
     return static_cast<HRESULT>((code & 0xFFFFu) | (static_cast<DWORD>(FACILITY_WIN32) << 16) | 0x80000000u);
 }
+
+// Refusals of a channel opening, as HRESULTs (see HResultFromWin32Code):
+// another sink holds the base name (ERROR_BUSY); the section of the name that
+// lives already, kept by a consumer's view, cannot hold the region the format
+// asks for (ERROR_USER_MAPPED_FILE).
+constexpr HRESULT kChannelBusyResult = HResultFromWin32Code(ERROR_BUSY);
+constexpr HRESULT kRegionTooSmallResult = HResultFromWin32Code(ERROR_USER_MAPPED_FILE);
 
 // The calling thread's last Win32 error as an HRESULT. Call it right after the
 // failed function, before anything else can overwrite the error.

@@ -286,10 +286,14 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
               NULL);
     }
 
+    /* Frames are held back while the wait is interrupted: a frame that came
+     * first would end the wait with TAVRIN_OK instead. */
     HANDLE interrupt = CreateEventA(NULL, TRUE, TRUE, NULL);
+    TestGraphSetDelivery(graph, TEST_DELIVER_HOLD);
     CheckOk(channel, TavrinRequestFrame(channel), "a request before an interrupted wait");
     Check(TavrinWaitFrame(channel, kWaitMs, interrupt, &frame) == TAVRIN_INTERRUPTED,
           "an interrupt ends the wait", NULL);
+    TestGraphSetDelivery(graph, TEST_DELIVER_FRAMES);
     CheckOk(channel, TavrinWaitFrame(channel, kWaitMs, NULL, &frame),
             "the request stands after the interrupt");
     CloseHandle(interrupt);

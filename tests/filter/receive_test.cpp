@@ -38,7 +38,8 @@ class PausedSink : public ::testing::Test {
 protected:
     // Connects the sink to a test source that never streams, names the channel
     // with format, and pauses the sink alone, so that only our samples arrive.
-    void Open(bool manualResetStart, const CMediaType& format, bool mapView = true) {
+    // A pause that reports an opening that failed (paused) maps no view.
+    void Open(bool manualResetStart, const CMediaType& format, HRESULT paused = S_OK) {
         CMediaType type = MakeYuy2Type(kSide, kSide);
         ASSERT_EQ(m_graph.Build(type, TestSourceConfig()), S_OK);
         ASSERT_EQ(m_graph.Connect(&type), S_OK);
@@ -46,8 +47,8 @@ protected:
         m_events.reset(new CConsumerEvents(m_name, manualResetStart));
         ASSERT_TRUE(m_events->Valid());
         ASSERT_EQ(m_graph.FileSink()->SetFileName(m_name.c_str(), &format), S_OK);
-        ASSERT_EQ(m_graph.SinkFilter()->Pause(), S_OK);
-        if (mapView) {
+        ASSERT_EQ(m_graph.SinkFilter()->Pause(), paused);
+        if (paused == S_OK) {
             ASSERT_TRUE(m_view.Open(m_name));
         }
     }
@@ -170,8 +171,11 @@ TEST_F(PausedSink, WithoutViewSamplesAreDroppedAndTheRequestWaits) {
     {
         CMapViewFailure failure;
         ASSERT_TRUE(failure.Active());
-        Open(false, MakeYuy2Type(kSide, kSide), false);
+        Open(false, MakeYuy2Type(kSide, kSide), HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY));
     }
+    FILTER_STATE state = State_Stopped;
+    EXPECT_EQ(m_graph.SinkFilter()->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Paused) << "the state change goes ahead";
     EXPECT_FALSE(MappingExists(m_name));
     SetEvent(m_events->Start());
     EXPECT_EQ(Deliver(1), S_OK) << "S_FALSE would stop the upstream filter";

@@ -12,18 +12,23 @@
 #include <vfwmsgs.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "childprocess.h"
 #include "graphevents.h"
 #include "mapviewfailure.h"
 #include "positionpin.h"
 #include "regionframe.h"
 #include "sinkgraph.h"
 #include "sinktestutil.h"
+#include "sourcetag.h"
 #include "testframe.h"
+#include "uniquename.h"
 #include "videotype.h"
+#include "win32result.h"
 
 namespace {
 
@@ -35,6 +40,54 @@ const DWORD kAnswerMs = 20000;
 // How long a request that must stay pending is watched.
 const DWORD kPendingMs = 300;
 const DWORD kWatchdogMs = 240000;
+// The sources' tags (sourcetag.h): the fixture's graph, whose frames are
+// plain test frames, a second graph in this process, a sink in another process.
+const LONG kFirstSource = 0;
+const LONG kSecondSource = 1;
+const LONG kOtherProcessSource = 2;
+
+// A sink in another process (filter_sinkholder), with what it reported.
+class CHolderProcess {
+public:
+    // Starts it on channelName and waits for its report; false when none came.
+    bool Start(const std::wstring& channelName, LONG width, LONG height, LONG source) {
+        const std::string reportedName = UniqueName("reported");
+        HANDLE reported = CreateEventA(nullptr, TRUE, FALSE, reportedName.c_str());
+        if (!reported) return false;
+        const std::wstring command = L"\"" + SiblingProgramPath(L"filter_sinkholder.exe") + L"\" " + channelName +
+                                     L" " + std::to_wstring(width) + L" " + std::to_wstring(height) + L" " +
+                                     std::to_wstring(source) + L" " + std::wstring(reportedName.begin(), reportedName.end());
+        bool done = m_process.Start(command, TestFolder().c_str());
+        if (done) {
+            const HANDLE waits[] = {reported, m_process.Handle()};
+            done = WaitForMultipleObjects(2, waits, FALSE, kAnswerMs) == WAIT_OBJECT_0;
+        }
+        CloseHandle(reported);
+        const std::wstring report = channelName + L".holder";
+        if (FILE* in = _wfopen(report.c_str(), L"r")) {
+            unsigned long named = 0, ran = 0;
+            if (std::fscanf(in, "%lx %lx", &named, &ran) == 2) {
+                m_named = static_cast<HRESULT>(named);
+                m_ran = static_cast<HRESULT>(ran);
+            }
+            std::fclose(in);
+        }
+        DeleteFileW(report.c_str());
+        return done;
+    }
+    HRESULT Named() const { return m_named; }
+    HRESULT Ran() const { return m_ran; }
+    // Ends it as a crash would, and waits until it is gone.
+    void Kill() {
+        TerminateProcess(m_process.Handle(), 9);
+        WaitForSingleObject(m_process.Handle(), kAnswerMs);
+    }
+
+private:
+    CChildProcess m_process;
+    HRESULT m_named = E_FAIL;
+    HRESULT m_ran = E_FAIL;
+};
 
 // A source that streams until the graph stops; filler, when given, has its
 // say over each frame.
@@ -102,6 +155,12 @@ public:
     void NamingAnotherPictureThanTheConnectionsIsRefused();
     void NamingAfterASampleTypeChangeChecksTheNewType();
     void CropOverTheSameWidthIsLaid();
+    void SecondSinkOnTheNameInThisProcessIsRefused();
+    void SecondSinkOnTheNameInAnotherProcessIsRefused();
+    void SecondSinkOnAnotherNameWithTheBaseNameIsRefused();
+    void KilledHolderFreesTheName();
+    void KeptViewDoesNotBlockItsOwnSink();
+    void FormatThatGrowsWhileAConsumerKeepsItsView();
 
 protected:
     void SetUp() override {
@@ -137,9 +196,10 @@ protected:
         SetEvent(consumer.events.Start());
     }
     // The request made (by default now) is answered, and the consumer's view
-    // holds a whole frame of the source, of the picture given.
+    // holds a whole frame of the picture given, from the source that holds
+    // the channel.
     void ExpectAnswered(const CConsumer& consumer, bool requested = false, LONG width = kWidth,
-                        LONG height = kHeight) {
+                        LONG height = kHeight, LONG source = kFirstSource) {
         ASSERT_NE(consumer.view.Data(), nullptr) << "the consumer holds no view";
         if (!requested) Request(consumer);
         ASSERT_EQ(WaitForSingleObject(consumer.events.Ready(), kAnswerMs), WAIT_OBJECT_0)
@@ -147,7 +207,17 @@ protected:
         LONG index = -1;
         std::string why;
         EXPECT_TRUE(ReadRegionFrame(consumer.view.Data(), width, height, &index, &why)) << why;
+        EXPECT_EQ(SourceOfFrame(index), source) << "frame " << index << " of another source";
     }
+    void ExpectServedBy(const CConsumer& consumer, LONG source) {
+        for (int frame = 0; frame < 10 && !HasFatalFailure(); ++frame) {
+            ExpectAnswered(consumer, false, kWidth, kHeight, source);
+        }
+    }
+    // While the fixture's sink serves, a second one in this process that names
+    // secondName, or runs when it named it while the first was stopped, is
+    // refused; once the first stops, the second's next Run serves.
+    void ExpectSecondSinkRefused(const std::wstring& secondName);
     // Nothing is announced, and the request stays signalled for the sink.
     void ExpectPending(const CConsumer& consumer) {
         EXPECT_EQ(WaitForSingleObject(consumer.events.Ready(), kPendingMs), static_cast<DWORD>(WAIT_TIMEOUT))
@@ -234,7 +304,9 @@ void SinkSequence::RegionThatCannotBeViewedKeepsTheSourceDelivering() {
         CMapViewFailure failure;
         ASSERT_TRUE(failure.Active());
         ASSERT_EQ(Name(*m_consumer, &m_type), S_OK);
-        Run();
+        // The graph's Run reports the channel that did not open; the graph
+        // stays stopped, its filters paused, the source delivering.
+        EXPECT_EQ(m_graph.Control()->Run(), HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY));
         Request(*m_consumer);
         ExpectPending(*m_consumer);
         const LONG before = m_graph.Source()->FramesDelivered();
@@ -242,9 +314,8 @@ void SinkSequence::RegionThatCannotBeViewedKeepsTheSourceDelivering() {
         EXPECT_GT(m_graph.Source()->FramesDelivered(), before) << "the source must go on delivering";
         EXPECT_EQ(m_graph.Source()->LastDeliverResult(), S_OK);
     }
-    // The next opening request (Run again on the running sink) succeeds and
-    // answers the request that waited.
-    ASSERT_EQ(m_graph.SinkFilter()->Run(0), S_OK);
+    // The graph's next Run opens the channel and answers the request that waited.
+    ASSERT_EQ(m_graph.Control()->Run(), S_OK);
     MapRegion(*m_consumer);
     ExpectAnswered(*m_consumer, true);
 }
@@ -460,6 +531,96 @@ void SinkSequence::CropOverTheSameWidthIsLaid() {
     }
 }
 
+void SinkSequence::ExpectSecondSinkRefused(const std::wstring& secondName) {
+    StartConsumer(*m_consumer);
+    CSinkGraph second;
+    ASSERT_EQ(second.Build(m_type, StreamingSource(TagFramesWithSource(kSecondSource))), S_OK);
+    ASSERT_EQ(second.Connect(&m_type), S_OK);
+    EXPECT_EQ(second.FileSink()->SetFileName(secondName.c_str(), &m_type), kChannelBusyResult);
+    LPOLESTR held = nullptr;
+    EXPECT_EQ(second.FileSink()->GetCurFile(&held, nullptr), S_OK);
+    EXPECT_EQ(held, nullptr) << "the refusal named nothing";
+    CoTaskMemFree(held);
+    ExpectServedBy(*m_consumer, kFirstSource);
+
+    Stop();
+    ASSERT_EQ(second.FileSink()->SetFileName(secondName.c_str(), &m_type), S_OK) << "nobody holds the name";
+    Run();
+    EXPECT_EQ(second.Control()->Run(), kChannelBusyResult);
+    ExpectServedBy(*m_consumer, kFirstSource);
+
+    // The first goes; the consumer maps anew what the second makes.
+    Stop();
+    m_consumer->view.Close();
+    ASSERT_EQ(second.Control()->Run(), S_OK) << "the next Run tries again";
+    MapRegion(*m_consumer);
+    ExpectServedBy(*m_consumer, kSecondSource);
+}
+
+void SinkSequence::SecondSinkOnTheNameInThisProcessIsRefused() { ExpectSecondSinkRefused(m_consumer->name); }
+
+void SinkSequence::SecondSinkOnAnotherNameWithTheBaseNameIsRefused() {
+    const std::wstring& name = m_consumer->name;
+    ExpectSecondSinkRefused(name.substr(0, name.size() - 4) + L".dat");
+}
+
+void SinkSequence::SecondSinkOnTheNameInAnotherProcessIsRefused() {
+    StartConsumer(*m_consumer);
+    CHolderProcess holder;
+    ASSERT_TRUE(holder.Start(m_consumer->name, kWidth, kHeight, kOtherProcessSource)) << "the holder did not report";
+    EXPECT_EQ(holder.Named(), kChannelBusyResult);
+    ExpectServedBy(*m_consumer, kFirstSource);
+}
+
+void SinkSequence::KilledHolderFreesTheName() {
+    CHolderProcess holder;
+    ASSERT_TRUE(holder.Start(m_consumer->name, kWidth, kHeight, kOtherProcessSource)) << "the holder did not report";
+    ASSERT_EQ(holder.Named(), S_OK);
+    ASSERT_EQ(holder.Ran(), S_OK);
+    MapRegion(*m_consumer);
+    ExpectServedBy(*m_consumer, kOtherProcessSource);
+    EXPECT_EQ(Name(*m_consumer, &m_type), kChannelBusyResult);
+
+    holder.Kill();
+    ASSERT_EQ(Name(*m_consumer, &m_type), S_OK) << "the claim ended with its holder";
+    Run();
+    ExpectServedBy(*m_consumer, kFirstSource);
+}
+
+void SinkSequence::KeptViewDoesNotBlockItsOwnSink() {
+    StartConsumer(*m_consumer);
+    Stop();
+    ASSERT_EQ(Name(*m_consumer, &m_type), S_OK);
+    ASSERT_EQ(m_graph.Control()->Run(), S_OK);
+    ExpectAnswered(*m_consumer);
+    ASSERT_EQ(Name(*m_consumer, &m_type), S_OK) << "its own claim does not count against it";
+    ExpectAnswered(*m_consumer);
+}
+
+void SinkSequence::FormatThatGrowsWhileAConsumerKeepsItsView() {
+    StartConsumer(*m_consumer);
+    // Twice the rows over the same row layout: a region of 12304 bytes, which
+    // the section of 6160 that the consumer's view keeps cannot hold.
+    const CMediaType grown = MakeYuy2Type(kWidth, kHeight * 2);
+    EXPECT_EQ(Name(*m_consumer, &grown), kRegionTooSmallResult) << "renamed while running";
+    EXPECT_EQ(CurrentName(), m_consumer->name);
+    Request(*m_consumer);
+    ExpectPending(*m_consumer);
+    Stop();
+    EXPECT_EQ(m_graph.Control()->Run(), kRegionTooSmallResult);
+    ExpectPending(*m_consumer);
+
+    // Mapped anew, as a format change asks: the next Run serves the request
+    // that waited, rows of the new format in a view that holds them.
+    m_consumer->view.Close();
+    ASSERT_EQ(m_graph.Control()->Run(), S_OK);
+    MapRegion(*m_consumer);
+    ExpectAnswered(*m_consumer, true);
+    WIN32_FILE_ATTRIBUTE_DATA file = {};
+    ASSERT_TRUE(GetFileAttributesExW(m_consumer->name.c_str(), GetFileExInfoStandard, &file));
+    EXPECT_EQ(file.nFileSizeLow, static_cast<DWORD>(kWidth * 2 * kHeight * 2 + 16));
+}
+
 const SequenceCase kSequences[] = {
     {"ViewKeptAcrossStopAndRun", &SinkSequence::ViewKeptAcrossStopAndRun},
     {"ViewKeptAcrossPauseStopPause", &SinkSequence::ViewKeptAcrossPauseStopPause},
@@ -482,6 +643,13 @@ const SequenceCase kSequences[] = {
      &SinkSequence::NamingAnotherPictureThanTheConnectionsIsRefused},
     {"NamingAfterASampleTypeChangeChecksTheNewType", &SinkSequence::NamingAfterASampleTypeChangeChecksTheNewType},
     {"CropOverTheSameWidthIsLaid", &SinkSequence::CropOverTheSameWidthIsLaid},
+    {"SecondSinkOnTheNameInThisProcessIsRefused", &SinkSequence::SecondSinkOnTheNameInThisProcessIsRefused},
+    {"SecondSinkOnTheNameInAnotherProcessIsRefused", &SinkSequence::SecondSinkOnTheNameInAnotherProcessIsRefused},
+    {"SecondSinkOnAnotherNameWithTheBaseNameIsRefused",
+     &SinkSequence::SecondSinkOnAnotherNameWithTheBaseNameIsRefused},
+    {"KilledHolderFreesTheName", &SinkSequence::KilledHolderFreesTheName},
+    {"KeptViewDoesNotBlockItsOwnSink", &SinkSequence::KeptViewDoesNotBlockItsOwnSink},
+    {"FormatThatGrowsWhileAConsumerKeepsItsView", &SinkSequence::FormatThatGrowsWhileAConsumerKeepsItsView},
 };
 
 TEST_P(SinkSequence, EndsInADeliveredFrameOrAReportedFailure) {

@@ -5,7 +5,12 @@
 #include "sinktestutil.h"
 
 CSinkGraph::~CSinkGraph() {
-    if (m_control) m_control->Stop();
+    // After a Run that failed, Wine's graph reads stopped while its filters
+    // are paused, and Stop alone leaves them so; Pause first makes Stop reach them.
+    if (m_control) {
+        m_control->Pause();
+        m_control->Stop();
+    }
     m_sinkInput.Release();
     m_sinkPin.Release();
     m_fileSink.Release();

@@ -13,7 +13,8 @@
 class CSinkGraph {
 public:
     CSinkGraph() = default;
-    // Stops the graph and releases everything; the sink goes last.
+    // Stops the graph, also one whose Run failed, and releases everything;
+    // the sink goes last.
     ~CSinkGraph();
     CSinkGraph(const CSinkGraph&) = delete;
     CSinkGraph& operator=(const CSinkGraph&) = delete;

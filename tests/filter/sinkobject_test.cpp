@@ -448,6 +448,45 @@ TEST_F(SinkNaming, RenamingAndDestructionDeleteTheBackingFilesLeftBehind) {
     EXPECT_FALSE(PathExists(second));
 }
 
+TEST_F(SinkNaming, ANameAnotherSinkHoldsIsRefusedAndChangesNothing) {
+    const std::wstring own = UniqueChannelName(L"own");
+    const std::wstring held = UniqueChannelName(L"held");
+    CMediaType small = MakeYuy2Type(20, 20);
+    CMediaType large = MakeYuy2Type(640, 480);
+    {
+        CConsumerEvents events(own, false);
+        ASSERT_EQ(m_fileSink->SetFileName(own.c_str(), &small), S_OK);
+    }
+    // The holder: a paused sink with the channel open.
+    HRESULT hr = S_OK;
+    CUnknown* holder = CFrameSink::CreateInstance(nullptr, &hr);
+    ASSERT_EQ(hr, S_OK);
+    holder->NonDelegatingAddRef();
+    CInterfacePtr<IFileSinkFilter> holderName;
+    CInterfacePtr<IBaseFilter> holderFilter;
+    ASSERT_EQ(holder->NonDelegatingQueryInterface(IID_IFileSinkFilter, holderName.PPV()), S_OK);
+    ASSERT_EQ(holder->NonDelegatingQueryInterface(IID_IBaseFilter, holderFilter.PPV()), S_OK);
+    ASSERT_EQ(holderName->SetFileName(held.c_str(), &small), S_OK);
+    ASSERT_EQ(holderFilter->Pause(), S_OK);
+    ASSERT_TRUE(MappingExists(held));
+
+    EXPECT_EQ(m_fileSink->SetFileName(held.c_str(), &large), HRESULT_FROM_WIN32(ERROR_BUSY));
+    EXPECT_EQ(CurrentName(), own);
+    EXPECT_TRUE(SinkHoldsEvents(own));
+    EXPECT_EQ(Channel().Geometry().width, 20);
+    EXPECT_EQ(Channel().RegionSize(), 20u * 2 * 20 + 16);
+    WIN32_FILE_ATTRIBUTE_DATA file = {};
+    ASSERT_TRUE(GetFileAttributesExW(held.c_str(), GetFileExInfoStandard, &file));
+    EXPECT_EQ(file.nFileSizeLow, 20u * 2 * 20 + 16) << "the holder's file is not probed";
+
+    // Once the holder stops, the name is free.
+    ASSERT_EQ(holderFilter->Stop(), S_OK);
+    EXPECT_EQ(m_fileSink->SetFileName(held.c_str(), &large), S_OK);
+    holderFilter.Release();
+    holderName.Release();
+    holder->NonDelegatingRelease();
+}
+
 // Names under 4 characters have no base name: the sink holds them as given but
 // treats them as no channel name at all, and never touches a file of that name.
 TEST_F(SinkNaming, NamesUnderFourCharactersHoldNoChannel) {

@@ -25,6 +25,15 @@ protected:
         return mapping != nullptr;
     }
 
+    // As a consumer does: maps the region whole and keeps only the view.
+    void MapAsConsumer(CMappedView& view) {
+        CKernelHandle mapping;
+        mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, MappingName().c_str()));
+        ASSERT_TRUE(mapping.IsOpen());
+        view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+        ASSERT_NE(view.Get(), nullptr);
+    }
+
     static void ExpectClosed(const CFrameChannel& channel) {
         EXPECT_FALSE(channel.IsBackingFileOpen());
         EXPECT_EQ(channel.BackingFileHandle(), INVALID_HANDLE_VALUE);
@@ -153,15 +162,8 @@ TEST_F(FrameChannelTest, AConsumerViewKeptAcrossACloseSeesTheNextOpeningsFrames)
     NameChannel(channel);
     ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
     ASSERT_EQ(channel.OpenChannel(), S_OK);
-    // The consumer maps the region once and keeps only its view.
     CMappedView consumer;
-    {
-        CKernelHandle mapping;
-        mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, MappingName().c_str()));
-        ASSERT_TRUE(mapping.IsOpen());
-        consumer.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
-        ASSERT_NE(consumer.Get(), nullptr);
-    }
+    MapAsConsumer(consumer);
     const BYTE* const region = static_cast<const BYTE*>(consumer.Get());
     CGuardedBuffer source(880);
     for (int cycle = 0; cycle < 3; ++cycle) {
@@ -301,28 +303,108 @@ TEST_F(FrameChannelTest, ARegionSmallerThanThePictureBoundsTheRows) {
     }
 }
 
-TEST_F(FrameChannelTest, ExistingSmallerMappingOfTheNameBoundsTheFrame) {
-    const HANDLE existing = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, MappingName().c_str());
+TEST_F(FrameChannelTest, ExistingMappingOfTheNameNotOverTheFileIsRefused) {
+    // A section of the name that lives over another file (here the paging
+    // file) is no section of this file, which holds nothing of it.
+    const HANDLE existing = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1 << 20, MappingName().c_str());
     ASSERT_NE(existing, nullptr);
-    CTestVideoType large(16, 64, 64);  // 8192 bytes of rows
     CFrameChannel channel;
     NameChannel(channel);
-    ASSERT_EQ(channel.SetFrameFormat(large.Type()), S_OK);
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
-    ASSERT_EQ(channel.ViewSize(), 4096u);
-    // What follows the view must not be writable, or an overrun would pass unseen.
-    MEMORY_BASIC_INFORMATION after;
-    ASSERT_NE(VirtualQuery(channel.View() + 4096, &after, sizeof after), 0u);
-    ASSERT_TRUE(after.State != MEM_COMMIT || (after.Protect & (PAGE_NOACCESS | PAGE_GUARD)));
-
-    CGuardedBuffer source(8192);
-    source.FillPattern(3);
-    ASSERT_EQ(channel.WriteFrame(source.Data(), 8192, 8192), S_OK);
-    const FrameHeader expected = {8192, 64, (4096 - 12) / 128};
-    EXPECT_EQ(std::memcmp(channel.View(), &expected, sizeof expected), 0);
-    EXPECT_EQ(std::memcmp(channel.View() + 12, source.Data(), expected.height * 128), 0);
-    EXPECT_EQ(channel.CloseChannel(), S_OK);
+    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+    EXPECT_EQ(channel.OpenChannel(), kRegionTooSmallResult);
+    EXPECT_EQ(channel.MappingHandle(), nullptr);
+    EXPECT_EQ(channel.View(), nullptr);
+    EXPECT_FALSE(channel.HoldsClaim());
+    EXPECT_EQ(channel.WriteFrame(nullptr, 0, 0), S_FALSE);
     CloseHandle(existing);
+    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ExpectOpen(channel);
+}
+
+TEST_F(FrameChannelTest, OneChannelPerBaseNameWhileOpen) {
+    CFrameChannel first;
+    NameChannel(first);
+    ASSERT_EQ(first.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(first.OpenChannel(), S_OK);
+    EXPECT_TRUE(first.HoldsClaim());
+
+    // The same name, and another name with the same base name.
+    const std::string otherPath = m_base + ".dat";
+    for (const std::string& path : {m_path, otherPath}) {
+        SCOPED_TRACE(path);
+        CFrameChannel second;
+        ASSERT_EQ(second.SetChannelName(Widen(path).c_str()), S_OK);
+        ASSERT_EQ(second.SetFrameFormat(m_yuy2.Type()), S_OK);
+        EXPECT_EQ(second.OpenChannel(), kChannelBusyResult);
+        EXPECT_FALSE(second.HoldsClaim());
+        EXPECT_FALSE(second.IsBackingFileOpen()) << "no file of the name is touched";
+        EXPECT_FALSE(FileExists(otherPath.c_str()));
+        bool renamed = true;
+        EXPECT_EQ(second.Rename(Widen(path).c_str(), m_yuy2.Type(), false, &renamed), kChannelBusyResult);
+        EXPECT_FALSE(renamed);
+    }
+    EXPECT_EQ(FileSizeOf(m_path.c_str()), 896) << "the holder's file is untouched";
+
+    // An open channel renamed to the held name stays open under its own.
+    const std::string ownPath = UniqueName("own") + ".tmp";
+    CFrameChannel third;
+    ASSERT_EQ(third.SetChannelName(Widen(ownPath).c_str()), S_OK);
+    ASSERT_EQ(third.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(third.OpenChannel(), S_OK);
+    bool renamed = true;
+    EXPECT_EQ(third.Rename(Widen(m_path).c_str(), m_yuy2.Type(), true, &renamed), kChannelBusyResult);
+    EXPECT_FALSE(renamed);
+    EXPECT_STREQ(third.ChannelName(), Widen(ownPath).c_str());
+    EXPECT_TRUE(third.HoldsClaim());
+    ExpectOpen(third);
+    third.Discard();
+
+    ASSERT_EQ(first.CloseChannel(), S_OK);
+    EXPECT_FALSE(first.HoldsClaim());
+
+    CFrameChannel second;
+    ASSERT_EQ(second.SetChannelName(Widen(otherPath).c_str()), S_OK);
+    ASSERT_EQ(second.SetFrameFormat(m_yuy2.Type()), S_OK);
+    EXPECT_EQ(second.OpenChannel(), S_OK) << "the claim went with the close";
+    EXPECT_EQ(first.OpenChannel(), kChannelBusyResult);
+    second.Discard();
+    EXPECT_FALSE(FileExists(otherPath.c_str()));
+}
+
+TEST_F(FrameChannelTest, AKeptSectionServesAFormatItHoldsAndRefusesALargerOne) {
+    CFrameChannel channel;
+    NameChannel(channel);
+    CTestVideoType small(16, 32, 24);  // region 1552
+    CTestVideoType smaller(16, 20, 20);  // region 816
+    CTestVideoType large(16, 64, 48);  // region 6160
+    ASSERT_EQ(channel.SetFrameFormat(small.Type()), S_OK);
+    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    CMappedView consumer;
+    MapAsConsumer(consumer);
+    ASSERT_EQ(channel.CloseChannel(), S_OK);
+
+    // A format no larger: the kept section, bounded by the region, not the
+    // section or its pages.
+    ASSERT_EQ(channel.SetFrameFormat(smaller.Type()), S_OK);
+    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    EXPECT_EQ(channel.ViewSize(), 816u);
+    ASSERT_EQ(channel.CloseChannel(), S_OK);
+
+    // A larger one: refused before any view keeps the small section alive.
+    ASSERT_EQ(channel.SetFrameFormat(large.Type()), S_OK);
+    EXPECT_EQ(channel.OpenChannel(), kRegionTooSmallResult);
+    EXPECT_EQ(channel.MappingHandle(), nullptr);
+    EXPECT_EQ(channel.View(), nullptr);
+    EXPECT_FALSE(channel.HoldsClaim());
+    EXPECT_EQ(FileSizeOf(m_path.c_str()), 1552) << "the kept section's file is not grown";
+    EXPECT_EQ(channel.OpenChannel(), kRegionTooSmallResult) << "every opening tries again";
+
+    consumer.Reset(nullptr);
+    EXPECT_FALSE(MappingExists()) << "nothing of the sink keeps the small section";
+    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ExpectOpen(channel);
+    EXPECT_EQ(channel.ViewSize(), 6160u);
+    EXPECT_EQ(FileSizeOf(m_path.c_str()), 6160);
 }
 
 TEST_F(FrameChannelTest, AnsiPathMustFitMaxPathWithItsTerminator) {

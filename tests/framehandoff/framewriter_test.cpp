@@ -201,4 +201,27 @@ TEST(FrameWriter, FormatChangedWhileMappedStaysInsideTheView) {
     EXPECT_EQ(std::memcmp(view.Data() + 12, source.Data(), header.height * 128), 0);
 }
 
+TEST(FrameWriter, RowsEndInsideTheWritableSizeNotInsideTheMemoryBehindIt) {
+    // A 640 x 480 format laid into the section of a 320 x 240 one: the view
+    // is mapped in whole pages, the section ends before them.
+    CFrameWriter writer;
+    CTestVideoType large(16, 640, 480);
+    ASSERT_EQ(writer.SetFrameFormat(large.Type()), S_OK);
+    const size_t sectionSize = 320 * 2 * 240 + 16;
+    const size_t pages = (sectionSize + 4095) / 4096 * 4096;
+    CGuardedBuffer view(pages);
+    std::memset(view.Data(), kUntouched, pages);
+    writer.AttachView(view.Data(), sectionSize);
+
+    CGuardedBuffer source(1280 * 480);
+    source.FillPattern(4);
+    ASSERT_EQ(writer.WriteFrame(source.Data(), 1280 * 480, 1280 * 480), S_OK);
+    FrameHeader header;
+    std::memcpy(&header, view.Data(), sizeof header);
+    EXPECT_EQ(header.height, static_cast<LONG>((sectionSize - 12) / 1280));
+    EXPECT_LE(12 + static_cast<size_t>(header.height) * 1280, sectionSize) << "every row claimed lies in the section";
+    EXPECT_EQ(std::memcmp(view.Data() + 12, source.Data(), header.height * 1280), 0);
+    EXPECT_TRUE(AllBytesAre(view.Data() + sectionSize, pages - sectionSize, kUntouched));
+}
+
 }  // namespace
