@@ -1,0 +1,63 @@
+// Picks the row kernel for a path and walks the picture's rows with it.
+#include "yuy2conversion.h"
+
+#include <cstddef>
+
+#include "yuy2rows.h"
+
+namespace {
+
+// The kernel of path for format, or of the next lower path that has one.
+ConvertRowFunction RowFunctionOn(CSimdPath path, CPictureFormat format) {
+    ConvertRowFunction function = nullptr;
+    switch (path) {
+    case CSimdPath::Avx2:
+        function = Avx2RowFunction(format);
+        if (function) return function;
+        [[fallthrough]];
+    case CSimdPath::Ssse3:
+        function = Ssse3RowFunction(format);
+        if (function) return function;
+        [[fallthrough]];
+    case CSimdPath::Sse2:
+        function = Sse2RowFunction(format);
+        if (function) return function;
+        [[fallthrough]];
+    case CSimdPath::Scalar:
+        break;
+    }
+    return ScalarRowFunction(format);
+}
+
+// The planes a format's rows lie in; a 4:2:0 picture's chroma planes have a
+// row for every two picture rows.
+int PlaneCountOf(CPictureFormat format) {
+    switch (format) {
+    case CPictureFormat::Nv12: return 2;
+    case CPictureFormat::I420:
+    case CPictureFormat::Yv12: return 3;
+    default: return 1;
+    }
+}
+
+const BYTE* RowOf(const CPicturePlanes& source, int plane, LONG row) {
+    return source.rows[plane] + static_cast<std::ptrdiff_t>(row) * source.pitch[plane];
+}
+
+}  // namespace
+
+void ConvertPictureToYuy2(CPictureFormat format, const CPicturePlanes& source, LONG width, LONG rows,
+                          BYTE* dest, LONG destPitch) {
+    ConvertPictureToYuy2On(BestSimdPath(), format, source, width, rows, dest, destPitch);
+}
+
+void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPicturePlanes& source, LONG width,
+                            LONG rows, BYTE* dest, LONG destPitch) {
+    const ConvertRowFunction convertRow = RowFunctionOn(path, format);
+    const int planes = PlaneCountOf(format);
+    for (LONG row = 0; row < rows; ++row) {
+        CSourceRow sourceRow = {{RowOf(source, 0, row), nullptr, nullptr}};
+        for (int plane = 1; plane < planes; ++plane) sourceRow.plane[plane] = RowOf(source, plane, row / 2);
+        convertRow(sourceRow, width, dest + static_cast<std::ptrdiff_t>(row) * destPitch);
+    }
+}

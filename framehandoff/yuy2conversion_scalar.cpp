@@ -1,0 +1,92 @@
+// The scalar references: the bytes every vector path must give.
+#include <cstring>
+
+#include "bt601limited.h"
+#include "yuy2rows.h"
+
+namespace {
+
+// Packed 4:2:2: the source offsets of Y0, U, Y1 and V within a pixel pair.
+void ReorderPairs(const BYTE* source, int y0, int u, int y1, int v, LONG begin, LONG end, BYTE* dest) {
+    for (LONG x = begin; x < end; x += 2) {
+        const BYTE* in = source + x * 2;
+        BYTE* out = dest + x * 2;
+        out[0] = in[y0];
+        out[1] = in[u];
+        out[2] = in[y1];
+        out[3] = in[v];
+    }
+}
+
+// 4:2:0: U and V of pixel pair x / 2 at u[x / 2 * step] and v[x / 2 * step].
+void InterleavePlanes(const BYTE* luma, const BYTE* u, const BYTE* v, LONG step, LONG begin, LONG end, BYTE* dest) {
+    for (LONG x = begin; x < end; x += 2) {
+        BYTE* out = dest + x * 2;
+        out[0] = luma[x];
+        out[1] = u[x / 2 * step];
+        out[2] = luma[x + 1];
+        out[3] = v[x / 2 * step];
+    }
+}
+
+// B G R in the first three of each pixel's bytes.
+void ConvertRgb(const BYTE* source, LONG pixelBytes, LONG begin, LONG end, BYTE* dest) {
+    for (LONG x = begin; x < end; x += 2) {
+        const BYTE* first = source + x * pixelBytes;
+        const BYTE* second = first + pixelBytes;
+        BYTE* out = dest + x * 2;
+        out[0] = bt601limited::LumaOf(first[2], first[1], first[0]);
+        out[1] = bt601limited::CbOf(first[2] + second[2], first[1] + second[1], first[0] + second[0]);
+        out[2] = bt601limited::LumaOf(second[2], second[1], second[0]);
+        out[3] = bt601limited::CrOf(first[2] + second[2], first[1] + second[1], first[0] + second[0]);
+    }
+}
+
+template <CPictureFormat format>
+void ConvertRowScalar(const CSourceRow& row, LONG width, BYTE* dest) {
+    ConvertPixelsScalar(format, row, 0, width, dest);
+}
+
+}  // namespace
+
+void ConvertPixelsScalar(CPictureFormat format, const CSourceRow& row, LONG begin, LONG end, BYTE* dest) {
+    if (end <= begin) return;
+    switch (format) {
+    case CPictureFormat::Yuy2:
+        std::memcpy(dest + begin * 2, row.plane[0] + begin * 2, static_cast<size_t>(end - begin) * 2);
+        return;
+    case CPictureFormat::Uyvy:
+        ReorderPairs(row.plane[0], 1, 0, 3, 2, begin, end, dest);
+        return;
+    case CPictureFormat::Yvyu:
+        ReorderPairs(row.plane[0], 0, 3, 2, 1, begin, end, dest);
+        return;
+    case CPictureFormat::Nv12:
+        InterleavePlanes(row.plane[0], row.plane[1], row.plane[1] + 1, 2, begin, end, dest);
+        return;
+    case CPictureFormat::I420:
+    case CPictureFormat::Yv12:
+        InterleavePlanes(row.plane[0], row.plane[1], row.plane[2], 1, begin, end, dest);
+        return;
+    case CPictureFormat::Rgb24:
+        ConvertRgb(row.plane[0], 3, begin, end, dest);
+        return;
+    case CPictureFormat::Rgb32:
+        ConvertRgb(row.plane[0], 4, begin, end, dest);
+        return;
+    }
+}
+
+ConvertRowFunction ScalarRowFunction(CPictureFormat format) {
+    switch (format) {
+    case CPictureFormat::Yuy2: return ConvertRowScalar<CPictureFormat::Yuy2>;
+    case CPictureFormat::Uyvy: return ConvertRowScalar<CPictureFormat::Uyvy>;
+    case CPictureFormat::Yvyu: return ConvertRowScalar<CPictureFormat::Yvyu>;
+    case CPictureFormat::Nv12: return ConvertRowScalar<CPictureFormat::Nv12>;
+    case CPictureFormat::I420:
+    case CPictureFormat::Yv12: return ConvertRowScalar<CPictureFormat::I420>;
+    case CPictureFormat::Rgb24: return ConvertRowScalar<CPictureFormat::Rgb24>;
+    case CPictureFormat::Rgb32: return ConvertRowScalar<CPictureFormat::Rgb32>;
+    }
+    return nullptr;
+}
