@@ -151,9 +151,13 @@ LONG CFrameWriter::RowsInBuffer(const BYTE* buffer, LONG bufferSize, LONGLONG* l
 }
 
 void CFrameWriter::WriteConvertedFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {
-    const bool holds = buffer && m_convertedSpanBegin >= 0 && m_convertedSpanEnd <= bufferSize;
+    // The bytes read must be the sample's data, not what an earlier sample
+    // left behind it.
+    const LONG held = dataLength < bufferSize ? dataLength : bufferSize;
+    const bool holds = buffer && m_convertedSpanBegin >= 0 && m_convertedSpanEnd <= held;
     const LONG rows = holds ? m_convertedRows : 0;
-    const FrameHeader header = {dataLength, m_geometry.width, rows};
+    const LONG laidBytes = static_cast<LONG>(2LL * m_picture.bitmap.biWidth * rows);
+    const FrameHeader header = {laidBytes, m_geometry.width, rows};
     memcpy(m_view, &header, sizeof header);
     if (rows == 0) return;
     ConvertPictureToYuy2(m_picture.format, LocatePlanes(m_planes, buffer), m_picture.bitmap.biWidth, rows,

@@ -95,9 +95,10 @@ MatchedFrames ReadAndMatchFrames(const CConsumerEvents& events, const CRegionVie
     size_t next = 0;  // the earliest source frame the next frame may be
     do {
         const FrameHeader& header = view.Header();
-        if (header.width != width || header.height != height) {
+        if (header.width != width || header.height != height || header.dataLength != width * 2 * height) {
             result.error = "frame " + std::to_string(result.sources.size()) + " is " +
-                           std::to_string(header.width) + "x" + std::to_string(header.height);
+                           std::to_string(header.dataLength) + " bytes " + std::to_string(header.width) + "x" +
+                           std::to_string(header.height);
             return result;
         }
         size_t source = next;

@@ -230,6 +230,7 @@ TEST(FrameWriter, RowsEndInsideTheWritableSizeNotInsideTheMemoryBehindIt) {
 // A converted picture is laid whole or not at all from the buffer, and cut
 // only by the region; its rows are the reference conversion, top row first.
 TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
+    const LONG width = 22;
     struct Case {
         const char* what;
         CPictureFormat format;
@@ -250,7 +251,24 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
         {"RGB32 top-down a byte short", CPictureFormat::Rgb32, -20, 1, 20, 0},
         {"RGB32 bottom-up a byte short of its top row", CPictureFormat::Rgb32, 20, 1, 20, 0},
     };
-    const LONG width = 22;
+    // A sample whose data ends before its buffer: the bytes behind it are an
+    // earlier sample's.
+    {
+        CFrameWriter writer;
+        CTestVideoType named(16, width, 20);
+        ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
+        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader};
+        writer.SetConnectedPicture(&picture);
+        CGuardedBuffer view(2000), source(660);
+        writer.AttachView(view.Data(), view.Size());
+        EXPECT_EQ(writer.WriteFrame(source.Data(), 659, 660), S_OK);
+        FrameHeader header;
+        std::memcpy(&header, view.Data(), sizeof header);
+        EXPECT_EQ(header.height, 0);
+        EXPECT_EQ(writer.WriteFrame(source.Data(), 660, 660), S_OK);
+        std::memcpy(&header, view.Data(), sizeof header);
+        EXPECT_EQ(header.height, 20);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const LONG rows = c.height < 0 ? -c.height : c.height;
@@ -275,17 +293,18 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
             const LONGLONG unread = (rows - c.rows) * -layout.pitch[0];
             CGuardedBuffer tail(static_cast<size_t>(layout.size - unread), CGuardedBuffer::kFlushStart);
             std::memcpy(tail.Data(), full.Data() + unread, tail.Size());
-            EXPECT_EQ(writer.WriteFrame(tail.Data() - unread, 99, static_cast<LONG>(layout.size)), S_OK);
+            EXPECT_EQ(writer.WriteFrame(tail.Data() - unread, static_cast<LONG>(layout.size),
+                                        static_cast<LONG>(layout.size)), S_OK);
         } else {
             const size_t kept = static_cast<size_t>(layout.size - c.shortBy);
             CGuardedBuffer source(kept);
             std::memcpy(source.Data(), full.Data(), kept);
-            EXPECT_EQ(writer.WriteFrame(source.Data(), 99, static_cast<LONG>(kept)), S_OK);
+            EXPECT_EQ(writer.WriteFrame(source.Data(), static_cast<LONG>(kept), static_cast<LONG>(kept)), S_OK);
         }
 
         FrameHeader header;
         std::memcpy(&header, view.Data(), sizeof header);
-        EXPECT_EQ(header.dataLength, 99);
+        EXPECT_EQ(header.dataLength, c.rows * width * 2) << "the YUY2 bytes laid";
         EXPECT_EQ(header.width, width);
         EXPECT_EQ(header.height, c.rows);
         std::vector<BYTE> expected(static_cast<size_t>(width) * 2 * rows);
