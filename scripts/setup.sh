@@ -24,6 +24,8 @@ packages=(
   gstreamer1.0-plugins-good:i386
   gstreamer1.0-plugins-base:amd64
   gstreamer1.0-plugins-good:amd64
+  gstreamer1.0-libav:i386
+  gstreamer1.0-libav:amd64
   xvfb
   x11-apps
   imagemagick

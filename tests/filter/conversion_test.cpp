@@ -1,6 +1,7 @@
 // Converted pictures end to end in real graphs: uncompressed AVIs that ffmpeg
-// made play through the runtime's AVI source into the sink, and formats the
-// splitter does not offer come from the test source. Every frame the consumer
+// made play through the runtime's AVI source into the sink, an H.264 file
+// through the runtime's decoder, and formats the splitter does not offer come
+// from the test source. Every frame the consumer
 // reads must be the reference conversion of one source frame, later than the
 // frame read before it.
 
@@ -10,6 +11,7 @@
 #include <strmif.h>
 #include <control.h>
 #include <uuids.h>
+#include <vfwmsgs.h>
 
 #include <cstdio>
 #include <string>
@@ -148,62 +150,69 @@ IPin* FindVideoOutput(IBaseFilter* filter) {
 // The YUY2 format the consumer names for a width x |height| picture.
 CMediaType NamedFormat(LONG width, LONG height) { return MakeYuy2Type(width, height < 0 ? -height : height); }
 
-// A file that ffmpeg made at build time, of its test pattern at 64 x 48: the
-// AVI, and the same frames raw, top row first as ffmpeg lays them.
-struct AviCase {
-    const char* name;  // the files' name in the build tree
+// The runtime's GStreamer parser that decodes what it reads
+// ({F9D8D64E-A144-47DC-8EE0-F53498372C29}, not in mingw-w64's uuids.h).
+const CLSID kDecodingParser = {0xf9d8d64e, 0xa144, 0x47dc, {0x8e, 0xe0, 0xf5, 0x34, 0x98, 0x37, 0x2c, 0x29}};
+
+// A file that ffmpeg made at build time, of its test pattern at 64 x 48, and
+// the same frames raw (decoded, for a compressed file), top row first as
+// ffmpeg lays them; the runtime's parser plays it.
+struct FileCase {
+    const char* name;       // the files' name in the build tree
+    const char* extension;  // of the played file
+    const CLSID* parser;
     CPictureFormat format;
-    const GUID* subtype;  // what the splitter offers first
+    const GUID* subtype;  // what the parser offers first
     LONG rawHeight;       // the raw frames' height, negative when top-down RGB
 };
 
-const LONG kAviWidth = 64;
-const LONG kAviHeight = 48;
+const LONG kFileWidth = 64;
+const LONG kFileHeight = 48;
 
-const AviCase kAviCases[] = {
-    {"i420", CPictureFormat::I420, &kMediaSubtypeI420, kAviHeight},
-    {"uyvy", CPictureFormat::Uyvy, &MEDIASUBTYPE_UYVY, kAviHeight},
-    {"rgb24", CPictureFormat::Rgb24, &MEDIASUBTYPE_RGB24, -kAviHeight},
-    {"rgb32", CPictureFormat::Rgb32, &MEDIASUBTYPE_RGB32, -kAviHeight},
+const FileCase kFileCases[] = {
+    {"i420", ".avi", &CLSID_AviSplitter, CPictureFormat::I420, &kMediaSubtypeI420, kFileHeight},
+    {"uyvy", ".avi", &CLSID_AviSplitter, CPictureFormat::Uyvy, &MEDIASUBTYPE_UYVY, kFileHeight},
+    {"rgb24", ".avi", &CLSID_AviSplitter, CPictureFormat::Rgb24, &MEDIASUBTYPE_RGB24, -kFileHeight},
+    {"rgb32", ".avi", &CLSID_AviSplitter, CPictureFormat::Rgb32, &MEDIASUBTYPE_RGB32, -kFileHeight},
+    // H.264, decoded by the runtime, which offers the decoder's own format
+    // first and a dozen others after it.
+    {"h264", ".mp4", &kDecodingParser, CPictureFormat::I420, &kMediaSubtypeI420, kFileHeight},
 };
 
 std::wstring MediaPath(const char* name, const char* extension) {
     return BuildTreePath((std::string(TAVRIN_CONVERSION_MEDIA) + "/" + name + extension).c_str());
 }
 
-class AviConversion : public ::testing::TestWithParam<AviCase> {};
+class FileConversion : public ::testing::TestWithParam<FileCase> {};
 
-TEST_P(AviConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
-    const AviCase& avi = GetParam();
-    CWatchdog watchdog(kCaseTimeoutMs, "an AVI played into the sink");
-    const std::vector<BYTE> raw = ReadWholeFile(MediaPath(avi.name, ".raw"));
-    const size_t pictureBytes = static_cast<size_t>(PictureSize(avi.format, kAviWidth, avi.rawHeight));
+TEST_P(FileConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
+    const FileCase& file = GetParam();
+    CWatchdog watchdog(kCaseTimeoutMs, "a file played into the sink");
+    const std::vector<BYTE> raw = ReadWholeFile(MediaPath(file.name, ".raw"));
+    const size_t pictureBytes = static_cast<size_t>(PictureSize(file.format, kFileWidth, file.rawHeight));
     ASSERT_FALSE(raw.empty()) << "no raw frames from ffmpeg";
     ASSERT_EQ(raw.size() % pictureBytes, 0u);
     const std::vector<std::vector<BYTE>> references =
-        ReferenceFrames(avi.format, raw, pictureBytes, kAviWidth, avi.rawHeight);
+        ReferenceFrames(file.format, raw, pictureBytes, kFileWidth, file.rawHeight);
 
     CSinkGraph graph;
     ASSERT_EQ(graph.BuildSink(), S_OK);
-    const std::wstring name = UniqueChannelName(L"avi");
+    const std::wstring name = UniqueChannelName(L"file");
     CConsumerEvents events(name);
     ASSERT_TRUE(events.Valid());
-    CMediaType named = NamedFormat(kAviWidth, kAviHeight);
+    CMediaType named = NamedFormat(kFileWidth, kFileHeight);
     ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &named), S_OK);
 
-    CInterfacePtr<IBaseFilter> source, splitter;
-    ASSERT_EQ(graph.Graph()->AddSourceFilter(MediaPath(avi.name, ".avi").c_str(), L"File source", &source), S_OK);
-    ASSERT_EQ(CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, splitter.PPV()),
+    CInterfacePtr<IBaseFilter> source, parser;
+    ASSERT_EQ(graph.Graph()->AddSourceFilter(MediaPath(file.name, file.extension).c_str(), L"File source", &source),
               S_OK);
-    ASSERT_EQ(graph.Graph()->AddFilter(splitter.Get(), L"AVI splitter"), S_OK);
-    CInterfacePtr<IPin> sourceOut(FirstPin(source.Get())), splitterIn(FirstPin(splitter.Get()));
-    ASSERT_TRUE(sourceOut && splitterIn);
-    ASSERT_EQ(graph.Graph()->ConnectDirect(sourceOut.Get(), splitterIn.Get(), nullptr), S_OK);
-    CInterfacePtr<IPin> video(FindVideoOutput(splitter.Get()));
-    ASSERT_TRUE(video) << "the splitter offers no video";
-    // The splitter's first type, which is the file's own format; it proposes
-    // variable-size samples, and a consumer connects with the fixed-size type
-    // of the same format.
+    ASSERT_EQ(CoCreateInstance(*file.parser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PPV()), S_OK);
+    ASSERT_EQ(graph.Graph()->AddFilter(parser.Get(), L"Parser"), S_OK);
+    CInterfacePtr<IPin> sourceOut(FirstPin(source.Get())), parserIn(FirstPin(parser.Get()));
+    ASSERT_TRUE(sourceOut && parserIn);
+    ASSERT_EQ(graph.Graph()->ConnectDirect(sourceOut.Get(), parserIn.Get(), nullptr), S_OK);
+    CInterfacePtr<IPin> video(FindVideoOutput(parser.Get()));
+    ASSERT_TRUE(video) << "the parser offers no video";
     CMediaType offered;
     {
         CInterfacePtr<IEnumMediaTypes> types;
@@ -213,12 +222,16 @@ TEST_P(AviConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
         offered = *first;
         DeleteMediaType(first);
     }
-    EXPECT_EQ(offered.subtype, *avi.subtype);
-    offered.SetSampleSize(static_cast<ULONG>(PictureSize(avi.format, kAviWidth, kAviHeight)));
+    EXPECT_EQ(offered.subtype, *file.subtype) << "the parser's first type";
+    // The runtime's parsers propose every raw type with variable-size
+    // samples, so that IGraphBuilder::Connect finds none the sink takes; a
+    // consumer connects with the first, made fixed-size.
+    EXPECT_EQ(graph.Graph()->Connect(video.Get(), graph.SinkPin()), VFW_E_CANNOT_CONNECT);
+    offered.SetSampleSize(static_cast<ULONG>(PictureSize(file.format, kFileWidth, kFileHeight)));
     ASSERT_EQ(graph.Graph()->ConnectDirect(video.Get(), graph.SinkPin(), &offered), S_OK);
     AM_MEDIA_TYPE connected = {};
     ASSERT_EQ(graph.SinkPin()->ConnectionMediaType(&connected), S_OK);
-    EXPECT_EQ(connected.subtype, *avi.subtype);
+    EXPECT_EQ(connected.subtype, *file.subtype);
     FreeMediaType(connected);
 
     CInterfacePtr<IMediaFilter> timing;
@@ -228,15 +241,15 @@ TEST_P(AviConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
     ASSERT_TRUE(SUCCEEDED(graph.Control()->Run()));
     CRegionView view;
     ASSERT_TRUE(view.Open(name));
-    const MatchedFrames frames = ReadAndMatchFrames(events, view, kAviWidth, kAviHeight, references);
+    const MatchedFrames frames = ReadAndMatchFrames(events, view, kFileWidth, kFileHeight, references);
     EXPECT_EQ(frames.error, "");
     ASSERT_FALSE(frames.sources.empty());
     EXPECT_EQ(frames.sources[0], 0u) << "the first frame";
-    std::printf("%s: %u frames read, each a source frame\n", avi.name, static_cast<unsigned>(frames.sources.size()));
+    std::printf("%s: %u frames read, each a source frame\n", file.name, static_cast<unsigned>(frames.sources.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, AviConversion, ::testing::ValuesIn(kAviCases),
-                         [](const ::testing::TestParamInfo<AviCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, FileConversion, ::testing::ValuesIn(kFileCases),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 // Formats the splitter has no type for, and the row orders and paddings it
 // does not make, from the test source: each frame a picture of its own.
