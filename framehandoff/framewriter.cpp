@@ -122,7 +122,7 @@ void CFrameWriter::PlanPlanes() {
     if (m_rowSize < 2LL * bitmap.biWidth) rows = 0;
     m_convertedRows = static_cast<LONG>(rows);
     if (m_convertedRows > 0) {
-        MeasureReadSpan(m_planes, m_picture.format, m_convertedRows, &m_convertedSpanBegin, &m_convertedSpanEnd);
+        MeasureReadSpan(m_planes, m_convertedRows, &m_convertedSpanBegin, &m_convertedSpanEnd);
     }
 }
 

@@ -8,12 +8,9 @@ void SetPlane(CPlaneLayout* layout, int plane, LONGLONG offset, LONGLONG pitch, 
     layout->rowBytes[plane] = rowBytes;
 }
 
-// Rows of plane that the top rows of the picture read.
-LONGLONG PlaneRows(CPictureFormat format, int plane, LONGLONG rows) {
-    const bool halved = plane > 0 && format != CPictureFormat::Uyvy && format != CPictureFormat::Yvyu &&
-                        format != CPictureFormat::Yuy2;
-    return halved ? (rows + 1) / 2 : rows;
-}
+// Rows of a plane that the picture's top rows read: a second or third plane
+// is a 4:2:0 chroma plane, one row to two picture rows.
+LONGLONG PlaneRows(int plane, LONGLONG rows) { return plane > 0 ? (rows + 1) / 2 : rows; }
 
 }  // namespace
 
@@ -69,12 +66,11 @@ LONGLONG PictureSize(CPictureFormat format, LONG width, LONG height) {
     return LayOutPlanes(format, width, height).size;
 }
 
-void MeasureReadSpan(const CPlaneLayout& layout, CPictureFormat format, LONG rows, LONGLONG* begin,
-                     LONGLONG* end) {
+void MeasureReadSpan(const CPlaneLayout& layout, LONG rows, LONGLONG* begin, LONGLONG* end) {
     *begin = layout.offset[0];
     *end = layout.offset[0];
     for (int plane = 0; plane < layout.planes; ++plane) {
-        const LONGLONG last = layout.offset[plane] + (PlaneRows(format, plane, rows) - 1) * layout.pitch[plane];
+        const LONGLONG last = layout.offset[plane] + (PlaneRows(plane, rows) - 1) * layout.pitch[plane];
         const LONGLONG first = layout.pitch[plane] < 0 ? last : layout.offset[plane];
         const LONGLONG stop = (layout.pitch[plane] < 0 ? layout.offset[plane] : last) + layout.rowBytes[plane];
         if (first < *begin) *begin = first;

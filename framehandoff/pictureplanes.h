@@ -28,7 +28,7 @@ LONGLONG PictureSize(CPictureFormat format, LONG width, LONG height);
 
 // The buffer range [*begin, *end) that converting the picture's top rows
 // reads; rows > 0. A 4:2:0 chroma plane gives one row to two picture rows.
-void MeasureReadSpan(const CPlaneLayout& layout, CPictureFormat format, LONG rows, LONGLONG* begin, LONGLONG* end);
+void MeasureReadSpan(const CPlaneLayout& layout, LONG rows, LONGLONG* begin, LONGLONG* end);
 
 // The planes in a buffer that holds the layout's read span.
 CPicturePlanes LocatePlanes(const CPlaneLayout& layout, const BYTE* buffer);
