@@ -55,7 +55,11 @@ void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPictur
                             LONG rows, BYTE* dest, LONG destPitch) {
     const ConvertRowFunction convertRow = RowFunctionOn(path, format);
     const int planes = PlaneCountOf(format);
-    for (LONG row = 0; row < rows; ++row) {
+    // Rows go in the order they lie in memory, which the processor's
+    // prefetching follows: a bottom-up picture from its last row up.
+    const bool bottomUp = source.pitch[0] < 0;
+    for (LONG step = 0; step < rows; ++step) {
+        const LONG row = bottomUp ? rows - 1 - step : step;
         CSourceRow sourceRow = {{RowOf(source, 0, row), nullptr, nullptr}};
         for (int plane = 1; plane < planes; ++plane) sourceRow.plane[plane] = RowOf(source, plane, row / 2);
         convertRow(sourceRow, width, dest + static_cast<std::ptrdiff_t>(row) * destPitch);

@@ -1,57 +1,49 @@
 // The SSE2 kernels, the baseline of both bitnesses. A YUY2 row is copied by
 // the scalar reference, whose memcpy is already as fast as the memory.
-#include <emmintrin.h>
-
-#include "rgbpixels_sse2.h"
+#include "rgbpixels.h"
+#include "sse2lanes.h"
 #include "yuy2rows.h"
 
 namespace {
 
-__m128i Load(const BYTE* source) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)); }
-void Store(BYTE* dest, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), value); }
+using Lanes = CSse2Lanes;
 
 void ConvertUyvyRow(const CSourceRow& row, LONG width, BYTE* dest) {
-    LONG x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const __m128i in = Load(row.plane[0] + x * 2);
-        Store(dest + x * 2, _mm_or_si128(_mm_slli_epi16(in, 8), _mm_srli_epi16(in, 8)));
-    }
-    ConvertPixelsScalar(CPictureFormat::Uyvy, row, x, width, dest);
+    ConvertRowInBlocks<CPictureFormat::Uyvy, 8>(row, width, dest, [&](LONG x) {
+        const __m128i in = Lanes::Load(row.plane[0] + x * 2);
+        Lanes::Store(dest + x * 2, _mm_or_si128(_mm_slli_epi16(in, 8), _mm_srli_epi16(in, 8)));
+    });
 }
 
-// U and V trade places: the chroma bytes of each pair turn by 16 bits.
+// U and V trade places: each pair's two words swapped give the chroma bytes
+// in their new places, the words as they were give the luma.
 void ConvertYvyuRow(const CSourceRow& row, LONG width, BYTE* dest) {
-    const __m128i lumaMask = _mm_set1_epi32(0x00FF00FF);
-    LONG x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const __m128i in = Load(row.plane[0] + x * 2);
-        const __m128i chroma = _mm_andnot_si128(lumaMask, in);
-        const __m128i swapped = _mm_or_si128(_mm_slli_epi32(chroma, 16), _mm_srli_epi32(chroma, 16));
-        Store(dest + x * 2, _mm_or_si128(_mm_and_si128(in, lumaMask), swapped));
-    }
-    ConvertPixelsScalar(CPictureFormat::Yvyu, row, x, width, dest);
+    const __m128i lumaMask = _mm_set1_epi16(0x00FF);
+    ConvertRowInBlocks<CPictureFormat::Yvyu, 8>(row, width, dest, [&](LONG x) {
+        const __m128i in = Lanes::Load(row.plane[0] + x * 2);
+        const __m128i swapped = Lanes::SwapWordPairs(in);
+        Lanes::Store(dest + x * 2, _mm_or_si128(_mm_and_si128(in, lumaMask), _mm_andnot_si128(lumaMask, swapped)));
+    });
 }
 
 // Sixteen Y bytes and the eight U V pairs they take.
 void StoreInterleaved(BYTE* dest, __m128i luma, __m128i chroma) {
-    Store(dest, _mm_unpacklo_epi8(luma, chroma));
-    Store(dest + 16, _mm_unpackhi_epi8(luma, chroma));
+    Lanes::Store(dest, _mm_unpacklo_epi8(luma, chroma));
+    Lanes::Store(dest + 16, _mm_unpackhi_epi8(luma, chroma));
 }
 
 void ConvertNv12Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    LONG x = 0;
-    for (; x + 16 <= width; x += 16) StoreInterleaved(dest + x * 2, Load(row.plane[0] + x), Load(row.plane[1] + x));
-    ConvertPixelsScalar(CPictureFormat::Nv12, row, x, width, dest);
+    ConvertRowInBlocks<CPictureFormat::Nv12, 16>(row, width, dest, [&](LONG x) {
+        StoreInterleaved(dest + x * 2, Lanes::Load(row.plane[0] + x), Lanes::Load(row.plane[1] + x));
+    });
 }
 
 void ConvertI420Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    LONG x = 0;
-    for (; x + 16 <= width; x += 16) {
+    ConvertRowInBlocks<CPictureFormat::I420, 16>(row, width, dest, [&](LONG x) {
         const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.plane[1] + x / 2));
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.plane[2] + x / 2));
-        StoreInterleaved(dest + x * 2, Load(row.plane[0] + x), _mm_unpacklo_epi8(u, v));
-    }
-    ConvertPixelsScalar(CPictureFormat::I420, row, x, width, dest);
+        StoreInterleaved(dest + x * 2, Lanes::Load(row.plane[0] + x), _mm_unpacklo_epi8(u, v));
+    });
 }
 
 // Four 3-byte pixels at the start of in, spread to 32 bits each.
@@ -62,24 +54,20 @@ __m128i SpreadRgb24(__m128i in) {
 }
 
 void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    LONG x = 0;
-    for (; x + 8 <= width; x += 8) {
+    ConvertRowInBlocks<CPictureFormat::Rgb24, 8>(row, width, dest, [&](LONG x) {
         // Bytes 0-15 and 8-23 of the 24 that eight pixels fill.
         const BYTE* in = row.plane[0] + x * 3;
-        const __m128i pixels0 = SpreadRgb24(Load(in));
-        const __m128i pixels1 = SpreadRgb24(_mm_srli_si128(Load(in + 8), 4));
-        Store(dest + x * 2, Yuy2OfRgbPixels(pixels0, pixels1));
-    }
-    ConvertPixelsScalar(CPictureFormat::Rgb24, row, x, width, dest);
+        const __m128i pixels0 = SpreadRgb24(Lanes::Load(in));
+        const __m128i pixels1 = SpreadRgb24(_mm_srli_si128(Lanes::Load(in + 8), 4));
+        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(pixels0, pixels1));
+    });
 }
 
 void ConvertRgb32Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    LONG x = 0;
-    for (; x + 8 <= width; x += 8) {
+    ConvertRowInBlocks<CPictureFormat::Rgb32, 8>(row, width, dest, [&](LONG x) {
         const BYTE* in = row.plane[0] + x * 4;
-        Store(dest + x * 2, Yuy2OfRgbPixels(Load(in), Load(in + 16)));
-    }
-    ConvertPixelsScalar(CPictureFormat::Rgb32, row, x, width, dest);
+        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(Lanes::Load(in), Lanes::Load(in + 16)));
+    });
 }
 
 }  // namespace

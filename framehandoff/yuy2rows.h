@@ -24,3 +24,12 @@ ConvertRowFunction ScalarRowFunction(CPictureFormat format);
 ConvertRowFunction Sse2RowFunction(CPictureFormat format);
 ConvertRowFunction Ssse3RowFunction(CPictureFormat format);
 ConvertRowFunction Avx2RowFunction(CPictureFormat format);
+
+// The vector kernels' row loop: convertBlock(x) for each whole block of step
+// pixels from the row's start, then the scalar reference for the rest.
+template <CPictureFormat format, LONG step, typename ConvertBlock>
+void ConvertRowInBlocks(const CSourceRow& row, LONG width, BYTE* dest, ConvertBlock convertBlock) {
+    LONG x = 0;
+    for (; x + step <= width; x += step) convertBlock(x);
+    ConvertPixelsScalar(format, row, x, width, dest);
+}
