@@ -47,6 +47,9 @@ public:
     // frames are laid with (all zero until one is named).
     const VIDEOINFOHEADER& NamedFormat() const { return m_Channel.StoredFormat(); }
     HRESULT WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize);
+    // For the pin, with the receive lock held: the picture of the connection
+    // (null while unconnected), which frames are laid from.
+    void SetConnectedPicture(const CConnectedPicture* picture) { m_Channel.SetConnectedPicture(picture); }
 
     CFrameSinkInputPin* InputPin() const { return m_pPin; }
 

@@ -8,13 +8,11 @@
 
 #include "framesink.h"
 #include "framesinkfilter.h"
-#include "namedrows.h"
+#include "connectedpicture.h"
+#include "namedformatfit.h"
 
 namespace {
-constexpr LONG kMinimumSide = 20;
-
-// The block of a type that passed CheckMediaType, or of a format that the
-// sink took to name, holds a VIDEOINFOHEADER.
+// The block of a format that the sink took to name holds a VIDEOINFOHEADER.
 const VIDEOINFOHEADER& VideoInfoOf(const AM_MEDIA_TYPE& mt) {
     return *reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
 }
@@ -38,19 +36,40 @@ HRESULT CFrameSinkInputPin::CheckMediaType(const CMediaType* pmt) {
     if (!pmt) return E_INVALIDARG;
     if (pmt->majortype != MEDIATYPE_Video) return E_INVALIDARG;
     if (!pmt->bFixedSizeSamples) return E_INVALIDARG;
-    if (pmt->subtype != MEDIASUBTYPE_YUY2) return E_INVALIDARG;
-    if (!pmt->pbFormat) return E_INVALIDARG;
-    if (pmt->cbFormat < sizeof(VIDEOINFOHEADER)) return E_INVALIDARG;
-    const VIDEOINFOHEADER& format = VideoInfoOf(*pmt);
-    // Signed comparison: a negative (top-down) height is refused.
-    if (format.bmiHeader.biWidth < kMinimumSide || format.bmiHeader.biHeight < kMinimumSide) return E_INVALIDARG;
-    if (!IsLaidWithNamedRows(m_pSink->NamedFormat(), format)) return E_INVALIDARG;
+    CConnectedPicture picture;
+    if (ReadConnectedPicture(*pmt, &picture) != S_OK) return E_INVALIDARG;
+    if (!HasLayablePicture(picture, pmt->lSampleSize)) return E_INVALIDARG;
+    if (!FitsNamedFormat(m_pSink->NamedFormat(), picture)) return E_INVALIDARG;
     return S_OK;
 }
 
 HRESULT CFrameSinkInputPin::CheckNamedFormat(const AM_MEDIA_TYPE* pmt) const {
     if (!pmt || !m_Connected) return S_OK;
-    return IsLaidWithNamedRows(VideoInfoOf(*pmt), VideoInfoOf(m_mt)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    CConnectedPicture picture;
+    if (ReadConnectedPicture(m_mt, &picture) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
+    return FitsNamedFormat(VideoInfoOf(*pmt), picture) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CFrameSinkInputPin::SetMediaType(const CMediaType* pmt) {
+    const HRESULT hr = CRenderedInputPin::SetMediaType(pmt);
+    if (FAILED(hr)) return hr;
+    PassConnectedPicture();
+    return S_OK;
+}
+
+HRESULT CFrameSinkInputPin::BreakConnect() {
+    {
+        CAutoLock lock(m_pReceiveLock);
+        m_pSink->SetConnectedPicture(nullptr);
+    }
+    return CRenderedInputPin::BreakConnect();
+}
+
+void CFrameSinkInputPin::PassConnectedPicture() {
+    CConnectedPicture picture;
+    const bool read = ReadConnectedPicture(m_mt, &picture) == S_OK;
+    CAutoLock lock(m_pReceiveLock);
+    m_pSink->SetConnectedPicture(read ? &picture : nullptr);
 }
 
 STDMETHODIMP CFrameSinkInputPin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }
@@ -119,6 +138,7 @@ HRESULT CFrameSinkInputPin::TakeSampleType(IMediaSample* pSample) {
     // Taken over without a copy, so that the connection's type never loses
     // its format block to a failed allocation.
     std::swap(static_cast<AM_MEDIA_TYPE&>(m_mt), static_cast<AM_MEDIA_TYPE&>(type));
+    PassConnectedPicture();
     return S_OK;
 }
 

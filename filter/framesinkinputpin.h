@@ -1,6 +1,7 @@
 #pragma once
-// The filter's only pin, "Input". It accepts fixed-size YUY2 video of at least
-// 20 x 20 pixels whose rows are those of the format the consumer named, and,
+// The filter's only pin, "Input". It accepts fixed-size video of at least
+// 20 x 20 pixels in YUY2, or in a format converted to YUY2 as the frame is
+// laid (connectedpicture.h), that fits the format the consumer named, and,
 // for each sample the consumer asked for through the start event, lays the
 // frame into the shared region and signals the ready event. The streaming
 // thread never waits for the consumer.
@@ -16,11 +17,17 @@ public:
     CFrameSinkInputPin(CFrameSink* pSink, CFrameSinkFilter* pFilter, CCritSec* pLock,
                        CCritSec* pReceiveLock, HRESULT* phr);
 
-    // E_INVALIDARG for every refusal, also of a type whose rows the named
-    // format would lay wrong (namedrows.h).
+    // E_INVALIDARG for every refusal: no fixed-size video, a subtype, format
+    // type or block that ReadConnectedPicture refuses, a picture that
+    // HasLayablePicture refuses, or one that does not fit the named format
+    // (namedformatfit.h).
     HRESULT CheckMediaType(const CMediaType* pmt) override;
+    // The connection's picture goes to the frame writer, which plans its
+    // planes once; a broken connection takes it back.
+    HRESULT SetMediaType(const CMediaType* pmt) override;
+    HRESULT BreakConnect() override;
     // Whether a format the consumer names (pmt, null for none, else holding a
-    // VIDEOINFOHEADER) lays the frames of the current connection right: S_OK,
+    // VIDEOINFOHEADER) fits the current connection: S_OK,
     // or VFW_E_TYPE_NOT_ACCEPTED. The caller holds the filter lock, which
     // guards the connection's type.
     HRESULT CheckNamedFormat(const AM_MEDIA_TYPE* pmt) const;
@@ -39,6 +46,8 @@ private:
     // A type that came with the sample becomes the connection's type, so that
     // a format named later is checked against the frames that arrive.
     HRESULT TakeSampleType(IMediaSample* pSample);
+    // Hands the connection's picture to the sink under the receive lock.
+    void PassConnectedPicture();
 
     CFrameSink* const m_pSink;
     CCritSec* const m_pReceiveLock;

@@ -78,6 +78,7 @@ public:
         return m_writer.WriteFrame(buffer, dataLength, bufferSize);
     }
     bool CanLayFrame() const { return m_writer.CanWrite(); }
+    void SetConnectedPicture(const CConnectedPicture* picture) { m_writer.SetConnectedPicture(picture); }
 
     // S_OK at once when the file is open; 123 without a usable name; else
     // CreateFileA(path, read/write, share read/write, CREATE_ALWAYS, temporary

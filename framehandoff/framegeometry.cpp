@@ -8,8 +8,6 @@ namespace {
 // overflowing products and differences defined.
 LONG Signed32(uint32_t value) { return static_cast<LONG>(value); }
 
-bool IsTargetEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
-
 LONG RowBytes(const BITMAPINFOHEADER& bitmap) {
     const uint32_t bits = bitmap.biBitCount;
     const uint32_t width = static_cast<uint32_t>(bitmap.biWidth);
@@ -18,6 +16,8 @@ LONG RowBytes(const BITMAPINFOHEADER& bitmap) {
 }
 
 }  // namespace
+
+bool IsTargetEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
 
 FrameGeometry ComputeFrameGeometry(const VIDEOINFOHEADER& format) {
     const BITMAPINFOHEADER& bitmap = format.bmiHeader;

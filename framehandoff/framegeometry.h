@@ -12,6 +12,9 @@ struct FrameGeometry {
     LONG rowBytes;  // buffer pitch from one row to the next; also the bytes copied per row
 };
 
+// A target rectangle without area names no crop: the whole picture.
+bool IsTargetEmpty(const RECT& rect);
+
 // Reads only rcTarget, biWidth, biHeight and biBitCount.
 // rowBytes: biWidth when biBitCount is 0 or not a multiple of 8, else
 // (biBitCount / 8) * biWidth aligned up to 4. width and height: those of

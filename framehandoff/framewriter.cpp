@@ -39,7 +39,13 @@ CFrameWriter::CFrameWriter()
       m_pictureBytes(0),
       m_viewRows(0),
       m_spanBegin(0),
-      m_spanEnd(0) {}
+      m_spanEnd(0),
+      m_converted(false),
+      m_picture(),
+      m_planes(),
+      m_convertedRows(0),
+      m_convertedSpanBegin(0),
+      m_convertedSpanEnd(0) {}
 
 HRESULT CFrameWriter::CheckFrameFormat(const AM_MEDIA_TYPE* pmt) {
     if (!pmt) return S_FALSE;
@@ -65,6 +71,12 @@ void CFrameWriter::AttachView(BYTE* view, SIZE_T writableSize) {
 }
 
 void CFrameWriter::DetachView() { AttachView(nullptr, 0); }
+
+void CFrameWriter::SetConnectedPicture(const CConnectedPicture* picture) {
+    m_converted = picture && picture->format != CPictureFormat::Yuy2;
+    if (m_converted) m_picture = *picture;
+    PlanRows();
+}
 
 void CFrameWriter::PlanRows() {
     m_sourceOffset = SourceStartOffset(m_format);
@@ -93,6 +105,25 @@ void CFrameWriter::PlanRows() {
         m_spanBegin = m_rowPitch > 0 ? m_sourceOffset : lastRow;
         m_spanEnd = (m_rowPitch > 0 ? lastRow : m_sourceOffset) + m_rowSize;
     }
+    PlanPlanes();
+}
+
+void CFrameWriter::PlanPlanes() {
+    m_convertedRows = 0;
+    m_convertedSpanBegin = 0;
+    m_convertedSpanEnd = 0;
+    if (!m_converted) return;
+    const BITMAPINFOHEADER& bitmap = m_picture.bitmap;
+    m_planes = LayOutPlanes(m_picture.format, bitmap.biWidth, bitmap.biHeight);
+    LONGLONG rows = PictureRows(bitmap);
+    if (rows > m_viewRows) rows = m_viewRows;
+    // Each converted row fills a YUY2 row of the picture's width, which the
+    // stored format's rows must hold.
+    if (m_rowSize < 2LL * bitmap.biWidth) rows = 0;
+    m_convertedRows = static_cast<LONG>(rows);
+    if (m_convertedRows > 0) {
+        MeasureReadSpan(m_planes, m_convertedRows, &m_convertedSpanBegin, &m_convertedSpanEnd);
+    }
 }
 
 LONG CFrameWriter::RowsInBuffer(const BYTE* buffer, LONG bufferSize, LONGLONG* lastRowBytes) const {
@@ -119,8 +150,26 @@ LONG CFrameWriter::RowsInBuffer(const BYTE* buffer, LONG bufferSize, LONGLONG* l
     return rows;
 }
 
+void CFrameWriter::WriteConvertedFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {
+    // The bytes read must be the sample's data, not what an earlier sample
+    // left behind it.
+    const LONG held = dataLength < bufferSize ? dataLength : bufferSize;
+    const bool holds = buffer && m_convertedSpanBegin >= 0 && m_convertedSpanEnd <= held;
+    const LONG rows = holds ? m_convertedRows : 0;
+    const LONG laidBytes = static_cast<LONG>(2LL * m_picture.bitmap.biWidth * rows);
+    const FrameHeader header = {laidBytes, m_geometry.width, rows};
+    memcpy(m_view, &header, sizeof header);
+    if (rows == 0) return;
+    ConvertPictureToYuy2(m_picture.format, LocatePlanes(m_planes, buffer), m_picture.bitmap.biWidth, rows,
+                         m_view + sizeof header, static_cast<LONG>(m_rowSize));
+}
+
 HRESULT CFrameWriter::WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {
     if (!CanWrite()) return S_FALSE;
+    if (m_converted) {
+        WriteConvertedFrame(buffer, dataLength, bufferSize);
+        return S_OK;
+    }
 
     LONG rows = m_viewRows;
     LONGLONG lastRowBytes = m_rowSize;

@@ -6,8 +6,10 @@
 #include <strmif.h>
 #include <amvideo.h>
 
+#include "connectedpicture.h"
 #include "framegeometry.h"
 #include "frameregion.h"
+#include "pictureplanes.h"
 
 // Not thread-safe: the owner serialises SetFrameFormat, AttachView, DetachView
 // and WriteFrame (the sink uses its receive lock for that).
@@ -33,6 +35,10 @@ public:
     // section mapped, never the view's size in whole pages, which may reach
     // past the section's end. Not owned.
     void AttachView(BYTE* view, SIZE_T writableSize);
+    // The picture the connected pin receives, from the next frame on; null
+    // while unconnected. YUY2 (and no picture) is laid as rows of the stored
+    // format; any other format is converted into them (see WriteFrame).
+    void SetConnectedPicture(const CConnectedPicture* picture);
     void DetachView();
     // A view is attached that holds at least the header: a frame can be laid.
     bool CanWrite() const { return m_view && m_viewSize >= sizeof(FrameHeader); }
@@ -46,8 +52,17 @@ public:
     // small or negative bufferSize, a null buffer, a target rectangle outside
     // the picture, a region smaller than the format needs) is cut to its
     // leading rows; header.height tells the rows laid, dataLength and width
-    // are written as they are. S_FALSE, writing nothing, when !CanWrite();
-    // else S_OK. Allocates nothing and makes no system call.
+    // are written as they are.
+    // A converted picture (SetConnectedPicture) is converted straight into
+    // the region's rows (ConvertPictureToYuy2), top row first whatever its
+    // row order: as many of its rows as the stored format's rows and the
+    // writable size hold. It is laid only when the sample's data (dataLength
+    // bytes, inside bufferSize) holds every byte those rows' conversion reads;
+    // else header.height is 0 and no row is written, which a consumer takes
+    // for a failed frame, never stale bytes. Its header.dataLength is the
+    // YUY2 bytes laid, height * width * 2: the region holds YUY2 frames.
+    // S_FALSE, writing nothing, when !CanWrite(); else S_OK. Allocates
+    // nothing and makes no system call.
     HRESULT WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize);
 
     DWORD RegionSize() const { return m_regionSize; }
@@ -58,6 +73,8 @@ public:
 
 private:
     void PlanRows();
+    void PlanPlanes();
+    void WriteConvertedFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize);
     // Leading rows laid from a buffer that does not hold the whole frame;
     // *lastRowBytes receives the bytes of the last of them inside the buffer.
     LONG RowsInBuffer(const BYTE* buffer, LONG bufferSize, LONGLONG* lastRowBytes) const;
@@ -77,4 +94,13 @@ private:
     LONG m_viewRows;          // rows of the geometry that fit the writable size
     LONGLONG m_spanBegin;     // buffer range that those rows read
     LONGLONG m_spanEnd;
+
+    // The connected picture when it is converted, and what PlanPlanes derives
+    // from it: its planes, the rows laid and the buffer range they read.
+    bool m_converted;
+    CConnectedPicture m_picture;
+    CPlaneLayout m_planes;
+    LONG m_convertedRows;
+    LONGLONG m_convertedSpanBegin;
+    LONGLONG m_convertedSpanEnd;
 };

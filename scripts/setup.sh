@@ -3,7 +3,8 @@
 # bitnesses: the i386 architecture, the MinGW-w64 cross compilers for i686 and
 # x86_64, 32- and 64-bit Wine with the GStreamer plugins their AVI splitters
 # use, GoogleTest sources and stb, and for the viewer's test an X server
-# (Xvfb) with screenshot and input tools, and zip for the release package.
+# (Xvfb) with screenshot and input tools, zip for the release package, and
+# ffmpeg, which makes the uncompressed AVIs of the end-to-end conversion tests.
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 
@@ -23,12 +24,15 @@ packages=(
   gstreamer1.0-plugins-good:i386
   gstreamer1.0-plugins-base:amd64
   gstreamer1.0-plugins-good:amd64
+  gstreamer1.0-libav:i386
+  gstreamer1.0-libav:amd64
   xvfb
   x11-apps
   imagemagick
   xdotool
   procps
   zip
+  ffmpeg
   unzip
 )
 

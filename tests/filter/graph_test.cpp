@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "childprocess.h"
+#include "connectedpicture.h"
 #include "graphevents.h"
 #include "positionpin.h"
 #include "regionframe.h"
@@ -78,9 +79,12 @@ protected:
     CSinkGraph m_graph;
 };
 
-// A connected type, and the format named before, each made from 20 x 20 YUY2.
+// A connected type, made from a 20 x 20 picture of subtype in a block of
+// formatType and changed, and the format named before, made from 20 x 20 YUY2.
 struct ConnectionCase {
     const char* name;
+    const GUID* subtype;
+    const GUID* formatType;
     void (*change)(CMediaType& mt);
     void (*named)(CMediaType& mt);  // null: no format named
     bool accepted;
@@ -90,38 +94,122 @@ VIDEOINFOHEADER& FormatOf(CMediaType& mt) { return *reinterpret_cast<VIDEOINFOHE
 
 void Unchanged(CMediaType&) {}
 
+// Samples large enough for a picture a row or a column larger, so that only
+// its shape can refuse it.
+void WidenSamples(CMediaType& mt) { mt.lSampleSize *= 2; }
+
+const GUID* const kYuy2 = &MEDIASUBTYPE_YUY2;
+const GUID* const kVideoInfo = &FORMAT_VideoInfo;
+const GUID* const kVideoInfo2 = &FORMAT_VideoInfo2;
+
 const ConnectionCase kConnectionCases[] = {
-    {"Yuy2_20x20", Unchanged, nullptr, true},
-    {"FormatTypeNull", [](CMediaType& mt) { mt.SetFormatType(&GUID_NULL); }, nullptr, true},
-    {"FormatTypeVideoInfo2", [](CMediaType& mt) { mt.SetFormatType(&FORMAT_VideoInfo2); }, nullptr, true},
-    {"Rgb24", [](CMediaType& mt) { mt.SetSubtype(&MEDIASUBTYPE_RGB24); }, nullptr, false},
-    {"Uyvy", [](CMediaType& mt) { mt.SetSubtype(&MEDIASUBTYPE_UYVY); }, nullptr, false},
-    {"VariableSizeSamples", [](CMediaType& mt) { mt.SetVariableSize(); }, nullptr, false},
-    {"FormatBlockOf60Bytes", [](CMediaType& mt) { mt.cbFormat = 60; }, nullptr, false},
-    {"NoFormatBlock", [](CMediaType& mt) { mt.ResetFormatBuffer(); }, nullptr, false},
-    {"Width19", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 19; }, nullptr, false},
-    {"HeightMinus480", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = -480; }, nullptr, false},
-    {"AudioMajorType", [](CMediaType& mt) { mt.SetType(&MEDIATYPE_Audio); }, nullptr, false},
+    {"Yuy2_20x20", kYuy2, kVideoInfo, Unchanged, nullptr, true},
+    {"FormatTypeNull", kYuy2, &GUID_NULL, Unchanged, nullptr, true},
+    {"Yuy2VideoInfo2", kYuy2, kVideoInfo2, Unchanged, nullptr, true},
+    // Every converted subtype, in both blocks.
+    {"Uyvy", &MEDIASUBTYPE_UYVY, kVideoInfo, Unchanged, nullptr, true},
+    {"UyvyVideoInfo2", &MEDIASUBTYPE_UYVY, kVideoInfo2, Unchanged, nullptr, true},
+    {"Yvyu", &MEDIASUBTYPE_YVYU, kVideoInfo, Unchanged, nullptr, true},
+    {"YvyuVideoInfo2", &MEDIASUBTYPE_YVYU, kVideoInfo2, Unchanged, nullptr, true},
+    {"Nv12", &MEDIASUBTYPE_NV12, kVideoInfo, Unchanged, nullptr, true},
+    {"Nv12VideoInfo2", &MEDIASUBTYPE_NV12, kVideoInfo2, Unchanged, nullptr, true},
+    {"I420", &kMediaSubtypeI420, kVideoInfo, Unchanged, nullptr, true},
+    {"I420VideoInfo2", &kMediaSubtypeI420, kVideoInfo2, Unchanged, nullptr, true},
+    {"Iyuv", &MEDIASUBTYPE_IYUV, kVideoInfo, Unchanged, nullptr, true},
+    {"IyuvVideoInfo2", &MEDIASUBTYPE_IYUV, kVideoInfo2, Unchanged, nullptr, true},
+    {"Yv12", &MEDIASUBTYPE_YV12, kVideoInfo, Unchanged, nullptr, true},
+    {"Yv12VideoInfo2", &MEDIASUBTYPE_YV12, kVideoInfo2, Unchanged, nullptr, true},
+    {"Rgb24", &MEDIASUBTYPE_RGB24, kVideoInfo, Unchanged, nullptr, true},
+    {"Rgb24VideoInfo2", &MEDIASUBTYPE_RGB24, kVideoInfo2, Unchanged, nullptr, true},
+    {"Rgb32", &MEDIASUBTYPE_RGB32, kVideoInfo, Unchanged, nullptr, true},
+    {"Rgb32VideoInfo2", &MEDIASUBTYPE_RGB32, kVideoInfo2, Unchanged, nullptr, true},
+    {"Rgb24TopDown", &MEDIASUBTYPE_RGB24, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biHeight = -20; }, nullptr,
+     true},
+    {"Rgb32TopDown19Rows", &MEDIASUBTYPE_RGB32, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biHeight = -19; },
+     nullptr, false},
+    {"Rgb24UnknownSampleSize", &MEDIASUBTYPE_RGB24, kVideoInfo, [](CMediaType& mt) { mt.lSampleSize = 0; }, nullptr,
+     true},
+    // Refusals of a converted type's shape.
+    {"Nv12OddWidth", &MEDIASUBTYPE_NV12, kVideoInfo, [](CMediaType& mt) { WidenSamples(mt); BitmapOf(mt).biWidth = 21; }, nullptr, false},
+    {"I420OddHeight", &kMediaSubtypeI420, kVideoInfo2, [](CMediaType& mt) { WidenSamples(mt); BitmapOf(mt).biHeight = 21; }, nullptr,
+     false},
+    {"Yv12TopDown", &MEDIASUBTYPE_YV12, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biHeight = -20; }, nullptr,
+     false},
+    {"UyvyOddWidth", &MEDIASUBTYPE_UYVY, kVideoInfo, [](CMediaType& mt) { WidenSamples(mt); BitmapOf(mt).biWidth = 21; }, nullptr, false},
+    {"YvyuOddHeight", &MEDIASUBTYPE_YVYU, kVideoInfo2, [](CMediaType& mt) { WidenSamples(mt); BitmapOf(mt).biHeight = 21; }, nullptr,
+     true},
+    {"Yuy2OddWidth", kYuy2, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biWidth = 21; }, nullptr, true},
+    {"Nv12Width18", &MEDIASUBTYPE_NV12, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biWidth = 18; }, nullptr, false},
+    {"I420SampleSizeShortOfThePicture", &kMediaSubtypeI420, kVideoInfo, [](CMediaType& mt) { mt.SetSampleSize(599); },
+     nullptr, false},
+    {"Rgb32SampleSizeShortOfThePicture", &MEDIASUBTYPE_RGB32, kVideoInfo2,
+     [](CMediaType& mt) { mt.SetSampleSize(1599); }, nullptr, false},
+    {"Rgb565", &MEDIASUBTYPE_RGB565, kVideoInfo, Unchanged, nullptr, false},
+    // Format types and blocks: each block is read with its own layout.
+    {"FormatTypeMpeg2Video", kYuy2, &FORMAT_MPEG2Video, Unchanged, nullptr, false},
+    {"Nv12FormatTypeWaveFormatEx", &MEDIASUBTYPE_NV12, &FORMAT_WaveFormatEx, Unchanged, nullptr, false},
+    {"VideoInfo2BlockOfAVideoInfoHeader", kYuy2, kVideoInfo2,
+     [](CMediaType& mt) { mt.cbFormat = sizeof(VIDEOINFOHEADER); }, nullptr, false},
+    {"Nv12VideoInfo2BlockOf111Bytes", &MEDIASUBTYPE_NV12, kVideoInfo2, [](CMediaType& mt) { mt.cbFormat = 111; },
+     nullptr, false},
+    {"Rgb24FormatBlockOf87Bytes", &MEDIASUBTYPE_RGB24, kVideoInfo, [](CMediaType& mt) { mt.cbFormat = 87; }, nullptr,
+     false},
+    {"VariableSizeSamples", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.SetVariableSize(); }, nullptr, false},
+    {"Nv12VariableSizeSamples", &MEDIASUBTYPE_NV12, kVideoInfo, [](CMediaType& mt) { mt.SetVariableSize(); }, nullptr,
+     false},
+    {"FormatBlockOf60Bytes", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.cbFormat = 60; }, nullptr, false},
+    {"NoFormatBlock", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.ResetFormatBuffer(); }, nullptr, false},
+    {"Width19", kYuy2, kVideoInfo, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 19; }, nullptr, false},
+    {"HeightMinus480", kYuy2, kVideoInfo, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = -480; }, nullptr,
+     false},
+    {"AudioMajorType", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.SetType(&MEDIATYPE_Audio); }, nullptr, false},
     // The named format's rows decide: the same row bytes, no more rows.
-    {"NamedTheSamePicture", Unchanged, Unchanged, true},
-    {"NamedAWiderPicture", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 24; }, false},
-    {"NamedANarrowerPicture", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 40; }, Unchanged, false},
-    {"NamedAnOddWidthPaddedToTheSameRows", [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 22; },
+    {"NamedTheSamePicture", kYuy2, kVideoInfo, Unchanged, Unchanged, true},
+    {"NamedAWiderPicture", kYuy2, kVideoInfo, Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 24; },
+     false},
+    {"NamedANarrowerPicture", kYuy2, kVideoInfo, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 40; },
+     Unchanged, false},
+    {"NamedAnOddWidthPaddedToTheSameRows", kYuy2, kVideoInfo,
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 22; },
      [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 21; }, false},
-    {"NamedRowsOf24BitPixels", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biBitCount = 24; }, false},
-    {"NamedFewerRows", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 19; }, false},
-    {"NamedMoreRowsCutsTheFrame", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 40; }, true},
-    {"NamedTopDownOfTheSameSize", Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = -20; }, true},
-    {"NamedACropOfTheSameWidth", Unchanged, [](CMediaType& mt) { FormatOf(mt).rcTarget = RECT{2, 2, 18, 18}; },
-     true},
-    {"NamedFormatWithoutRows", Unchanged, [](CMediaType& mt) { ZeroMemory(mt.Format(), mt.FormatLength()); },
-     true},
+    {"NamedRowsOf24BitPixels", kYuy2, kVideoInfo, Unchanged,
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biBitCount = 24; }, false},
+    {"NamedFewerRows", kYuy2, kVideoInfo, Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 19; },
+     false},
+    {"NamedMoreRowsCutsTheFrame", kYuy2, kVideoInfo, Unchanged,
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 40; }, true},
+    {"NamedTopDownOfTheSameSize", kYuy2, kVideoInfo, Unchanged,
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = -20; }, true},
+    {"NamedACropOfTheSameWidth", kYuy2, kVideoInfo, Unchanged,
+     [](CMediaType& mt) { FormatOf(mt).rcTarget = RECT{2, 2, 18, 18}; }, true},
+    {"NamedFormatWithoutRows", kYuy2, kVideoInfo, Unchanged,
+     [](CMediaType& mt) { ZeroMemory(mt.Format(), mt.FormatLength()); }, true},
+    {"Yuy2VideoInfo2NamedFewerRows", kYuy2, kVideoInfo2, Unchanged,
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 19; }, false},
+    // A converted picture is laid whole: the named size exactly, no crop.
+    {"Nv12NamedTheSamePicture", &MEDIASUBTYPE_NV12, kVideoInfo2, Unchanged, Unchanged, true},
+    {"Rgb24TopDownNamedTheSamePicture", &MEDIASUBTYPE_RGB24, kVideoInfo,
+     [](CMediaType& mt) { BitmapOf(mt).biHeight = -20; }, Unchanged, true},
+    {"Rgb32NamedTopDownOfTheSameSize", &MEDIASUBTYPE_RGB32, kVideoInfo, Unchanged,
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = -20; }, true},
+    {"I420NamedACrop", &kMediaSubtypeI420, kVideoInfo, Unchanged,
+     [](CMediaType& mt) { FormatOf(mt).rcTarget = RECT{2, 2, 18, 18}; }, false},
+    {"UyvyNamedMoreRows", &MEDIASUBTYPE_UYVY, kVideoInfo, Unchanged,
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 40; }, false},
+    {"Rgb32NamedFewerRows", &MEDIASUBTYPE_RGB32, kVideoInfo2, Unchanged,
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 19; }, false},
+    {"Yv12NamedAWiderPicture", &MEDIASUBTYPE_YV12, kVideoInfo, Unchanged,
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 24; }, false},
+    {"YvyuNamedRowsOf24BitPixels", &MEDIASUBTYPE_YVYU, kVideoInfo, Unchanged,
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biBitCount = 24; }, false},
+    {"Nv12NamedFormatWithoutRows", &MEDIASUBTYPE_NV12, kVideoInfo, Unchanged,
+     [](CMediaType& mt) { ZeroMemory(mt.Format(), mt.FormatLength()); }, true},
 };
 
 class SinkConnection : public SinkGraphTest, public ::testing::WithParamInterface<ConnectionCase> {};
 
-TEST_P(SinkConnection, AcceptsFixedSizeYuy2OfAtLeast20x20InTheNamedRows) {
-    CMediaType type = MakeYuy2Type(20, 20);
+TEST_P(SinkConnection, AcceptsFixedSizeVideoOfAtLeast20x20ThatFitsTheNamedFormat) {
+    CMediaType type = MakeVideoType(*GetParam().subtype, 20, 20, *GetParam().formatType);
     GetParam().change(type);
     Make(type, TestSourceConfig());
     IPin* sourcePin = m_graph.Source()->OutputPin();
@@ -148,7 +236,7 @@ TEST_P(SinkConnection, AcceptsFixedSizeYuy2OfAtLeast20x20InTheNamedRows) {
         EXPECT_TRUE(IsPinConnected(sourcePin));
         AM_MEDIA_TYPE connected = {};
         ASSERT_EQ(m_graph.SinkPin()->ConnectionMediaType(&connected), S_OK);
-        EXPECT_EQ(connected.subtype, MEDIASUBTYPE_YUY2);
+        EXPECT_EQ(connected.subtype, type.subtype);
         EXPECT_EQ(connected.formattype, type.formattype);
         FreeMediaType(connected);
     } else {

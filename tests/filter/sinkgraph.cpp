@@ -23,6 +23,12 @@ CSinkGraph::~CSinkGraph() {
 }
 
 HRESULT CSinkGraph::Build(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config) {
+    const HRESULT hr = BuildSink();
+    if (FAILED(hr)) return hr;
+    return AddSource(sourceType, config);
+}
+
+HRESULT CSinkGraph::BuildSink() {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   m_graph.PPV());
     if (FAILED(hr)) return hr;
@@ -46,8 +52,6 @@ HRESULT CSinkGraph::Build(const AM_MEDIA_TYPE& sourceType, const TestSourceConfi
     hr = m_sinkPin->QueryInterface(IID_IMemInputPin, m_sinkInput.PPV());
     if (FAILED(hr)) return hr;
 
-    hr = AddSource(sourceType, config);
-    if (FAILED(hr)) return hr;
     return m_graph->AddFilter(m_sinkFilter.Get(), L"Tavrin");
 }
 

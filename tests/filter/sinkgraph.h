@@ -22,6 +22,9 @@ public:
     // Makes the graph, the sink and a source that proposes sourceType, and
     // adds both filters to the graph.
     HRESULT Build(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config);
+    // Makes the graph and the sink and adds the sink, for a source of the
+    // caller's own.
+    HRESULT BuildSink();
     // Puts a source that proposes sourceType in the place of the one there,
     // which leaves the graph; the graph is stopped.
     HRESULT ReplaceSource(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config);

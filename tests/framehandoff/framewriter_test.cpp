@@ -2,8 +2,11 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "framewriter.h"
+#include "pictureplanes.h"
+#include "yuy2conversion.h"
 #include "testsupport.h"
 
 namespace {
@@ -222,6 +225,94 @@ TEST(FrameWriter, RowsEndInsideTheWritableSizeNotInsideTheMemoryBehindIt) {
     EXPECT_LE(12 + static_cast<size_t>(header.height) * 1280, sectionSize) << "every row claimed lies in the section";
     EXPECT_EQ(std::memcmp(view.Data() + 12, source.Data(), header.height * 1280), 0);
     EXPECT_TRUE(AllBytesAre(view.Data() + sectionSize, pages - sectionSize, kUntouched));
+}
+
+// A converted picture is laid whole or not at all from the buffer, and cut
+// only by the region; its rows are the reference conversion, top row first.
+TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
+    const LONG width = 22;
+    struct Case {
+        const char* what;
+        CPictureFormat format;
+        LONG height;         // of the connected picture; the named one is |height|
+        LONGLONG shortBy;    // bytes missing at the buffer's end
+        size_t viewRows;     // rows the view holds beyond the header
+        LONG rows;           // header.height
+    };
+    const Case cases[] = {
+        {"NV12 whole", CPictureFormat::Nv12, 20, 0, 20, 20},
+        {"NV12 a byte short of its last chroma row", CPictureFormat::Nv12, 20, 1, 20, 0},
+        {"I420 cut by the region", CPictureFormat::I420, 20, 0, 7, 7},
+        {"I420 cut by the region reads only the rows laid", CPictureFormat::I420, 20, 50, 7, 7},
+        {"YV12 a byte short", CPictureFormat::Yv12, 20, 1, 20, 0},
+        {"UYVY whole", CPictureFormat::Uyvy, 21, 0, 21, 21},
+        {"RGB24 bottom-up, top row first", CPictureFormat::Rgb24, 20, 0, 20, 20},
+        {"RGB24 bottom-up cut: the bottom rows of the buffer are not read", CPictureFormat::Rgb24, 20, 0, 5, 5},
+        {"RGB32 top-down a byte short", CPictureFormat::Rgb32, -20, 1, 20, 0},
+        {"RGB32 bottom-up a byte short of its top row", CPictureFormat::Rgb32, 20, 1, 20, 0},
+    };
+    // A sample whose data ends before its buffer: the bytes behind it are an
+    // earlier sample's.
+    {
+        CFrameWriter writer;
+        CTestVideoType named(16, width, 20);
+        ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
+        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader};
+        writer.SetConnectedPicture(&picture);
+        CGuardedBuffer view(2000), source(660);
+        writer.AttachView(view.Data(), view.Size());
+        EXPECT_EQ(writer.WriteFrame(source.Data(), 659, 660), S_OK);
+        FrameHeader header;
+        std::memcpy(&header, view.Data(), sizeof header);
+        EXPECT_EQ(header.height, 0);
+        EXPECT_EQ(writer.WriteFrame(source.Data(), 660, 660), S_OK);
+        std::memcpy(&header, view.Data(), sizeof header);
+        EXPECT_EQ(header.height, 20);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LONG rows = c.height < 0 ? -c.height : c.height;
+        CFrameWriter writer;
+        CTestVideoType named(16, width, rows);
+        ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
+        CConnectedPicture picture = {c.format, named.format.bmiHeader};
+        picture.bitmap.biHeight = c.height;
+        writer.SetConnectedPicture(&picture);
+        const CPlaneLayout layout = LayOutPlanes(c.format, width, c.height);
+
+        CGuardedBuffer full(static_cast<size_t>(layout.size));
+        full.FillPattern(7);
+        const size_t viewSize = 12 + c.viewRows * width * 2;
+        CGuardedBuffer view(viewSize);
+        std::memset(view.Data(), kUntouched, viewSize);
+        writer.AttachView(view.Data(), viewSize);
+        if (c.format == CPictureFormat::Rgb24 && c.height > 0 && c.rows < rows) {
+            // The bottom-up picture's first bytes are its bottom rows, which a
+            // cut frame does not read: they lie before the buffer, behind a
+            // guard page.
+            const LONGLONG unread = (rows - c.rows) * -layout.pitch[0];
+            CGuardedBuffer tail(static_cast<size_t>(layout.size - unread), CGuardedBuffer::kFlushStart);
+            std::memcpy(tail.Data(), full.Data() + unread, tail.Size());
+            EXPECT_EQ(writer.WriteFrame(tail.Data() - unread, static_cast<LONG>(layout.size),
+                                        static_cast<LONG>(layout.size)), S_OK);
+        } else {
+            const size_t kept = static_cast<size_t>(layout.size - c.shortBy);
+            CGuardedBuffer source(kept);
+            std::memcpy(source.Data(), full.Data(), kept);
+            EXPECT_EQ(writer.WriteFrame(source.Data(), static_cast<LONG>(kept), static_cast<LONG>(kept)), S_OK);
+        }
+
+        FrameHeader header;
+        std::memcpy(&header, view.Data(), sizeof header);
+        EXPECT_EQ(header.dataLength, c.rows * width * 2) << "the YUY2 bytes laid";
+        EXPECT_EQ(header.width, width);
+        EXPECT_EQ(header.height, c.rows);
+        std::vector<BYTE> expected(static_cast<size_t>(width) * 2 * rows);
+        ConvertPictureToYuy2On(CSimdPath::Scalar, c.format, LocatePlanes(layout, full.Data()), width, rows,
+                               expected.data(), width * 2);
+        EXPECT_EQ(std::memcmp(view.Data() + 12, expected.data(), static_cast<size_t>(c.rows) * width * 2), 0);
+        if (c.rows == 0) EXPECT_TRUE(AllBytesAre(view.Data() + 12, viewSize - 12, kUntouched));
+    }
 }
 
 }  // namespace

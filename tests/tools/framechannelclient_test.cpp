@@ -25,6 +25,8 @@
 #include "sinkconnection.h"
 #include "sinkmodule.h"
 #include "testpattern.h"
+#include "testsource.h"
+#include "videotype.h"
 
 namespace {
 
@@ -353,6 +355,47 @@ TEST_F(SinkGraphTest, AFormatOfAnotherLayoutIsReadFromANewMapping) {
     EXPECT_GE(m_client.Reader().RegionSize(), 12u + 192 * 128 * 2);
     ExpectPatternFrame(m_client, pattern, 0, 192, 128, m_error);
     control->Stop();
+}
+
+// A source without YUY2 of the channel's picture: the client takes the first
+// type it proposes that the sink converts, made fixed-size.
+TEST_F(SinkGraphTest, ASourceWithoutYuy2IsConnectedWithATypeTheSinkConverts) {
+    struct Proposed {
+        const char* what;
+        const GUID* subtype;
+        LONG width;
+        const GUID* connected;  // null: the connection fails
+    };
+    const Proposed cases[] = {
+        {"NV12 of the named picture", &MEDIASUBTYPE_NV12, 96, &MEDIASUBTYPE_NV12},
+        {"RGB32 of the named picture", &MEDIASUBTYPE_RGB32, 96, &MEDIASUBTYPE_RGB32},
+        {"NV12 of another width", &MEDIASUBTYPE_NV12, 64, nullptr},
+    };
+    ASSERT_EQ(m_client.NameChannel(m_sink.Get(), m_type), S_OK) << Error();
+    CInterfacePtr<IPin> in;
+    ASSERT_EQ(m_sink->FindPin(L"Input", &in), S_OK);
+    for (const Proposed& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Proposed as the runtime's parsers propose raw video: variable-size.
+        CMediaType type = MakeVideoType(*c.subtype, c.width, 64, FORMAT_VideoInfo);
+        type.SetVariableSize();
+        CTestSource* source = nullptr;
+        ASSERT_EQ(CTestSource::Create(type, TestSourceConfig(), &source), S_OK);
+        ASSERT_EQ(m_graph->AddFilter(source->Filter(), L"Converted source"), S_OK);
+        const HRESULT hr = m_client.ConnectSink(m_sink.Get(), source->OutputPin());
+        if (c.connected) {
+            EXPECT_EQ(hr, S_OK) << Error();
+            AM_MEDIA_TYPE connected = {};
+            ASSERT_EQ(in->ConnectionMediaType(&connected), S_OK);
+            EXPECT_EQ(connected.subtype, *c.connected);
+            EXPECT_TRUE(connected.bFixedSizeSamples);
+            FreeMediaType(connected);
+        } else {
+            EXPECT_TRUE(IsTypeRefusal(hr)) << Error();
+        }
+        ASSERT_EQ(m_graph->RemoveFilter(source->Filter()), S_OK);
+        source->Release();
+    }
 }
 
 TEST_F(SinkGraphTest, ARefusedTypeIsNamedInTheMessage) {

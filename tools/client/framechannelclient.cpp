@@ -6,8 +6,10 @@
 
 #include "channelnames.h"
 #include "channeltype.h"
+#include "connectedpicture.h"
 #include "errortext.h"
 #include "framewriter.h"
+#include "pictureplanes.h"
 #include "sinkconnection.h"
 #include "comptr.h"
 
@@ -84,6 +86,32 @@ bool FindProposedType(IPin* out, const GUID& subtype, const CFrameLayout& layout
                 SameLayout(FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(proposed->pbFormat)),
                            layout) &&
                 SUCCEEDED(MakeChannelMediaType(proposed->pbFormat, proposed->cbFormat, type, ignored));
+        DeleteMediaType(proposed);
+    }
+    return found;
+}
+
+// The first video type out proposes that sinkPin takes once made fixed-size
+// with a sample of its picture: for a source that proposes no YUY2 of the
+// channel's layout, a type the sink converts. The sink's pin judges it.
+bool FindConvertedType(IPin* out, IPin* sinkPin, CMediaType& type) {
+    CInterfacePtr<IEnumMediaTypes> types;
+    if (FAILED(out->EnumMediaTypes(&types)) || !types) return false;
+    AM_MEDIA_TYPE* proposed = nullptr;
+    bool found = false;
+    while (!found && types->Next(1, &proposed, nullptr) == S_OK) {
+        CConnectedPicture picture;
+        if (proposed->majortype == MEDIATYPE_Video && ReadConnectedPicture(*proposed, &picture) == S_OK &&
+            HasLayablePicture(picture, 0)) {
+            HRESULT hr = S_OK;
+            CMediaType candidate(*proposed, &hr);
+            if (SUCCEEDED(hr)) {
+                candidate.SetSampleSize(static_cast<ULONG>(
+                    PictureSize(picture.format, picture.bitmap.biWidth, picture.bitmap.biHeight)));
+                found = sinkPin->QueryAccept(&candidate) == S_OK;
+                if (found) type = candidate;
+            }
+        }
         DeleteMediaType(proposed);
     }
     return found;
@@ -192,7 +220,11 @@ HRESULT CFrameChannelClient::ConnectSink(IUnknown* sink, IUnknown* sourcePin) {
                             "the sink is in no filter graph: add it to the graph first");
     }
     CMediaType proposed;
-    const bool useProposed = FindProposedType(out.Get(), m_type.subtype, m_reader.Layout(), proposed);
+    bool useProposed = FindProposedType(out.Get(), m_type.subtype, m_reader.Layout(), proposed);
+    CInterfacePtr<IPin> input;
+    if (!useProposed && SUCCEEDED(filter->FindPin(L"Input", &input))) {
+        useProposed = FindConvertedType(out.Get(), input.Get(), proposed);
+    }
     std::string error;
     hr = ConnectToSink(graph.Get(), out.Get(), filter.Get(), useProposed ? proposed : m_type, error);
     return FAILED(hr) ? m_error.Fail(hr, error) : S_OK;

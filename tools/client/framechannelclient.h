@@ -54,8 +54,9 @@ public:
 
     // Connects sourcePin (an IPin) directly to the sink's pin "Input": with
     // the first type the pin proposes that has the named subtype and frame
-    // layout, made fixed-size, else with the type handed to NameChannel. The
-    // sink must be in a graph.
+    // layout, made fixed-size, else with the first it proposes that the sink
+    // converts (its pin takes it made fixed-size), else with the type handed
+    // to NameChannel. The sink must be in a graph.
     HRESULT ConnectSink(IUnknown* sink, IUnknown* sourcePin);
 
     // In another process than the one that named the channel: opens the

@@ -212,8 +212,11 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNameChannelVideoInfo(TavrinChannel* ch
                                                               uint32_t videoInfoBytes);
 
 /* Connects sourcePin (an output pin, IPin) directly to the sink's pin "Input"
- * with the media type of the named format: video, the format's FOURCC,
- * fixed-size samples of biSizeImage bytes. The sink must be in a graph. */
+ * with the first type the source proposes of the named format's subtype and
+ * layout; else with the first it proposes that the sink converts to YUY2
+ * (UYVY, YVYU, NV12, I420, YV12, RGB24, RGB32 of the named size); else with
+ * the media type of the named format: video, the format's FOURCC. Each with
+ * fixed-size samples. The sink must be in a graph. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinConnectSink(TavrinChannel* channel, IUnknown* sink,
                                                      IUnknown* sourcePin);
 

@@ -1,0 +1,36 @@
+// What a connection's media type says of its pictures: the subtype as a
+// picture format, and the BITMAPINFOHEADER of the format block, read with the
+// block's own layout.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+#include <amvideo.h>
+
+#include "yuy2conversion.h"
+
+// Subtypes that mingw-w64's uuids.h does not declare, from their FOURCC.
+constexpr GUID kMediaSubtypeI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+struct CConnectedPicture {
+    CPictureFormat format;
+    BITMAPINFOHEADER bitmap;
+};
+
+// The picture of a video media type: S_OK with *picture, or E_INVALIDARG when
+// the subtype is none the pin takes, the format type is neither
+// FORMAT_VideoInfo, FORMAT_VideoInfo2 nor GUID_NULL (read as
+// FORMAT_VideoInfo, as a consumer may name it), or the block is missing or
+// shorter than its format type's header. Reads nothing beyond that header.
+HRESULT ReadConnectedPicture(const AM_MEDIA_TYPE& mt, CConnectedPicture* picture);
+
+// Whether frames of this picture can be laid: at least 20 x 20 pixels, a
+// negative (top-down) height only for RGB, whose positive height is bottom-up
+// (the YUV formats lie top row first); an even width for 4:2:2 and 4:2:0, an
+// even height for 4:2:0 (YUY2 keeps its odd widths: its rows are copied as
+// they are); and, for a converted format, a picture of at most kMaxRegionSize
+// bytes that a fixed sample size (lSampleSize, 0 when unknown) holds.
+bool HasLayablePicture(const CConnectedPicture& picture, ULONG sampleSize);
+
+// Magnitude of biHeight, in 64 bits so that the most negative one has one.
+LONGLONG PictureRows(const BITMAPINFOHEADER& bitmap);

@@ -1,0 +1,88 @@
+#include "pictureplanes.h"
+
+namespace {
+
+void SetPlane(CPlaneLayout* layout, int plane, LONGLONG offset, LONGLONG pitch, LONGLONG rowBytes) {
+    layout->offset[plane] = offset;
+    layout->pitch[plane] = pitch;
+    layout->rowBytes[plane] = rowBytes;
+}
+
+// Rows of a plane that the picture's top rows read: a second or third plane
+// is a 4:2:0 chroma plane, one row to two picture rows.
+LONGLONG PlaneRows(int plane, LONGLONG rows) { return plane > 0 ? (rows + 1) / 2 : rows; }
+
+}  // namespace
+
+CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height) {
+    CPlaneLayout layout = {};
+    const LONGLONG w = width;
+    const LONGLONG rows = height < 0 ? -static_cast<LONGLONG>(height) : height;
+    const LONGLONG lumaSize = w * rows;
+    const LONGLONG chromaSize = (w / 2) * (rows / 2);
+    switch (format) {
+    case CPictureFormat::Yuy2:
+    case CPictureFormat::Uyvy:
+    case CPictureFormat::Yvyu:
+        layout.planes = 1;
+        SetPlane(&layout, 0, 0, w * 2, w * 2);
+        layout.size = lumaSize * 2;
+        break;
+    case CPictureFormat::Nv12:
+        layout.planes = 2;
+        SetPlane(&layout, 0, 0, w, w);
+        SetPlane(&layout, 1, lumaSize, w, w);
+        layout.size = lumaSize + w * (rows / 2);
+        break;
+    case CPictureFormat::I420:
+    case CPictureFormat::Yv12: {
+        layout.planes = 3;
+        const bool uFirst = format == CPictureFormat::I420;
+        SetPlane(&layout, 0, 0, w, w);
+        SetPlane(&layout, 1, uFirst ? lumaSize : lumaSize + chromaSize, w / 2, w / 2);
+        SetPlane(&layout, 2, uFirst ? lumaSize + chromaSize : lumaSize, w / 2, w / 2);
+        layout.size = lumaSize + 2 * chromaSize;
+        break;
+    }
+    case CPictureFormat::Rgb24:
+    case CPictureFormat::Rgb32: {
+        layout.planes = 1;
+        const LONGLONG pixelBytes = format == CPictureFormat::Rgb24 ? 3 : 4;
+        const LONGLONG stride = (pixelBytes * w + 3) & ~3LL;
+        // A positive height lays the bottom row first.
+        if (height > 0) {
+            SetPlane(&layout, 0, (rows - 1) * stride, -stride, pixelBytes * w);
+        } else {
+            SetPlane(&layout, 0, 0, stride, pixelBytes * w);
+        }
+        layout.size = stride * rows;
+        break;
+    }
+    }
+    return layout;
+}
+
+LONGLONG PictureSize(CPictureFormat format, LONG width, LONG height) {
+    return LayOutPlanes(format, width, height).size;
+}
+
+void MeasureReadSpan(const CPlaneLayout& layout, LONG rows, LONGLONG* begin, LONGLONG* end) {
+    *begin = layout.offset[0];
+    *end = layout.offset[0];
+    for (int plane = 0; plane < layout.planes; ++plane) {
+        const LONGLONG last = layout.offset[plane] + (PlaneRows(plane, rows) - 1) * layout.pitch[plane];
+        const LONGLONG first = layout.pitch[plane] < 0 ? last : layout.offset[plane];
+        const LONGLONG stop = (layout.pitch[plane] < 0 ? layout.offset[plane] : last) + layout.rowBytes[plane];
+        if (first < *begin) *begin = first;
+        if (stop > *end) *end = stop;
+    }
+}
+
+CPicturePlanes LocatePlanes(const CPlaneLayout& layout, const BYTE* buffer) {
+    CPicturePlanes planes = {};
+    for (int plane = 0; plane < layout.planes; ++plane) {
+        planes.rows[plane] = buffer + layout.offset[plane];
+        planes.pitch[plane] = static_cast<LONG>(layout.pitch[plane]);
+    }
+    return planes;
+}

@@ -1,0 +1,34 @@
+// Where the planes of a picture lie in a sample buffer, as DirectShow lays
+// them out: 8-bit planes biWidth bytes apart, the chroma planes of I420 and
+// YV12 half that, the U V plane of NV12 as wide as the Y plane, the chroma
+// planes behind the Y plane (I420: U then V; YV12: V then U); packed 4:2:2
+// rows of biWidth * 2 bytes; RGB rows aligned to 4 bytes, bottom-up for a
+// positive biHeight and top-down for a negative one.
+#pragma once
+
+#include <windows.h>
+
+#include "yuy2conversion.h"
+
+struct CPlaneLayout {
+    // Per plane (see CPicturePlanes): the top row's first byte from the
+    // buffer's start, the step from one row to the next going down the
+    // picture, and the bytes of a row that the conversion reads.
+    LONGLONG offset[3];
+    LONGLONG pitch[3];
+    LONGLONG rowBytes[3];
+    int planes;
+    LONGLONG size;  // bytes of the whole picture, padding included
+};
+
+// width is biWidth, even; height is biHeight. 64-bit arithmetic, exact for
+// sides below 2^28.
+CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height);
+LONGLONG PictureSize(CPictureFormat format, LONG width, LONG height);
+
+// The buffer range [*begin, *end) that converting the picture's top rows
+// reads; rows > 0. A 4:2:0 chroma plane gives one row to two picture rows.
+void MeasureReadSpan(const CPlaneLayout& layout, LONG rows, LONGLONG* begin, LONGLONG* end);
+
+// The planes in a buffer that holds the layout's read span.
+CPicturePlanes LocatePlanes(const CPlaneLayout& layout, const BYTE* buffer);

@@ -1,0 +1,321 @@
+// Converted pictures end to end in real graphs: uncompressed AVIs that ffmpeg
+// made play through the runtime's AVI source into the sink, an H.264 file
+// through the runtime's decoder, and formats the splitter does not offer come
+// from the test source. Every frame the consumer
+// reads must be the reference conversion of one source frame, later than the
+// frame read before it.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <strmif.h>
+#include <control.h>
+#include <uuids.h>
+#include <vfwmsgs.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "buildtreepath.h"
+#include "connectedpicture.h"
+#include "pictureplanes.h"
+#include "sinkgraph.h"
+#include "sinktestutil.h"
+#include "videotype.h"
+#include "yuy2conversion.h"
+
+namespace {
+
+const DWORD kFrameTimeoutMs = 5000;
+const DWORD kCaseTimeoutMs = 120000;
+
+// Planes of a picture laid out as DirectShow lays it: 8-bit planes as wide as
+// the picture, I420/YV12 chroma planes half as wide, RGB rows aligned to 4
+// bytes and bottom-up for a positive height.
+CPicturePlanes PlanesOf(CPictureFormat format, const BYTE* picture, LONG width, LONG height) {
+    CPicturePlanes planes = {};
+    const LONG rows = height < 0 ? -height : height;
+    const BYTE* chroma = picture + width * rows;
+    const LONG quarter = (width / 2) * (rows / 2);
+    switch (format) {
+    case CPictureFormat::Yuy2:
+    case CPictureFormat::Uyvy:
+    case CPictureFormat::Yvyu:
+        planes = {{picture}, {width * 2}};
+        break;
+    case CPictureFormat::Nv12:
+        planes = {{picture, chroma}, {width, width}};
+        break;
+    case CPictureFormat::I420:
+        planes = {{picture, chroma, chroma + quarter}, {width, width / 2, width / 2}};
+        break;
+    case CPictureFormat::Yv12:
+        planes = {{picture, chroma + quarter, chroma}, {width, width / 2, width / 2}};
+        break;
+    case CPictureFormat::Rgb24:
+    case CPictureFormat::Rgb32: {
+        const LONG stride = ((format == CPictureFormat::Rgb24 ? 3 : 4) * width + 3) & ~3;
+        planes = height > 0 ? CPicturePlanes{{picture + (rows - 1) * stride}, {-stride}}
+                            : CPicturePlanes{{picture}, {stride}};
+        break;
+    }
+    }
+    return planes;
+}
+
+// The YUY2 rows the scalar reference makes of each picture, pictureBytes apart.
+std::vector<std::vector<BYTE>> ReferenceFrames(CPictureFormat format, const std::vector<BYTE>& pictures,
+                                               size_t pictureBytes, LONG width, LONG height) {
+    std::vector<std::vector<BYTE>> frames;
+    const LONG rows = height < 0 ? -height : height;
+    for (size_t at = 0; at + pictureBytes <= pictures.size(); at += pictureBytes) {
+        std::vector<BYTE> frame(static_cast<size_t>(width) * 2 * rows);
+        ConvertPictureToYuy2On(CSimdPath::Scalar, format, PlanesOf(format, pictures.data() + at, width, height),
+                               width, rows, frame.data(), width * 2);
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+// Reads frames until the last source frame or the stream's end (a request no
+// frame answers) and
+// matches each against the references, which must come in order. The first
+// frame was asked for before the graph ran, so that it is the stream's first.
+struct MatchedFrames {
+    std::vector<size_t> sources;
+    std::string error;
+};
+
+MatchedFrames ReadAndMatchFrames(const CConsumerEvents& events, const CRegionView& view, LONG width, LONG height,
+                                 const std::vector<std::vector<BYTE>>& references) {
+    MatchedFrames result;
+    if (WaitForSingleObject(events.Ready(), kFrameTimeoutMs) != WAIT_OBJECT_0) {
+        result.error = "no first frame";
+        return result;
+    }
+    size_t next = 0;  // the earliest source frame the next frame may be
+    do {
+        const FrameHeader& header = view.Header();
+        if (header.width != width || header.height != height || header.dataLength != width * 2 * height) {
+            result.error = "frame " + std::to_string(result.sources.size()) + " is " +
+                           std::to_string(header.dataLength) + " bytes " + std::to_string(header.width) + "x" +
+                           std::to_string(header.height);
+            return result;
+        }
+        size_t source = next;
+        while (source < references.size() &&
+               memcmp(view.Rows(), references[source].data(), references[source].size()) != 0)
+            ++source;
+        if (source == references.size()) {
+            result.error = "frame " + std::to_string(result.sources.size()) +
+                           " is no conversion of a source frame after " + std::to_string(next);
+            return result;
+        }
+        result.sources.push_back(source);
+        next = source + 1;
+    } while (next < references.size() && events.RequestFrame(kFrameTimeoutMs));
+    return result;
+}
+
+std::vector<BYTE> ReadWholeFile(const std::wstring& path) {
+    std::vector<BYTE> bytes;
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file) return bytes;
+    BYTE chunk[65536];
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    fclose(file);
+    return bytes;
+}
+
+// The first output pin of filter that offers video.
+IPin* FindVideoOutput(IBaseFilter* filter) {
+    CInterfacePtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(&pins))) return nullptr;
+    for (CInterfacePtr<IPin> pin; pins->Next(1, &pin, nullptr) == S_OK; pin.Release()) {
+        PIN_DIRECTION direction;
+        if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) continue;
+        CInterfacePtr<IEnumMediaTypes> types;
+        if (FAILED(pin->EnumMediaTypes(&types))) continue;
+        bool video = false;
+        for (AM_MEDIA_TYPE* type = nullptr; types->Next(1, &type, nullptr) == S_OK;) {
+            video = video || type->majortype == MEDIATYPE_Video;
+            DeleteMediaType(type);
+        }
+        if (video) return pin.Detach();
+    }
+    return nullptr;
+}
+
+// The YUY2 format the consumer names for a width x |height| picture.
+CMediaType NamedFormat(LONG width, LONG height) { return MakeYuy2Type(width, height < 0 ? -height : height); }
+
+// The runtime's GStreamer parser that decodes what it reads
+// ({F9D8D64E-A144-47DC-8EE0-F53498372C29}, not in mingw-w64's uuids.h).
+const CLSID kDecodingParser = {0xf9d8d64e, 0xa144, 0x47dc, {0x8e, 0xe0, 0xf5, 0x34, 0x98, 0x37, 0x2c, 0x29}};
+
+// A file that ffmpeg made at build time, of its test pattern at 64 x 48, and
+// the same frames raw (decoded, for a compressed file), top row first as
+// ffmpeg lays them; the runtime's parser plays it.
+struct FileCase {
+    const char* name;       // the files' name in the build tree
+    const char* extension;  // of the played file
+    const CLSID* parser;
+    CPictureFormat format;
+    const GUID* subtype;  // what the parser offers first
+    LONG rawHeight;       // the raw frames' height, negative when top-down RGB
+};
+
+const LONG kFileWidth = 64;
+const LONG kFileHeight = 48;
+
+const FileCase kFileCases[] = {
+    {"i420", ".avi", &CLSID_AviSplitter, CPictureFormat::I420, &kMediaSubtypeI420, kFileHeight},
+    {"uyvy", ".avi", &CLSID_AviSplitter, CPictureFormat::Uyvy, &MEDIASUBTYPE_UYVY, kFileHeight},
+    {"rgb24", ".avi", &CLSID_AviSplitter, CPictureFormat::Rgb24, &MEDIASUBTYPE_RGB24, -kFileHeight},
+    {"rgb32", ".avi", &CLSID_AviSplitter, CPictureFormat::Rgb32, &MEDIASUBTYPE_RGB32, -kFileHeight},
+    // H.264, decoded by the runtime, which offers the decoder's own format
+    // first and a dozen others after it.
+    {"h264", ".mp4", &kDecodingParser, CPictureFormat::I420, &kMediaSubtypeI420, kFileHeight},
+};
+
+std::wstring MediaPath(const char* name, const char* extension) {
+    return BuildTreePath((std::string(TAVRIN_CONVERSION_MEDIA) + "/" + name + extension).c_str());
+}
+
+class FileConversion : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(FileConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
+    const FileCase& file = GetParam();
+    CWatchdog watchdog(kCaseTimeoutMs, "a file played into the sink");
+    const std::vector<BYTE> raw = ReadWholeFile(MediaPath(file.name, ".raw"));
+    const size_t pictureBytes = static_cast<size_t>(PictureSize(file.format, kFileWidth, file.rawHeight));
+    ASSERT_FALSE(raw.empty()) << "no raw frames from ffmpeg";
+    ASSERT_EQ(raw.size() % pictureBytes, 0u);
+    const std::vector<std::vector<BYTE>> references =
+        ReferenceFrames(file.format, raw, pictureBytes, kFileWidth, file.rawHeight);
+
+    CSinkGraph graph;
+    ASSERT_EQ(graph.BuildSink(), S_OK);
+    const std::wstring name = UniqueChannelName(L"file");
+    CConsumerEvents events(name);
+    ASSERT_TRUE(events.Valid());
+    CMediaType named = NamedFormat(kFileWidth, kFileHeight);
+    ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &named), S_OK);
+
+    CInterfacePtr<IBaseFilter> source, parser;
+    ASSERT_EQ(graph.Graph()->AddSourceFilter(MediaPath(file.name, file.extension).c_str(), L"File source", &source),
+              S_OK);
+    ASSERT_EQ(CoCreateInstance(*file.parser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PPV()), S_OK);
+    ASSERT_EQ(graph.Graph()->AddFilter(parser.Get(), L"Parser"), S_OK);
+    CInterfacePtr<IPin> sourceOut(FirstPin(source.Get())), parserIn(FirstPin(parser.Get()));
+    ASSERT_TRUE(sourceOut && parserIn);
+    ASSERT_EQ(graph.Graph()->ConnectDirect(sourceOut.Get(), parserIn.Get(), nullptr), S_OK);
+    CInterfacePtr<IPin> video(FindVideoOutput(parser.Get()));
+    ASSERT_TRUE(video) << "the parser offers no video";
+    CMediaType offered;
+    {
+        CInterfacePtr<IEnumMediaTypes> types;
+        ASSERT_EQ(video->EnumMediaTypes(&types), S_OK);
+        AM_MEDIA_TYPE* first = nullptr;
+        ASSERT_EQ(types->Next(1, &first, nullptr), S_OK);
+        offered = *first;
+        DeleteMediaType(first);
+    }
+    EXPECT_EQ(offered.subtype, *file.subtype) << "the parser's first type";
+    // The runtime's parsers propose every raw type with variable-size
+    // samples, so that IGraphBuilder::Connect finds none the sink takes; a
+    // consumer connects with the first, made fixed-size.
+    EXPECT_EQ(graph.Graph()->Connect(video.Get(), graph.SinkPin()), VFW_E_CANNOT_CONNECT);
+    offered.SetSampleSize(static_cast<ULONG>(PictureSize(file.format, kFileWidth, kFileHeight)));
+    ASSERT_EQ(graph.Graph()->ConnectDirect(video.Get(), graph.SinkPin(), &offered), S_OK);
+    AM_MEDIA_TYPE connected = {};
+    ASSERT_EQ(graph.SinkPin()->ConnectionMediaType(&connected), S_OK);
+    EXPECT_EQ(connected.subtype, *file.subtype);
+    FreeMediaType(connected);
+
+    CInterfacePtr<IMediaFilter> timing;
+    ASSERT_EQ(graph.Graph()->QueryInterface(IID_IMediaFilter, timing.PPV()), S_OK);
+    timing->SetSyncSource(nullptr);
+    SetEvent(events.Start());
+    ASSERT_TRUE(SUCCEEDED(graph.Control()->Run()));
+    CRegionView view;
+    ASSERT_TRUE(view.Open(name));
+    const MatchedFrames frames = ReadAndMatchFrames(events, view, kFileWidth, kFileHeight, references);
+    EXPECT_EQ(frames.error, "");
+    ASSERT_FALSE(frames.sources.empty());
+    EXPECT_EQ(frames.sources[0], 0u) << "the first frame";
+    std::printf("%s: %u frames read, each a source frame\n", file.name, static_cast<unsigned>(frames.sources.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FileConversion, ::testing::ValuesIn(kFileCases),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+// Formats the splitter has no type for, and the row orders and paddings it
+// does not make, from the test source: each frame a picture of its own.
+struct SourceCase {
+    const char* name;
+    CPictureFormat format;
+    const GUID* subtype;
+    const GUID* formatType;
+    LONG width;
+    LONG height;
+};
+
+const SourceCase kSourceCases[] = {
+    {"Nv12", CPictureFormat::Nv12, &MEDIASUBTYPE_NV12, &FORMAT_VideoInfo, 64, 48},
+    {"Nv12VideoInfo2", CPictureFormat::Nv12, &MEDIASUBTYPE_NV12, &FORMAT_VideoInfo2, 22, 20},
+    {"Yvyu", CPictureFormat::Yvyu, &MEDIASUBTYPE_YVYU, &FORMAT_VideoInfo, 64, 48},
+    {"Yv12", CPictureFormat::Yv12, &MEDIASUBTYPE_YV12, &FORMAT_VideoInfo2, 22, 20},
+    {"Rgb24BottomUpPaddedRows", CPictureFormat::Rgb24, &MEDIASUBTYPE_RGB24, &FORMAT_VideoInfo, 22, 21},
+    {"Rgb32BottomUp", CPictureFormat::Rgb32, &MEDIASUBTYPE_RGB32, &FORMAT_VideoInfo2, 32, 24},
+};
+
+const LONG kSourceFrames = 40;
+
+BYTE PictureByte(LONG frame, size_t at) { return static_cast<BYTE>(frame * 37 + at * 11 + at / 7); }
+
+class SourceConversion : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(SourceConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
+    const SourceCase& test = GetParam();
+    CWatchdog watchdog(kCaseTimeoutMs, "the test source played into the sink");
+    CMediaType type = MakeVideoType(*test.subtype, test.width, test.height, *test.formatType);
+    const size_t pictureBytes = type.lSampleSize;
+    std::vector<BYTE> pictures(pictureBytes * kSourceFrames);
+    for (size_t at = 0; at < pictures.size(); ++at) pictures[at] = PictureByte(static_cast<LONG>(at / pictureBytes), at);
+    const std::vector<std::vector<BYTE>> references =
+        ReferenceFrames(test.format, pictures, pictureBytes, test.width, test.height);
+
+    TestSourceConfig config;
+    config.frameLimit = kSourceFrames;
+    config.frameIntervalMs = 10;
+    config.filler = [&](IMediaSample* sample, LONG frame) {
+        BYTE* buffer = nullptr;
+        if (FAILED(sample->GetPointer(&buffer)) || sample->GetSize() < static_cast<LONG>(pictureBytes)) return E_FAIL;
+        memcpy(buffer, pictures.data() + frame * pictureBytes, pictureBytes);
+        return sample->SetActualDataLength(static_cast<LONG>(pictureBytes));
+    };
+    CSinkGraph graph;
+    ASSERT_EQ(graph.Build(type, config), S_OK);
+    const std::wstring name = UniqueChannelName(L"source");
+    CConsumerEvents events(name);
+    ASSERT_TRUE(events.Valid());
+    CMediaType named = NamedFormat(test.width, test.height);
+    ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &named), S_OK);
+    ASSERT_EQ(graph.Connect(&type), S_OK);
+    SetEvent(events.Start());
+    ASSERT_TRUE(SUCCEEDED(graph.Control()->Run()));
+    CRegionView view;
+    ASSERT_TRUE(view.Open(name));
+
+    const MatchedFrames frames =
+        ReadAndMatchFrames(events, view, test.width, test.height < 0 ? -test.height : test.height, references);
+    EXPECT_EQ(frames.error, "");
+    EXPECT_GE(frames.sources.size(), 2u) << "frames apart";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SourceConversion, ::testing::ValuesIn(kSourceCases),
+                         [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
