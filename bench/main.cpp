@@ -34,6 +34,20 @@ std::string RuntimeName() {
     return version ? std::string("Wine ") + version() : std::string("Windows");
 }
 
+// The processors this process may run on (a process pinned with taskset has
+// fewer than the machine), counted from its affinity mask.
+unsigned long UsableProcessors() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+        SYSTEM_INFO info;
+        GetNativeSystemInfo(&info);
+        return info.dwNumberOfProcessors;
+    }
+    unsigned long count = 0;
+    for (; process; process &= process - 1) ++count;
+    return count;
+}
+
 struct BenchOptions {
     std::string csvPath;
     bool quick = false;
@@ -47,11 +61,8 @@ int RunBench(const BenchOptions& options) {
         std::fprintf(stderr, "tavrin-bench: cannot make a temporary folder\n");
         return 1;
     }
-    SYSTEM_INFO system;
-    GetNativeSystemInfo(&system);
     std::printf("tavrin-bench: %s, %s process, %lu logical processors%s\n",
-                RuntimeName().c_str(), ProcessArch(),
-                static_cast<unsigned long>(system.dwNumberOfProcessors),
+                RuntimeName().c_str(), ProcessArch(), UsableProcessors(),
                 options.quick ? ", quick run" : "");
     std::printf("allocation hooks: %s\n\n", CAllocationCounter::CheckHooks().c_str());
     std::fflush(stdout);
