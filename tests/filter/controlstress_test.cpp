@@ -184,8 +184,13 @@ private:
         int mappedGeneration = -1;
         LONGLONG viewSize = 0;
         bool asked = false;
+        // A request answered before a remap was laid into the region let go;
+        // its ready can still come after it, over a fresh region whose
+        // header reads all zero. That answer is lost, not damaged: ask again.
+        bool remapped = false;
         while (!m_done) {
             if (mappedGeneration != m_generation) {
+                remapped = true;
                 const int generation = m_generation;
                 if (m_view.Data()) {
                     m_view.Close();
@@ -211,6 +216,9 @@ private:
             if (woken != WAIT_OBJECT_0) continue;
             asked = false;
             const FrameHeader header = m_view.Header();
+            const bool freshRegion = header.dataLength == 0 && header.width == 0 && header.height == 0;
+            if (remapped && freshRegion) continue;
+            remapped = false;
             const LONGLONG claimed = sizeof(FrameHeader) + static_cast<LONGLONG>(header.height) * header.width * 2;
             const LONGLONG fileSize = FileSize();
             if (claimed > fileSize || claimed > viewSize) {
