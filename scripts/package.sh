@@ -16,13 +16,13 @@ built_files=(
   server/Tavrin.ax
   tools/grab/tavrin-grab.exe
   tools/check/tavrin-check.exe
-  tools/consumer/TavrinConsumer.dll
-  tools/consumer/TavrinConsumer.dll.a
-  tools/consumer/libTavrinConsumer.a
+  consumer/TavrinConsumer.dll
+  consumer/TavrinConsumer.dll.a
+  consumer/libTavrinConsumer.a
 )
 # include/ gets these files of the source tree, as they are:
 include_files=(
-  tools/consumer/include/tavrinconsumer.h
+  consumer/include/tavrinconsumer.h
 )
 # and the top of the package these files of the source tree (Windows line
 # ends):
