@@ -125,6 +125,7 @@ HRESULT CFrameReader::OpenRegion() {
 }
 
 void CFrameReader::CloseRegion() {
+    if (m_request != kAnswered && m_view.Get()) m_requestOutlivedRegion = true;
     m_view.Reset(nullptr);
     m_mapping.Close();
     m_regionSize = 0;
@@ -137,9 +138,14 @@ HRESULT CFrameReader::RequestFrame() {
         m_request = kAwaitingLateReady;
         return S_OK;
     }
+    return SignalRequest();
+}
+
+HRESULT CFrameReader::SignalRequest() {
     // No frame is on its way: an announcement left over must not pass for
     // the answer to this request.
     ResetEvent(m_ready.Get());
+    m_requestOutlivedRegion = false;
     if (!SetEvent(m_start.Get())) {
         const DWORD code = GetLastError();
         m_request = kAnswered;
@@ -152,6 +158,15 @@ HRESULT CFrameReader::RequestFrame() {
 
 HRESULT CFrameReader::WaitFrame(DWORD timeoutMs, HANDLE interrupt, CVideoFrame& frame) {
     if (!m_ready.IsOpen()) return m_error.Fail(E_UNEXPECTED, "the channel's events are not open");
+    for (;;) {
+        const HRESULT hr = WaitAnswer(timeoutMs, interrupt, frame);
+        if (hr != kFrameHeaderMismatch || !m_requestOutlivedRegion) return hr;
+        const HRESULT asked = SignalRequest();
+        if (FAILED(asked)) return asked;
+    }
+}
+
+HRESULT CFrameReader::WaitAnswer(DWORD timeoutMs, HANDLE interrupt, CVideoFrame& frame) {
     const HANDLE handles[2] = {m_ready.Get(), interrupt};
     const DWORD count = interrupt ? 2 : 1;
     const DWORD spent = GetTickCount() - m_requestTick;
@@ -231,4 +246,5 @@ void CFrameReader::Close() {
     m_start.Close();
     m_ready.Close();
     m_request = kAnswered;
+    m_requestOutlivedRegion = false;
 }

@@ -43,7 +43,9 @@ public:
     // when the graph is paused or run, so call this afterwards.
     HRESULT OpenRegion();
     // Unmaps the view and closes the mapping, so that nothing of this side
-    // keeps the sink's section alive; the events stay open.
+    // keeps the sink's section alive; the events stay open. A request made
+    // before may be answered into the region let go: its answer is then
+    // asked for again (see WaitFrame).
     void CloseRegion();
     bool RegionOpen() const { return m_view.Get() != nullptr; }
 
@@ -61,6 +63,10 @@ public:
     // the region, valid until the next request, CloseRegion or Close.
     // interrupt, when not null, ends the wait early with
     // kFrameWaitInterrupted; the caller may wait again with the same timeoutMs.
+    // When the request was made before the region was let go and the header
+    // found does not fit the layout, the sink laid its answer into the region
+    // let go (or laid the format named before): the frame is asked for once
+    // more within the same deadline.
     HRESULT WaitFrame(DWORD timeoutMs, HANDLE interrupt, CVideoFrame& frame);
 
     // Unmaps the region and closes the events.
@@ -87,6 +93,10 @@ private:
     HRESULT TakeEvents(const std::string& baseName, Acquire acquire);
     // The one rule for a frame found in the region; see videoframe.h.
     HRESULT CheckHeader(const FrameHeader& header);
+    // Signals the start event for a request not yet taken.
+    HRESULT SignalRequest();
+    // One wait for the ready event and the check of the frame it announces.
+    HRESULT WaitAnswer(DWORD timeoutMs, HANDLE interrupt, CVideoFrame& frame);
 
     CChannelError& m_error;
     std::string m_baseName;
@@ -98,4 +108,6 @@ private:
     SIZE_T m_regionSize = 0;
     DWORD m_requestTick = 0;
     RequestState m_request = kAnswered;
+    // The last request was made while a region, let go since, was mapped.
+    bool m_requestOutlivedRegion = false;
 };

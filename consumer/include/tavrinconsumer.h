@@ -244,7 +244,10 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinRequestFrame(TavrinChannel* channel);
  * inside the mapped region, and dataLength covers their pictures (height x
  * width x 2, as a source that leaves out alignment bytes counts them).
  * A frame of fewer rows is cut: height is the rows laid and flags has
- * TAVRIN_FRAME_CUT. Any other header is TAVRIN_E_HEADER. frame->structSize
+ * TAVRIN_FRAME_CUT. Any other header is TAVRIN_E_HEADER, except right after
+ * the format changed: a request made before the region was mapped anew can be
+ * answered into the old region, and such a header is asked for once more
+ * within the same time-out. frame->structSize
  * is sizeof(TavrinFrame) or TAVRIN_FRAME_SIZE_1_0; only the fields inside it
  * are written. interruptEvent, a HANDLE or null, ends the wait early with
  * TAVRIN_INTERRUPTED. */

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "channelnames.h"
 #include "framereader.h"
@@ -272,6 +273,66 @@ TEST_F(FrameReaderTest, AWaitResumedAfterAnInterruptKeepsTheRequestsDeadline) {
     EXPECT_EQ(m_reader.WaitFrame(40, nullptr, m_frame), kFrameTimedOut);
     EXPECT_TRUE(ErrorHolds("time-out: no frame within 40 ms")) << Error();
     CloseHandle(interrupt);
+}
+
+// The consumer lets its view go (a new format) while a request is out; the
+// sink's answer lands in the region let go, and the fresh view shows no frame
+// of the layout. The reader asks once more, within the same deadline.
+struct LostAnswerCase {
+    const char* name;
+    bool secondAnswerFits;
+    HRESULT expected;
+};
+
+class FrameReaderLostAnswerTest : public FrameReaderTest,
+                                  public ::testing::WithParamInterface<LostAnswerCase> {};
+
+TEST_P(FrameReaderLostAnswerTest, IsAskedForOnceMore) {
+    ASSERT_TRUE(m_sink.MakeRegion(12 + 128 * 48 + 16));
+    ASSERT_EQ(m_reader.OpenRegion(), S_OK) << Error();
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    ASSERT_EQ(WaitForSingleObject(m_sink.Start(), 0), WAIT_OBJECT_0);
+    m_reader.CloseRegion();
+    ASSERT_EQ(m_reader.OpenRegion(), S_OK) << Error();
+    SetEvent(m_sink.Ready());  // laid elsewhere: the header here stays empty
+
+    // The stand-in answers the second request; bounded by its own wait.
+    bool asked = false;
+    std::thread answer([&] {
+        asked = WaitForSingleObject(m_sink.Start(), 5000) == WAIT_OBJECT_0;
+        if (!asked) return;
+        if (GetParam().secondAnswerFits) {
+            m_sink.LayFrame(128 * 48, 64, 48, 128);
+        } else {
+            m_sink.LayHeader(128 * 48, 32, 48);
+        }
+        SetEvent(m_sink.Ready());
+    });
+    const HRESULT hr = m_reader.WaitFrame(5000, nullptr, m_frame);
+    answer.join();
+    EXPECT_TRUE(asked) << "no second request reached the sink";
+    EXPECT_EQ(hr, GetParam().expected) << Error();
+    if (hr == S_OK) {
+        EXPECT_EQ(m_frame.pixels[5], static_cast<BYTE>(5 * 7));
+    }
+    // Asked for once: no further request is left on the start event.
+    EXPECT_EQ(WaitForSingleObject(m_sink.Start(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameReaderTest, FrameReaderLostAnswerTest,
+    ::testing::Values(LostAnswerCase{"SecondAnswerIsTheFrame", true, S_OK},
+                      LostAnswerCase{"SecondAnswerDoesNotFitEither", false, kFrameHeaderMismatch}),
+    [](const ::testing::TestParamInfo<LostAnswerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FrameReaderTest, AnEmptyHeaderWithoutALetGoRegionIsNotAskedForAgain) {
+    ASSERT_TRUE(m_sink.MakeRegion(12 + 128 * 48 + 16));
+    ASSERT_EQ(m_reader.OpenRegion(), S_OK) << Error();
+    ASSERT_EQ(m_reader.RequestFrame(), S_OK);
+    ASSERT_EQ(WaitForSingleObject(m_sink.Start(), 0), WAIT_OBJECT_0);
+    SetEvent(m_sink.Ready());
+    EXPECT_EQ(m_reader.WaitFrame(1000, nullptr, m_frame), kFrameHeaderMismatch);
+    EXPECT_EQ(WaitForSingleObject(m_sink.Start(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
 }  // namespace
