@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release package from an x86 and an x64 build tree: one zip,
 # Tavrin-VERSION.zip in OUT_DIR, with x86/ and x64/ holding each bitness's
-# binaries and consumer libraries, include/ the consumer library's header, and
-# install.cmd, uninstall.cmd and README.txt at the top.
+# binaries and consumer libraries, include/ the consumer library's header,
+# docs/ the documentation, and install.cmd, uninstall.cmd and README.txt at the
+# top.
 # Usage: scripts/package.sh X86_TREE X64_TREE OUT_DIR   (prints the zip's path)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +25,8 @@ built_files=(
 include_files=(
   consumer/include/tavrinconsumer.h
 )
+# docs/ gets the documentation of the source tree (Markdown, with its figures):
+doc_files=("$here"/docs/*.md "$here"/docs/*.png)
 # and the top of the package these files of the source tree (Windows line
 # ends):
 top_files=(
@@ -58,6 +61,8 @@ for arch in x86 x64; do
 done
 mkdir "$stage/include"
 for file in "${include_files[@]}"; do cp "$here/$file" "$stage/include/"; done
+mkdir "$stage/docs"
+cp "${doc_files[@]}" "$stage/docs/"
 for file in "${top_files[@]}"; do
   sed -e "s/@VERSION@/$version/g" -e 's/\r*$/\r/' "$here/$file" >"$stage/$(basename "$file")"
 done

@@ -4,7 +4,8 @@
 # x86_64, 32- and 64-bit Wine with the GStreamer plugins their AVI splitters
 # use, GoogleTest sources and stb, and for the viewer's test an X server
 # (Xvfb) with screenshot and input tools, zip for the release package, and
-# ffmpeg, which makes the uncompressed AVIs of the end-to-end conversion tests.
+# ffmpeg, which makes the uncompressed AVIs of the end-to-end conversion tests,
+# and python3 for the check of the documentation's links.
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 
@@ -34,6 +35,7 @@ packages=(
   zip
   ffmpeg
   unzip
+  python3
 )
 
 as_root() {

@@ -111,6 +111,13 @@ for file in Tavrin.ax tavrin-grab.exe tavrin-check.exe \
     [ -f "$install_dir/$arch/$file" ] || fail "the package lacks $arch/$file"
   done
 done
+# The documentation, each Markdown file named in README.txt.
+for file in "$source_dir"/docs/*.md "$source_dir"/docs/*.png; do
+  [ -f "$install_dir/docs/${file##*/}" ] || fail "the package lacks docs/${file##*/}"
+done
+for file in "$source_dir"/docs/*.md; do
+  grep -qF "docs\\${file##*/}" "$install_dir/README.txt" || fail "README.txt does not name docs\\${file##*/}"
+done
 
 # Not elevated: where the elevation probe (fltmc, found first on the PATH)
 # is denied, install.cmd refuses clearly and registers nothing. From a
