@@ -34,6 +34,8 @@ packages=(
   zip
   ffmpeg
   unzip
+  llvm
+  lld
 )
 
 as_root() {
