@@ -21,9 +21,13 @@ if(MSVC)
 elseif(MINGW)
   set(_tavrin_implib TavrinConsumer.dll.a)
 else()
+  set(_tavrin_compiler "${CMAKE_C_COMPILER_ID}")
+  if(NOT _tavrin_compiler)
+    set(_tavrin_compiler "${CMAKE_CXX_COMPILER_ID}")
+  endif()
   message(FATAL_ERROR "TavrinConsumer: the SDK has import libraries for MSVC "
     "(TavrinConsumer.lib) and MinGW (TavrinConsumer.dll.a); this compiler "
-    "(${CMAKE_C_COMPILER_ID}${CMAKE_CXX_COMPILER_ID}) is neither.")
+    "(${_tavrin_compiler}, for ${CMAKE_SYSTEM_NAME}) is neither.")
 endif()
 
 set(_tavrin_dir "${_tavrin_sdk}/${_tavrin_arch}")

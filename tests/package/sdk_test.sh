@@ -112,7 +112,8 @@ if cmake -S "$sdk/examples/minimal-consumer" -B "$work/host" -DCMAKE_PREFIX_PATH
     >"$work/host.log" 2>&1; then
   fail "the sdk's config accepted the host compiler"
 fi
-grep -qF "this compiler" "$work/host.log" && grep -qF "is neither" "$work/host.log" ||
+# (CMake wraps the message's lines.)
+tr -s ' \n' '  ' <"$work/host.log" | grep -qE "the SDK has import libraries for MSVC .* this compiler \(.*\) is neither" ||
   fail "the sdk's config refused the host compiler without saying why: $(cat "$work/host.log")"
 
 rm -rf "$work"
