@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release package from an x86 and an x64 build tree: one zip,
 # Tavrin-VERSION.zip in OUT_DIR, with x86/ and x64/ holding each bitness's
-# binaries and consumer libraries, include/ the consumer library's header,
-# docs/ the documentation, and install.cmd, uninstall.cmd and README.txt at the
-# top.
+# module and programs, sdk/ the consumer library for programs of either
+# bitness (see sdk_files below), docs/ the documentation, and install.cmd,
+# uninstall.cmd and README.txt at the top.
 # Usage: scripts/package.sh X86_TREE X64_TREE OUT_DIR   (prints the zip's path)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,13 +17,31 @@ built_files=(
   server/Tavrin.ax
   tools/grab/tavrin-grab.exe
   tools/check/tavrin-check.exe
+)
+# sdk/x86/ and sdk/x64/ get these files of each build tree, as
+# "FILE:FOLDER/" (FOLDER in the bitness's folder) or "FILE" (there itself):
+# the DLL, its import libraries for MinGW (.dll.a) and for MSVC (.lib), and
+# the static archive, which only MinGW links.
+sdk_built_files=(
   consumer/TavrinConsumer.dll
   consumer/TavrinConsumer.dll.a
-  consumer/libTavrinConsumer.a
+  consumer/TavrinConsumer.lib
+  consumer/libTavrinConsumer.a:mingw-only/
 )
-# include/ gets these files of the source tree, as they are:
-include_files=(
-  consumer/include/tavrinconsumer.h
+# and the rest of sdk/ these files, as "SOURCE:DESTINATION/" with SOURCE in
+# the source tree, or in the x64 build tree when it starts with "build:":
+sdk_files=(
+  consumer/include/tavrinconsumer.h:include/
+  consumer/cmake/TavrinConsumerConfig.cmake:lib/cmake/TavrinConsumer/
+  build:consumer/TavrinConsumerConfigVersion.cmake:lib/cmake/TavrinConsumer/
+  examples/common/examplegraph.h:examples/common/
+  examples/common/examplegraph.c:examples/common/
+  examples/minimal-consumer/CMakeLists.txt:examples/minimal-consumer/
+  examples/minimal-consumer/minimal-consumer.c:examples/minimal-consumer/
+  examples/second-process-reader/CMakeLists.txt:examples/second-process-reader/
+  examples/second-process-reader/second-process-reader.c:examples/second-process-reader/
+  examples/csharp/TavrinConsumer.cs:examples/csharp/
+  examples/python/tavrin_consumer.py:examples/python/
 )
 # docs/ gets the documentation of the source tree (Markdown, with its figures):
 doc_files=("$here"/docs/*.md "$here"/docs/*.png)
@@ -35,6 +53,16 @@ top_files=(
   scripts/release/README.txt
 )
 
+# The path of a list entry's source, and its destination folder.
+entry_source() {  # ENTRY BUILD_TREE
+  local source=${1%:*}
+  case $source in
+    build:*) echo "$2/${source#build:}" ;;
+    *) echo "$here/$source" ;;
+  esac
+}
+entry_folder() { case $1 in *:*) echo "${1##*:}" ;; *) echo "" ;; esac; }
+
 version=
 for arch in x86 x64; do
   build=${tree[$arch]}
@@ -45,7 +73,7 @@ for arch in x86 x64; do
   [ -z "$version" ] || [ "$version" = "$tree_version" ] ||
     { echo "package: the trees differ in version ($version and $tree_version); build both from one source" >&2; exit 1; }
   version=$tree_version
-  for file in "${built_files[@]}"; do
+  for file in "${built_files[@]}" "${sdk_built_files[@]%:*}"; do
     [ -f "$build/$file" ] || { echo "package: $build/$file is missing; build the $arch tree first" >&2; exit 1; }
   done
 done
@@ -58,9 +86,18 @@ trap 'rm -rf "$stage"' EXIT
 for arch in x86 x64; do
   mkdir "$stage/$arch"
   for file in "${built_files[@]}"; do cp "${tree[$arch]}/$file" "$stage/$arch/"; done
+  for entry in "${sdk_built_files[@]}"; do
+    folder=$stage/sdk/$arch/$(entry_folder "$entry")
+    mkdir -p "$folder"
+    cp "${tree[$arch]}/${entry%:*}" "$folder"
+  done
 done
-mkdir "$stage/include"
-for file in "${include_files[@]}"; do cp "$here/$file" "$stage/include/"; done
+for entry in "${sdk_files[@]}"; do
+  source=$(entry_source "$entry" "${tree[x64]}")
+  [ -f "$source" ] || { echo "package: $source is missing" >&2; exit 1; }
+  mkdir -p "$stage/sdk/$(entry_folder "$entry")"
+  cp "$source" "$stage/sdk/$(entry_folder "$entry")"
+done
 mkdir "$stage/docs"
 cp "${doc_files[@]}" "$stage/docs/"
 for file in "${top_files[@]}"; do

@@ -36,6 +36,8 @@ packages=(
   ffmpeg
   unzip
   python3
+  llvm
+  lld
 )
 
 as_root() {

@@ -102,15 +102,30 @@ double_click() { printf 'C:\\windows\\system32\\cmd.exe /c ""%s\\%s" "' "$window
 pause_prompt=': press a key to close this window'
 mkdir -p "$install_dir"
 unzip -q "$zip_file" -d "$install_dir"
-for file in install.cmd uninstall.cmd README.txt include/tavrinconsumer.h; do
+for file in install.cmd uninstall.cmd README.txt sdk/include/tavrinconsumer.h \
+    sdk/lib/cmake/TavrinConsumer/TavrinConsumerConfig.cmake \
+    sdk/lib/cmake/TavrinConsumer/TavrinConsumerConfigVersion.cmake \
+    sdk/examples/minimal-consumer/CMakeLists.txt sdk/examples/second-process-reader/CMakeLists.txt \
+    sdk/examples/csharp/TavrinConsumer.cs sdk/examples/python/tavrin_consumer.py; do
   [ -f "$install_dir/$file" ] || fail "the package lacks $file"
 done
-for file in Tavrin.ax tavrin-grab.exe tavrin-check.exe \
-    TavrinConsumer.dll TavrinConsumer.dll.a libTavrinConsumer.a; do
-  for arch in x86 x64; do
+for arch in x86 x64; do
+  for file in Tavrin.ax tavrin-grab.exe tavrin-check.exe; do
     [ -f "$install_dir/$arch/$file" ] || fail "the package lacks $arch/$file"
   done
+  # The consumer library of each bitness, in the sdk only.
+  for file in TavrinConsumer.dll TavrinConsumer.dll.a TavrinConsumer.lib mingw-only/libTavrinConsumer.a; do
+    [ -f "$install_dir/sdk/$arch/$file" ] || fail "the package lacks sdk/$arch/$file"
+    [ ! -e "$install_dir/$arch/$(basename "$file")" ] || fail "the package has $arch/$(basename "$file") beside sdk/"
+  done
+  # The COFF import library is for the bitness's machine, and on x86 binds
+  # the decorated names a C caller asks for.
+  format=$(llvm-objdump -a "$install_dir/sdk/$arch/TavrinConsumer.lib" | grep -m1 -o "file format .*")
+  [ "$format" = "file format $([ $arch = x86 ] && echo coff-i386 || echo coff-x86-64)" ] ||
+    fail "sdk/$arch/TavrinConsumer.lib is of $format"
 done
+llvm-nm "$install_dir/sdk/x86/TavrinConsumer.lib" | grep -q " T _TavrinWaitFrame@16$" ||
+  fail "sdk/x86/TavrinConsumer.lib does not define _TavrinWaitFrame@16"
 # The documentation, each Markdown file named in README.txt.
 for file in "$source_dir"/docs/*.md "$source_dir"/docs/*.png; do
   [ -f "$install_dir/docs/${file##*/}" ] || fail "the package lacks docs/${file##*/}"
