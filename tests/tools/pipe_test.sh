@@ -15,7 +15,7 @@ width=160 height=120
 frame_bytes=$((width * height * 2))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-pipe.XXXXXX")
-watchdog_pid='' prefix_started=''
+. "$source_dir/tests/support/scripttest.sh"
 
 fail() {
   echo "pipe test: $*" >&2
@@ -24,23 +24,12 @@ fail() {
 
 cleanup() {
   # Ends whatever a failed step left running in the test's prefix.
-  [ -z "$prefix_started" ] || "$source_dir/scripts/wine-prefix.sh" stop "$pipe_tree"
-  if [ -n "$watchdog_pid" ]; then
-    kill "$watchdog_pid" 2>/dev/null || true
-    wait "$watchdog_pid" 2>/dev/null || true
-  fi
+  tavrin_stop_own_prefix
+  tavrin_stop_watchdog
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'fail "watchdog: not done within $limit s"' TERM
-trap 'fail "interrupted"' INT
-(
-  trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-  sleep "$limit" &
-  sleeper=$!
-  wait "$sleeper" && kill -TERM $$
-) >/dev/null 2>&1 &
-watchdog_pid=$!
+tavrin_start_watchdog "$limit"
 
 command -v ffmpeg >/dev/null || fail "ffmpeg is missing: run scripts/setup.sh"
 
@@ -48,47 +37,12 @@ command -v ffmpeg >/dev/null || fail "ffmpeg is missing: run scripts/setup.sh"
 # run: its temp folder holds only this test's channels, and its processes are
 # only this test's.
 pipe_tree=$build/tests/tools/pipe-wine
-mkdir -p "$pipe_tree"
-cp "$build/winearch" "$pipe_tree/winearch"
-. "$source_dir/scripts/wine-env.sh"
-tavrin_wine_env "$pipe_tree"
-prefix_started=yes
-timeout -k 10 120 "$source_dir/scripts/wine-prefix.sh" start "$pipe_tree" ||
-  fail "the test's prefix $WINEPREFIX could not be started within 120 s"
-
-temp="$WINEPREFIX/drive_c/users/$(id -un)/Temp"
-[ -d "$temp" ] || fail "no temp folder at $temp"
-channels() { find "$temp" -maxdepth 1 -name 'tavrin-channel-*' | sort; }
-channels_before=$(channels)
-
-# The Windows processes of tavrin-grab in the test's prefix, start.exe (which
-# starts a 64-bit program in a win64 prefix) left out; with an argument, only
-# those whose command line holds it.
-grab_processes() {
-  local process
-  for process in $(pgrep -f 'tavrin-grab\.exe' || true); do
-    tr '\0' '\n' 2>/dev/null <"/proc/$process/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
-    case $(tr '\0' ' ' 2>/dev/null <"/proc/$process/cmdline") in
-      start.exe*) ;;
-      *"${1:-}"*) echo "$process" ;;
-    esac
-  done
-}
+tavrin_start_own_prefix "$source_dir" "$build" "$pipe_tree"
+channels_before=$(tavrin_channels)
 
 expect_no_leftovers() {
-  [ "$(channels)" = "$channels_before" ] || fail "$1: a channel folder is left: $(channels)"
-  [ -z "$(grab_processes)" ] || fail "$1: a tavrin-grab process is left"
-}
-
-# waits up to $1 seconds for the command after it to succeed
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
+  [ "$(tavrin_channels)" = "$channels_before" ] || fail "$1: a channel folder is left: $(tavrin_channels)"
+  [ -z "$(tavrin_grab_processes)" ] || fail "$1: a tavrin-grab process is left"
 }
 
 # The Windows name of a host path, on Wine's drive Z:.
@@ -198,7 +152,7 @@ side_name=$(windows_path "$side")
 pipeline=$!
 three_frames() { [ -f "$side" ] && [ "$(stat -c %s "$side")" -ge $((3 * frame_bytes)) ]; }
 wait_for 60 three_frames || fail "Ctrl+C: no three frames within 60 s: $(cat "$work/interrupted.err")"
-process=$(grab_processes "$side_name")
+process=$(tavrin_grab_processes "$side_name")
 [ -n "$process" ] || fail "Ctrl+C: the tool's process is not found"
 kill -INT $process
 wait "$pipeline" || true
