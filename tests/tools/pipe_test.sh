@@ -40,7 +40,10 @@ pipe_tree=$build/tests/tools/pipe-wine
 tavrin_start_own_prefix "$source_dir" "$build" "$pipe_tree"
 channels_before=$(tavrin_channels)
 
-expect_no_leftovers() {
+# expect_clean_end STEP ERRORS: no crash in the run's standard error, and
+# nothing of it left behind.
+expect_clean_end() {
+  ! grep -q 'Unhandled exception' "$2" || fail "$1: the tool crashed: $(cat "$2")"
   [ "$(tavrin_channels)" = "$channels_before" ] || fail "$1: a channel folder is left: $(tavrin_channels)"
   [ -z "$(tavrin_grab_processes)" ] || fail "$1: a tavrin-grab process is left"
 }
@@ -86,7 +89,7 @@ for route in y4m raw; do
     fail "--$route -: ffmpeg decoded $(stat -c %s "$work/$route.decoded") bytes, not 5 frames"
   cmp -s "$work/$route.decoded" "$work/$route.read" ||
     fail "--$route -: the frames ffmpeg read are not those of the --$other file beside them"
-  expect_no_leftovers "--$route -"
+  expect_clean_end "--$route -" "$work/$route.err"
 done
 cmp -s "$work/y4m.decoded" "$work/raw.decoded" || fail "the Y4M and the raw stream hold other frames"
 echo "pipe test: --y4m - and --raw - through ffmpeg give the frames the tool wrote beside them"
@@ -108,7 +111,7 @@ header=$(head -1 "$work/file.y4m")
   fail "--file: the Y4M header is '$header'"
 cmp -s "$work/file.decoded" "$work/source.frames" ||
   fail "--file: the stream's frames are not the file's ($(stat -c %s "$work/file.decoded") bytes, $(stat -c %s "$work/source.frames") in the file)"
-expect_no_leftovers "--file"
+expect_clean_end "--file" "$work/file.err"
 echo "pipe test: a file's frames come through the stream as ffmpeg decodes the file, at '$header'"
 
 # A reader that quits early: ffmpeg after two frames of a live source without
@@ -132,7 +135,7 @@ for reader in ffmpeg head; do
   [[ $message =~ $closed_message ]] ||
     fail "$reader quitting: the tool said '$message'"
   [ -s "$side" ] || fail "$reader quitting: the file beside the stream is gone"
-  expect_no_leftovers "$reader quitting"
+  expect_clean_end "$reader quitting" "$work/$reader.err"
 done
 [ "$(grep -c '^0, ' "$work/ffmpeg.out")" = 2 ] || fail "ffmpeg did not read two frames: $(cat "$work/ffmpeg.out")"
 [ $(($(stat -c %s "$work/ffmpeg.side") % frame_bytes)) = 0 ] || fail "the raw file beside the stream holds a part of a frame"
@@ -161,7 +164,7 @@ wait "$pipeline" || true
 grep -q '^grabbed [0-9]* frames from built-in pattern' "$work/interrupted.err" ||
   fail "Ctrl+C: no summary: $(cat "$work/interrupted.err")"
 cmp -s "$work/interrupted.decoded" "$side" || fail "Ctrl+C: the stream does not hold the frames written beside it"
-expect_no_leftovers "Ctrl+C"
+expect_clean_end "Ctrl+C" "$work/interrupted.err"
 echo "pipe test: Ctrl+C ends the run with status 0 after $(($(stat -c %s "$side") / frame_bytes)) whole frames"
 
 # A failure says so on standard error only: the stream stays empty.
@@ -173,5 +176,5 @@ set -e
 grep -q '^tavrin-grab: error: .*video capture device' "$work/device.err" ||
   fail "no device: the tool said '$(cat "$work/device.err")'"
 [ ! -s "$work/device.out" ] || fail "no device: $(stat -c %s "$work/device.out") bytes on standard output"
-expect_no_leftovers "no device"
+expect_clean_end "no device" "$work/device.err"
 echo "pipe test: a failure leaves standard output empty"

@@ -11,7 +11,8 @@
 
 class CConsoleBreak {
 public:
-    // graph outlives this object.
+    // graph outlives this object; a handler posting to it has returned
+    // before the destructor does.
     explicit CConsoleBreak(IMediaEventSink* graph);
     ~CConsoleBreak();
     CConsoleBreak(const CConsoleBreak&) = delete;

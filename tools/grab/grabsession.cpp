@@ -21,8 +21,7 @@ int CGrabSession::Run() {
     }
     if (FAILED(hr)) {
         // The streams first: a file of theirs may lie in a folder made for the pictures.
-        m_y4m.Discard();
-        m_raw.Discard();
+        for (CFrameStream* stream : m_streams) stream->Discard();
         m_output.Discard(m_framesWritten);
         if (!error.empty()) std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
         return kExitFailed;
@@ -123,9 +122,17 @@ HRESULT CGrabSession::BuildGraph(std::string& error) {
 }
 
 HRESULT CGrabSession::OpenStreams(std::string& error) {
-    HRESULT hr = m_options.y4mPath.empty() ? S_OK : m_y4m.Open(m_options.y4mPath, error);
-    if (SUCCEEDED(hr) && !m_options.rawPath.empty()) hr = m_raw.Open(m_options.rawPath, error);
-    return hr;
+    const struct {
+        const std::wstring& path;
+        CFrameStream& stream;
+    } wanted[] = {{m_options.y4mPath, m_y4m}, {m_options.rawPath, m_raw}};
+    for (const auto& w : wanted) {
+        if (w.path.empty()) continue;
+        m_streams.push_back(&w.stream);
+        const HRESULT hr = w.stream.Open(w.path, error);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
 }
 
 HRESULT CGrabSession::BeginStreams(std::string& error) {
@@ -137,9 +144,11 @@ HRESULT CGrabSession::BeginStreams(std::string& error) {
     // Every feed's type has a VIDEOINFOHEADER block (framefeed.h).
     const auto* format = reinterpret_cast<const VIDEOINFOHEADER*>(m_feed->MediaType().Format());
     const CFrameRate rate = FrameRateOf(format ? format->AvgTimePerFrame : 0);
-    HRESULT hr = m_options.y4mPath.empty() ? S_OK : m_y4m.Begin(layout, rate, error);
-    if (SUCCEEDED(hr) && !m_options.rawPath.empty()) hr = m_raw.Begin(layout, rate, error);
-    return hr;
+    for (CFrameStream* stream : m_streams) {
+        const HRESULT hr = stream->Begin(layout, rate, error);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
 }
 
 std::string CGrabSession::Destination() const {
@@ -148,8 +157,9 @@ std::string CGrabSession::Destination() const {
         destination += (destination.empty() ? "" : " and ") + part;
     };
     if (m_options.writePictures) add(NarrowText(m_output.Path().c_str()));
-    if (!m_options.y4mPath.empty()) add(m_y4m.Output().Name() + " (Y4M)");
-    if (!m_options.rawPath.empty()) add(m_raw.Output().Name() + " (raw YUY2)");
+    for (const CFrameStream* stream : m_streams) {
+        add(stream->Output().Name() + (stream->Kind() == CStreamKind::Y4m ? " (Y4M)" : " (raw YUY2)"));
+    }
     return destination;
 }
 
@@ -161,8 +171,11 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
         return hr;
     }
     CGrabLoop loop(m_channel.Get(), m_options.writePictures ? &m_output : nullptr, *this);
-    if (!m_options.y4mPath.empty()) loop.AddStream(m_y4m);
-    if (!m_options.rawPath.empty()) loop.AddStream(m_raw);
+    bool standardOutput = false;
+    for (CFrameStream* stream : m_streams) {
+        loop.AddStream(*stream);
+        standardOutput = standardOutput || stream->Output().IsStandardOutput();
+    }
     {
         CConsoleBreak consoleBreak(abort.Get());
         hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
@@ -173,9 +186,8 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
         error.clear();
         hr = S_OK;
     }
+    // Nothing but the stream may reach standard output.
     if (SUCCEEDED(hr)) {
-        const bool standardOutput =
-            m_y4m.Output().IsStandardOutput() || m_raw.Output().IsStandardOutput();
         PrintGrabSummary(loop.Result(), m_feed->Description(), Destination(),
                          standardOutput ? stderr : stdout);
     }

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "channelptr.h"
 #include "comptr.h"
@@ -56,6 +57,7 @@ private:
     COutputFolder m_output;
     CFrameStream m_y4m{CStreamKind::Y4m};
     CFrameStream m_raw{CStreamKind::Raw};
+    std::vector<CFrameStream*> m_streams;  // those the options ask for
     unsigned long m_framesWritten = 0;
     // The consumer library's channel; it also holds the module the sink came from.
     CChannelPtr m_channel;
