@@ -21,7 +21,9 @@ HRESULT CStreamOutput::Open(const std::wstring& path, std::string& error) {
             error = "there is no standard output to write the stream to";
             return E_HANDLE;
         }
-        if (GetFileType(m_standardHandle) == FILE_TYPE_CHAR) {
+        // A console, not any character device: NUL takes a stream.
+        DWORD mode = 0;
+        if (GetConsoleMode(m_standardHandle, &mode)) {
             error = "standard output is a console: pipe the stream into a program, or give a file";
             return E_INVALIDARG;
         }
