@@ -72,6 +72,7 @@ std::vector<ConversionCase> ConsumerConversionCases() {
         {"to GRAY8", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_GRAY8, 2>},
         {"to NV12", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_NV12, 2>},
         {"to I420", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_I420, 2>},
+        {"to I422", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_I422, 2>},
     };
 }
 

@@ -44,14 +44,15 @@ static_assert(uint32_t(CTargetFormat::Bgra32) == TAVRIN_FORMAT_BGRA32 &&
                   uint32_t(CTargetFormat::Rgb24) == TAVRIN_FORMAT_RGB24 &&
                   uint32_t(CTargetFormat::Gray8) == TAVRIN_FORMAT_GRAY8 &&
                   uint32_t(CTargetFormat::Nv12) == TAVRIN_FORMAT_NV12 &&
-                  uint32_t(CTargetFormat::I420) == TAVRIN_FORMAT_I420,
+                  uint32_t(CTargetFormat::I420) == TAVRIN_FORMAT_I420 &&
+                  uint32_t(CTargetFormat::I422) == TAVRIN_FORMAT_I422,
               "the target formats are the header's");
 
 // The picture of frame and its target format, or false when either is none.
 bool ConversionOf(const TavrinFrame* frame, uint32_t targetFormat, CYuy2Picture& picture,
                   CTargetFormat& format) {
     if (!frame || frame->structSize < TAVRIN_FRAME_SIZE_1_0) return false;
-    if (targetFormat < TAVRIN_FORMAT_BGRA32 || targetFormat > TAVRIN_FORMAT_I420) return false;
+    if (targetFormat < TAVRIN_FORMAT_BGRA32 || targetFormat > TAVRIN_FORMAT_I422) return false;
     picture = {frame->pixels, frame->width, frame->height, frame->rowBytes};
     format = static_cast<CTargetFormat>(targetFormat);
     return true;

@@ -13,10 +13,16 @@ uint64_t RowPixelBytes(CTargetFormat format, LONG width) {
     case CTargetFormat::Bgr24:
     case CTargetFormat::Rgb24: return uint64_t(width) * 3;
     case CTargetFormat::Gray8:
-    case CTargetFormat::I420: return uint64_t(width);
+    case CTargetFormat::I420:
+    case CTargetFormat::I422: return uint64_t(width);
     case CTargetFormat::Nv12: return uint64_t(Halved(width)) * 2;
     }
     return 0;
+}
+
+// Rows of a planar format's chroma planes: 4:2:0 halves the height, 4:2:2 keeps it.
+LONG ChromaRows(CTargetFormat format, LONG height) {
+    return format == CTargetFormat::I422 ? height : Halved(height);
 }
 
 const CConversionRows& RowsOf(CSimdPath path) {
@@ -29,20 +35,20 @@ const CConversionRows& RowsOf(CSimdPath path) {
     return ScalarConversionRows();
 }
 
+const BYTE* RowOf(const CYuy2Picture& picture, LONG row) {
+    return picture.rows + size_t(row) * size_t(picture.rowBytes);
+}
+
 void ConvertPixelRows(CPixelRow convert, const CYuy2Picture& picture, BYTE* destination, LONG stride) {
     for (LONG row = 0; row < picture.height; ++row) {
-        convert(picture.rows + size_t(row) * size_t(picture.rowBytes), picture.width,
-                destination + size_t(row) * size_t(stride));
+        convert(RowOf(picture, row), picture.width, destination + size_t(row) * size_t(stride));
     }
 }
 
-// The two frame rows chroma row k takes: 2k and 2k + 1, an odd last row twice.
-const BYTE* UpperRowOf(const CYuy2Picture& picture, LONG chromaRow) {
-    return picture.rows + size_t(2 * chromaRow) * size_t(picture.rowBytes);
-}
+// The two frame rows 4:2:0 chroma row k takes: 2k and 2k + 1, an odd last row twice.
+const BYTE* UpperRowOf(const CYuy2Picture& picture, LONG chromaRow) { return RowOf(picture, 2 * chromaRow); }
 const BYTE* LowerRowOf(const CYuy2Picture& picture, LONG chromaRow) {
-    const LONG row = 2 * chromaRow + 1 < picture.height ? 2 * chromaRow + 1 : 2 * chromaRow;
-    return picture.rows + size_t(row) * size_t(picture.rowBytes);
+    return RowOf(picture, 2 * chromaRow + 1 < picture.height ? 2 * chromaRow + 1 : 2 * chromaRow);
 }
 
 void Convert(const CConversionRows& rows, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
@@ -61,15 +67,22 @@ void Convert(const CConversionRows& rows, CTargetFormat format, const CYuy2Pictu
         }
         return;
     }
-    case CTargetFormat::I420: {
+    case CTargetFormat::I420:
+    case CTargetFormat::I422: {
         ConvertPixelRows(rows.gray8, picture, destination, stride);
+        const LONG chromaRows = ChromaRows(format, picture.height);
         const size_t chromaStride = size_t(Halved(stride));
-        const size_t planeBytes = chromaStride * size_t(Halved(picture.height));
+        const size_t planeBytes = chromaStride * size_t(chromaRows);
         BYTE* const u = destination + size_t(stride) * size_t(picture.height);
         BYTE* const v = u + planeBytes;
-        for (LONG k = 0; k < Halved(picture.height); ++k) {
-            rows.i420Chroma(UpperRowOf(picture, k), LowerRowOf(picture, k), picture.width,
-                            u + size_t(k) * chromaStride, v + size_t(k) * chromaStride);
+        for (LONG k = 0; k < chromaRows; ++k) {
+            // 4:2:2 takes a row's chroma as the average of the row with
+            // itself, which is its bytes exactly on every path.
+            const bool own = format == CTargetFormat::I422;
+            const BYTE* const upper = own ? RowOf(picture, k) : UpperRowOf(picture, k);
+            const BYTE* const lower = own ? upper : LowerRowOf(picture, k);
+            rows.i420Chroma(upper, lower, picture.width, u + size_t(k) * chromaStride,
+                            v + size_t(k) * chromaStride);
         }
         return;
     }
@@ -84,10 +97,11 @@ bool ConvertedBytes(CTargetFormat format, const CYuy2Picture& picture, LONG stri
     const uint64_t least = RowPixelBytes(format, picture.width);
     if (least == 0 || stride <= 0 || uint64_t(stride) < least) return false;
     const uint64_t lumaBytes = uint64_t(stride) * uint64_t(picture.height);
-    const uint64_t chromaRows = uint64_t(Halved(picture.height));
+    const uint64_t chromaRows = uint64_t(ChromaRows(format, picture.height));
     switch (format) {
     case CTargetFormat::Nv12: bytes = lumaBytes + chromaRows * uint64_t(stride); return true;
-    case CTargetFormat::I420: bytes = lumaBytes + 2 * chromaRows * uint64_t(Halved(stride)); return true;
+    case CTargetFormat::I420:
+    case CTargetFormat::I422: bytes = lumaBytes + 2 * chromaRows * uint64_t(Halved(stride)); return true;
     default: bytes = lumaBytes; return true;
     }
 }

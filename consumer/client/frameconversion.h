@@ -17,6 +17,7 @@ enum class CTargetFormat : uint32_t {
     Gray8 = 4,
     Nv12 = 5,
     I420 = 6,
+    I422 = 7,
 };
 
 // height rows of width YUY2 pixels, rowBytes apart, top row first.

@@ -70,7 +70,7 @@ extern "C" {
  * against this header works with any library of the same major version whose
  * minor version is at least this one. */
 #define TAVRIN_CONSUMER_VERSION_MAJOR 1
-#define TAVRIN_CONSUMER_VERSION_MINOR 2
+#define TAVRIN_CONSUMER_VERSION_MINOR 3
 #define TAVRIN_CONSUMER_VERSION \
     ((uint32_t)((TAVRIN_CONSUMER_VERSION_MAJOR << 16) | TAVRIN_CONSUMER_VERSION_MINOR))
 
@@ -286,6 +286,9 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCloseChannel(TavrinChannel* channel);
  *   I420    the Y plane as for NV12; behind it the U plane, then right behind
  *           that the V plane, each (height + 1) / 2 rows of
  *           (destinationStride + 1) / 2 bytes, (width + 1) / 2 bytes used.
+ *   I422    (since 1.3) planar 4:2:2, as I420 but with chroma planes of height
+ *           rows: row k's U and V are those of frame row k's pairs, as they
+ *           are (the YUY2 bytes de-interleaved, nothing averaged).
  * The colour matrix is BT.601 for limited-range video (Y 16-235, U and V
  * 16-240), in fixed point with 8 fractional bits, each channel rounded down
  * and limited to 0-255:
@@ -301,6 +304,7 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCloseChannel(TavrinChannel* channel);
 #define TAVRIN_FORMAT_GRAY8 ((uint32_t)4)
 #define TAVRIN_FORMAT_NV12 ((uint32_t)5)
 #define TAVRIN_FORMAT_I420 ((uint32_t)6)
+#define TAVRIN_FORMAT_I422 ((uint32_t)7)
 
 /* Since 1.2. The bytes TavrinConvertFrame needs at destination to convert
  * frame (its width and height) into targetFormat with destinationStride:

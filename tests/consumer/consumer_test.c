@@ -486,6 +486,8 @@ static void CheckConversions(void) {
         {TAVRIN_FORMAT_NV12, "NV12", 20, 20 * 5 + 20 * 3},
         /* Chroma rows of (19 + 1) / 2 = 10 bytes, 3 each for U and V. */
         {TAVRIN_FORMAT_I420, "I420", kConvWidth, 19 * 5 + 2 * 10 * 3},
+        /* Chroma rows of 10 bytes, 5 each for U and V. */
+        {TAVRIN_FORMAT_I422, "I422", kConvWidth, 19 * 5 + 2 * 10 * 5},
     };
     char what[256];
     char detail[256];
@@ -543,7 +545,8 @@ static void CheckConversions(void) {
             for (int x = 0; x < kConvWidth; ++x) {
                 const int colour = (row + x / 2) % 3;
                 const uint8_t* pixel = out + row * stride;
-                if (format == TAVRIN_FORMAT_GRAY8 || format == TAVRIN_FORMAT_NV12 || format == TAVRIN_FORMAT_I420) {
+                if (format == TAVRIN_FORMAT_GRAY8 || format == TAVRIN_FORMAT_NV12 || format == TAVRIN_FORMAT_I420 ||
+                    format == TAVRIN_FORMAT_I422) {
                     good &= pixel[x] == kPairs[colour][0];
                     continue;
                 }
@@ -567,7 +570,7 @@ static void CheckConversions(void) {
     int refused = TavrinConvertFrame(NULL, TAVRIN_FORMAT_GRAY8, out, kConvWidth, sizeof(out)) == TAVRIN_E_ARGUMENT &&
                   TavrinConvertFrame(&frame, TAVRIN_FORMAT_GRAY8, NULL, kConvWidth, sizeof(out)) == TAVRIN_E_ARGUMENT &&
                   TavrinConvertFrame(&frame, 0, out, kConvWidth * 4, sizeof(out)) == TAVRIN_E_ARGUMENT &&
-                  TavrinConvertFrame(&frame, 7, out, kConvWidth * 4, sizeof(out)) == TAVRIN_E_ARGUMENT &&
+                  TavrinConvertFrame(&frame, 8, out, kConvWidth * 4, sizeof(out)) == TAVRIN_E_ARGUMENT &&
                   TavrinGetConvertedBytes(&frame, TAVRIN_FORMAT_GRAY8, kConvWidth, NULL) == TAVRIN_E_ARGUMENT;
     broken.rowBytes = 38; /* less than ten pixel pairs */
     refused &= TavrinConvertFrame(&broken, TAVRIN_FORMAT_GRAY8, out, kConvWidth, sizeof(out)) == TAVRIN_E_ARGUMENT;

@@ -21,6 +21,7 @@ const struct {
 } kFormats[] = {
     {CTargetFormat::Bgra32, "BGRA32"}, {CTargetFormat::Bgr24, "BGR24"}, {CTargetFormat::Rgb24, "RGB24"},
     {CTargetFormat::Gray8, "GRAY8"},   {CTargetFormat::Nv12, "NV12"},   {CTargetFormat::I420, "I420"},
+    {CTargetFormat::I422, "I422"},
 };
 
 const struct {
@@ -211,6 +212,34 @@ TEST(FrameConversion, PlanarChromaAveragesRowPairsAndAnOddLastRowKeepsItsOwn) {
             for (LONG x = kPairs; x < 21; ++x) {
                 EXPECT_EQ(u[k * 21 + x], 0x5A) << p.name;
                 EXPECT_EQ(v[k * 21 + x], 0x5A) << p.name;
+            }
+        }
+    }
+}
+
+TEST(FrameConversion, PlanarFourTwoTwoIsTheFramesBytesDeInterleaved) {
+    // Noise rows of 35 pixels (18 pairs, the last used by half) padded to 80
+    // bytes, into rows of 41 bytes: chroma rows 21 bytes apart, one for each
+    // frame row, with no byte of one row in another's.
+    constexpr LONG kWidth = 35, kHeight = 5, kRowBytes = 80, kStride = 41, kPairs = 18, kChromaStride = 21;
+    std::vector<BYTE> source(kRowBytes * kHeight);
+    FillNoise(source.data(), source.size(), 422);
+    const CYuy2Picture picture = {source.data(), kWidth, kHeight, kRowBytes};
+    for (const auto& p : kPaths) {
+        if (!IsSimdPathAvailable(p.path)) continue;
+        const std::vector<BYTE> planes = Converted(p.path, CTargetFormat::I422, picture, kStride);
+        ASSERT_EQ(planes.size(), size_t(kStride * kHeight + 2 * kChromaStride * kHeight)) << p.name;
+        const BYTE* const u = planes.data() + kStride * kHeight;
+        const BYTE* const v = u + kChromaStride * kHeight;
+        for (LONG row = 0; row < kHeight; ++row) {
+            const BYTE* const yuy2 = &source[row * kRowBytes];
+            const std::string where = std::string(p.name) + " row " + std::to_string(row);
+            for (LONG x = 0; x < kStride; ++x) {
+                EXPECT_EQ(planes[row * kStride + x], x < kWidth ? yuy2[2 * x] : 0x5A) << where << " Y " << x;
+            }
+            for (LONG i = 0; i < kChromaStride; ++i) {
+                EXPECT_EQ(u[row * kChromaStride + i], i < kPairs ? yuy2[4 * i + 1] : 0x5A) << where << " U " << i;
+                EXPECT_EQ(v[row * kChromaStride + i], i < kPairs ? yuy2[4 * i + 3] : 0x5A) << where << " V " << i;
             }
         }
     }

@@ -188,6 +188,9 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
         WriteFile(file, "not a movie\n", 12, &written, nullptr);
         CloseHandle(file);
     }
+    // A stream's file inside the pictures' folder goes with it.
+    const std::wstring out = m_folder.Child(L"out");
+    const std::wstring stream = out + L"\\frames.y4m";
     const struct {
         const char* what;
         std::vector<std::wstring> args;
@@ -214,13 +217,16 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
          "time-out: no frame within 300 ms"},
         {"time-out in the reader", {L"--fps", L"0.01", L"--frames", L"2", L"--timeout", L"300",
           L"--reader-process"}, 1, "time-out: no frame within 300 ms"},
+        {"time-out with streams", {L"--fps", L"0.01", L"--frames", L"2", L"--timeout", L"300", L"--y4m",
+          stream, L"--raw", out + L"\\frames.yuv"}, 1, "time-out: no frame within 300 ms"},
+        {"a stream that cannot be made", {L"--raw", m_folder.Child(L"none\\frames.yuv")}, 1,
+         "cannot create"},
     };
 #ifdef TAVRIN_PEER_MODULE_FILE
     ASSERT_TRUE(PathExists(PeerModulePath())) << "the other bitness's Tavrin.ax is missing; build its tree first";
 #endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring out = m_folder.Child(L"out");
         std::vector<std::wstring> args = {L"--out", out};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CRunResult run = RunGrab(args);

@@ -74,6 +74,34 @@ TEST(GrabOptions, ViewRunsUntilClosedUnlessCounted) {
     }
 }
 
+TEST(GrabOptions, StreamsRunOpenEndedAndWritePicturesOnlyWithOut) {
+    const struct {
+        std::vector<std::wstring> args;
+        unsigned long frames;
+        bool pictures;
+    } cases[] = {
+        {{}, 10, true},
+        {{L"--out", L"o"}, 10, true},
+        {{L"--y4m", L"-"}, 0, false},
+        {{L"--raw", L"f.yuv", L"--frames", L"4"}, 4, false},
+        {{L"--y4m", L"-", L"--out", L"o"}, 0, true},
+        {{L"--y4m", L"s.y4m", L"--raw", L"-", L"--file", L"a.avi"}, 0, false},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        CGrabOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseGrabOptions(cases[i].args, options, error)) << error;
+        EXPECT_EQ(options.frames, cases[i].frames);
+        EXPECT_EQ(options.writePictures, cases[i].pictures);
+    }
+    CGrabOptions both;
+    std::string error;
+    ASSERT_TRUE(ParseGrabOptions({L"--y4m", L"-", L"--raw", L"C:\\r.yuv"}, both, error)) << error;
+    EXPECT_EQ(both.y4mPath, L"-");
+    EXPECT_EQ(both.rawPath, L"C:\\r.yuv");
+}
+
 TEST(GrabOptions, TheReaderProcessArgumentsComeBack) {
     CGrabOptions options;
     std::string error;
@@ -118,6 +146,13 @@ TEST(GrabOptions, BadArgumentsAreRefusedWithAReason) {
         {{L"frames.avi"}, "unexpected argument frames.avi"},
         {{L"--view", L"--out", L"o"}, "--out does not go with --view"},
         {{L"--reader-process", L"--view"}, "--reader-process does not go with --view"},
+        {{L"--view", L"--y4m", L"-"}, "--y4m does not go with --view"},
+        {{L"--raw", L"r.yuv", L"--view"}, "--raw does not go with --view"},
+        {{L"--y4m", L"-", L"--reader-process"}, "--reader-process does not go with --y4m or --raw"},
+        {{L"--y4m", L"-", L"--raw", L"-"}, "cannot both go to standard output"},
+        {{L"--y4m", L"s", L"--raw", L"s"}, "different files"},
+        {{L"--y4m", L""}, "--y4m needs a file, or - for standard output"},
+        {{L"--raw"}, "--raw needs a value"},
     };
     for (const auto& c : cases) {
         CGrabOptions options;
@@ -135,7 +170,8 @@ TEST(GrabOptions, HelpNamesEveryOption) {
     EXPECT_TRUE(options.help);
     const std::string usage = GrabUsage();
     for (const char* option : {"--file", "--device", "--size", "--fps", "--module", "--frames",
-                               "--every", "--timeout", "--out", "--reader-process", "--view", "--help"}) {
+                               "--every", "--timeout", "--out", "--y4m", "--raw", "--reader-process", "--view",
+                               "--help", "Exit status"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -20,27 +20,20 @@ width=320 height=240 bars_row=100 marker_row=187
 bar_names=(white yellow cyan green magenta red blue black)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-view.XXXXXX")
-xvfb_pid='' viewer_pid='' watchdog_pid='' prefix_started=''
+xvfb_pid='' viewer_pid=''
+. "$source_dir/tests/support/scripttest.sh"
 
 fail() {
   echo "viewer test: $*" >&2
   exit 1
 }
 
-# The viewer's own process. In a win32 prefix it is the one started here; in
-# a win64 prefix wine starts a 64-bit program through start.exe, which waits
-# for it and passes its exit status on, but does not pass Ctrl+C on. Nothing
-# else runs in the test's own prefix, so the program's name finds it.
+# The viewer's own process. Nothing else runs in the test's own prefix, so
+# the program's name finds it.
 viewer_process() {
   local process
-  for process in $(pgrep -f 'tavrin-grab\.exe'); do
-    tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
-    case $(tr '\0' ' ' <"/proc/$process/cmdline" 2>/dev/null) in
-      start.exe*) ;;
-      *--view*) echo "$process"; return 0 ;;
-    esac
-  done
-  return 1
+  process=$(tavrin_grab_processes --view | head -1)
+  [ -n "$process" ] && echo "$process"
 }
 
 # Ctrl+C for the viewer, as the console sends it: SIGINT, which Wine turns into CTRL_C_EVENT.
@@ -65,42 +58,20 @@ stop_viewer() {
 
 cleanup() {
   stop_viewer
-  [ -z "$prefix_started" ] || "$source_dir/scripts/wine-prefix.sh" stop "$view_tree"
+  tavrin_stop_own_prefix
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
-  if [ -n "$watchdog_pid" ]; then
-    kill "$watchdog_pid" 2>/dev/null || true
-    wait "$watchdog_pid" 2>/dev/null || true
-  fi
+  tavrin_stop_watchdog
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'fail "watchdog: not done within $limit s"' TERM
-trap 'fail "interrupted"' INT
-(
-  trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-  sleep "$limit" &
-  sleeper=$!
-  wait "$sleeper" && kill -TERM $$
-) >/dev/null 2>&1 &
-watchdog_pid=$!
+tavrin_start_watchdog "$limit"
 
 for tool in Xvfb xwd convert xdotool; do
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
 done
-
-# waits up to $1 seconds for the command after it to succeed
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
 
 # A display of our own: Xvfb picks a free number and writes it once it listens.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -113,20 +84,8 @@ export DISPLAY=":$(cat "$work/display")"
 # process that starts it, so no process without this display may start it
 # first, and the temp folder holds only this test's channels.
 view_tree=$build/tests/view/wine
-mkdir -p "$view_tree"
-cp "$build/winearch" "$view_tree/winearch"
-. "$source_dir/scripts/wine-env.sh"
-tavrin_wine_env "$view_tree"
-prefix_started=yes
-timeout -k 10 120 "$source_dir/scripts/wine-prefix.sh" start "$view_tree" ||
-  fail "the test's prefix $WINEPREFIX could not be started within 120 s"
-
-# The prefix's temp folder, where the viewer's channel lives while it runs:
-# Wine names the user's folder after the Unix user.
-temp="$WINEPREFIX/drive_c/users/$(id -un)/Temp"
-[ -d "$temp" ] || fail "no temp folder at $temp"
-channels() { find "$temp" -maxdepth 1 -name 'tavrin-channel-*' | sort; }
-channels_before=$(channels)
+tavrin_start_own_prefix "$source_dir" "$build" "$view_tree"
+channels_before=$(tavrin_channels)
 
 window=''
 find_window() {
@@ -223,7 +182,7 @@ expect_clean_end() {
   [ "$status" = 0 ] || fail "after $how the viewer ended with status $status: $(cat "$work/viewer.out")"
   grep -q '^showed [0-9]* frames from built-in pattern' "$work/viewer.out" ||
     fail "after $how no closing line: $(cat "$work/viewer.out")"
-  [ "$(channels)" = "$channels_before" ] || fail "after $how a channel folder is left: $(channels)"
+  [ "$(tavrin_channels)" = "$channels_before" ] || fail "after $how a channel folder is left: $(tavrin_channels)"
 }
 
 # First run: the picture, the marker's motion, the picture scaled into a

@@ -79,7 +79,7 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
                               std::string& error) {
     m_result = CGrabResult();
     const double start = Now();
-    for (unsigned long index = 0; index < frames; ++index) {
+    for (unsigned long index = 0; frames == 0 || index < frames; ++index) {
         if (index > 0 && everyMs > 0) {
             const HRESULT paused = PauseServing(m_hooks, everyMs, error);
             if (FAILED(paused)) return paused;
@@ -101,6 +101,11 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
 }
 
 HRESULT CGrabLoop::SaveFrame(unsigned long index, std::string& error) {
+    for (CFrameStream* stream : m_streams) {
+        const HRESULT hr = stream->Write(m_frame, error);
+        if (FAILED(hr)) return hr;
+    }
+    if (!m_pictures) return S_OK;
     const LONG width = m_frame.width;
     const LONG height = m_frame.height;
     uint64_t bytes = 0;
@@ -113,33 +118,36 @@ HRESULT CGrabLoop::SaveFrame(unsigned long index, std::string& error) {
         error = "frame " + std::to_string(index) + " cannot be converted to RGB";
         return E_FAIL;
     }
-    return WritePngFile(m_output.FramePath(index), m_rgb.data(), width, height, error) ? S_OK
+    return WritePngFile(m_pictures->FramePath(index), m_rgb.data(), width, height, error) ? S_OK
                                                                                           : E_FAIL;
 }
 
 void CGrabLoop::ShowProgress(unsigned long done, unsigned long total, double latencyMs) {
     // On a console one line is rewritten in place; into a file or pipe a line
-    // goes out for every tenth of the grab, so that logs stay short.
+    // goes out for every tenth of the grab, or every ten seconds of an
+    // open-ended one, so that logs stay short.
+    const std::string count =
+        total == 0 ? FormatText("frame %lu", done) : FormatText("frame %lu of %lu", done, total);
     if (IsConsole(STD_ERROR_HANDLE)) {
-        std::fprintf(stderr, "\rgrabbing: frame %lu of %lu, latency %.1f ms   ", done, total,
-                     latencyMs);
+        std::fprintf(stderr, "\rgrabbing: %s, latency %.1f ms   ", count.c_str(), latencyMs);
         m_progressShown = true;
-    } else if (done == total || done % ((total + 9) / 10) == 0) {
-        std::fprintf(stderr, "grabbing: frame %lu of %lu, latency %.1f ms\n", done, total,
-                     latencyMs);
+    } else if (total == 0 ? done == 1 || Now() - m_lastProgress >= 10.0
+                          : done == total || done % ((total + 9) / 10) == 0) {
+        std::fprintf(stderr, "grabbing: %s, latency %.1f ms\n", count.c_str(), latencyMs);
+        m_lastProgress = Now();
     }
     std::fflush(stderr);
 }
 
 void PrintGrabSummary(const CGrabResult& result, const std::string& source,
-                      const std::wstring& folder) {
+                      const std::string& destination, FILE* to) {
     const double seconds = result.seconds > 0.0 ? result.seconds : 1e-9;
-    std::printf("grabbed %lu frame%s from %s into %s\n", result.frames,
-                result.frames == 1 ? "" : "s", source.c_str(), NarrowText(folder.c_str()).c_str());
-    std::printf("request-to-ready latency: mean %.2f ms, p50 %.2f ms, p99 %.2f ms\n",
-                result.latency.Mean(), result.latency.Percentile(50.0),
-                result.latency.Percentile(99.0));
-    std::printf("rate: %.1f frames/s, %.1f MB/s of frame data over %.2f s\n",
-                result.frames / seconds, result.bytes / seconds / 1e6, result.seconds);
-    std::fflush(stdout);
+    std::fprintf(to, "grabbed %lu frame%s from %s into %s\n", result.frames,
+                 result.frames == 1 ? "" : "s", source.c_str(), destination.c_str());
+    std::fprintf(to, "request-to-ready latency: mean %.2f ms, p50 %.2f ms, p99 %.2f ms\n",
+                 result.latency.Mean(), result.latency.Percentile(50.0),
+                 result.latency.Percentile(99.0));
+    std::fprintf(to, "rate: %.1f frames/s, %.1f MB/s of frame data over %.2f s\n",
+                 result.frames / seconds, result.bytes / seconds / 1e6, result.seconds);
+    std::fflush(to);
 }

@@ -1,12 +1,15 @@
-// The grab itself: request a frame, wait for it, write it as a PNG file, as
-// often as asked, with a progress line and the figures for the summary.
+// The grab itself: request a frame, wait for it, write it as a PNG file and
+// into the streams, as often as asked, with a progress line and the figures
+// for the summary.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "framestream.h"
 #include "latencystats.h"
 #include "outputfolder.h"
 #include "tavrinconsumer.h"
@@ -39,18 +42,23 @@ constexpr HRESULT kFrameTimedOut = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 
 struct CGrabResult {
     unsigned long frames = 0;   // frames written
-    double seconds = 0.0;       // from the first request to the last file written
+    double seconds = 0.0;       // from the first request to the last frame written
     unsigned long long bytes = 0;  // frame data read out of the region
     CLatencyStats latency;      // request to ready, milliseconds
 };
 
 class CGrabLoop {
 public:
-    // channel has its region open.
-    CGrabLoop(TavrinChannel* channel, const COutputFolder& output, CGrabHooks& hooks)
-        : m_channel(channel), m_output(output), m_hooks(hooks) {}
+    // channel has its region open; pictures is the PNG files' folder, or
+    // null for none.
+    CGrabLoop(TavrinChannel* channel, const COutputFolder* pictures, CGrabHooks& hooks)
+        : m_channel(channel), m_pictures(pictures), m_hooks(hooks) {}
 
-    // Grabs frames frames, everyMs apart, waiting up to timeoutMs for each.
+    // Each frame goes into stream too; stream has begun.
+    void AddStream(CFrameStream& stream) { m_streams.push_back(&stream); }
+
+    // Grabs frames frames (0: until a hook or a stream ends it), everyMs
+    // apart, waiting up to timeoutMs for each.
     HRESULT Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
 
     const CGrabResult& Result() const { return m_result; }
@@ -61,14 +69,17 @@ private:
     void ShowProgress(unsigned long done, unsigned long total, double latencyMs);
 
     TavrinChannel* m_channel;
-    const COutputFolder& m_output;
+    const COutputFolder* m_pictures;
+    std::vector<CFrameStream*> m_streams;
     CGrabHooks& m_hooks;
     TavrinFrame m_frame = {sizeof(TavrinFrame), 0, 0, 0, 0, 0, 0, nullptr, 0};
     std::vector<BYTE> m_rgb;
     CGrabResult m_result;
     bool m_progressShown = false;
+    double m_lastProgress = 0.0;  // when an open-ended grab last wrote a line into a file or pipe
 };
 
-// The closing lines: frames, latency, rate. source says where they came from.
+// The closing lines, on to: frames, latency, rate. source says where they
+// came from, destination where they went.
 void PrintGrabSummary(const CGrabResult& result, const std::string& source,
-                      const std::wstring& folder);
+                      const std::string& destination, FILE* to);

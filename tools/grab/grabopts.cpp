@@ -14,8 +14,9 @@ const char kUsage[] =
     "\n"
     "Grabs frames through the Tavrin sink filter, the way a consumer does: it names\n"
     "the frame channel, asks for one frame at a time and reads it from the shared\n"
-    "region. Every frame is written as a PNG file, or shown in a window (--view);\n"
-    "a summary follows at the end.\n"
+    "region. Every frame is written as a PNG file, into a stream for another\n"
+    "program (--y4m, --raw), or shown in a window (--view); a summary follows at\n"
+    "the end.\n"
     "\n"
     "Source (one of):\n"
     "  (none)             built-in YUY2 test pattern: colour bars, a moving marker,\n"
@@ -35,15 +36,34 @@ const char kUsage[] =
     "                     registered module is used (regsvr32 Tavrin.ax)\n"
     "\n"
     "Grabbing:\n"
-    "  --frames N         frames to grab, 1 to 1000000 (default 10)\n"
+    "  --frames N         frames to grab, 1 to 1000000 (default 10; with --y4m or\n"
+    "                     --raw every frame until Ctrl+C or a file's end)\n"
     "  --every MS         pause between two requests, in milliseconds (default 0)\n"
     "  --timeout MS       longest wait for a requested frame (default 5000); a view\n"
     "                     without --frames waits on, saying so in its title\n"
     "  --out DIR          folder for frame-0001.png, frame-0002.png, ...; made if\n"
-    "                     missing (default tavrin-frames)\n"
+    "                     missing (default tavrin-frames). With --y4m or --raw PNG\n"
+    "                     files are written only when --out is given\n"
+    "  --y4m FILE         write the frames as a YUV4MPEG2 stream into FILE, or to\n"
+    "                     standard output for -: planar 4:2:2 (C422), progressive,\n"
+    "                     square pixels, the source's frame rate (30 when it gives\n"
+    "                     none), e.g. tavrin-grab --y4m - | ffmpeg -i - out.mp4\n"
+    "  --raw FILE         write the bare YUY2 frames into FILE, or to standard output\n"
+    "                     for -, e.g. | ffmpeg -f rawvideo -pix_fmt yuyv422 -s WxH\n"
+    "                     -framerate FPS -i - out.mp4\n"
+    "                     A stream states the source's rate, but holds the frames\n"
+    "                     grabbed: with --every, or a grab slower than the source,\n"
+    "                     it plays faster than the source did. A frame the sink cut\n"
+    "                     short (fewer rows than the picture) is padded with black\n"
+    "                     rows, so that every frame of a stream has its size. While\n"
+    "                     a stream goes to standard output, every message goes to\n"
+    "                     standard error. Ctrl+C ends a grab with what it has\n"
+    "                     written whole, as a success\n"
     "  --reader-process   read the frames in a second process, which opens the\n"
     "                     channel's events and mapping by name\n"
-    "  --view             show the frames in a window as they come, instead of files;\n"
+    "  --view             show the frames in a window as they come, instead of files\n"
+    "                     or streams (it goes with none of --out, --y4m, --raw and\n"
+    "                     --reader-process);\n"
     "                     the title gives the frame size, frames per second and the\n"
     "                     request-to-ready latency. Runs until the window is closed\n"
     "                     or Ctrl+C (or --frames N are shown); a file's last frame\n"
@@ -56,7 +76,9 @@ const char kUsage[] =
     "Output: a progress line while it runs, then frames grabbed, request-to-ready\n"
     "latency (mean, p50, p99), frames per second and MB/s of frame data; with\n"
     "--view one line with the frames shown.\n"
-    "Exit status: 0 done, 1 the grab failed, 2 bad arguments.\n";
+    "Exit status: 0 done (also after Ctrl+C), 1 the grab failed (the files it\n"
+    "wrote are deleted), 2 bad arguments, 3 the reader of a stream closed it (a\n"
+    "program downstream quit; what was written stays).\n";
 
 bool ParseUnsigned(const std::wstring& text, unsigned long minimum, unsigned long maximum,
                    unsigned long& value) {
@@ -116,6 +138,7 @@ const char* GrabUsage() { return kUsage; }
 bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& options,
                       std::string& error) {
     bool sizeGiven = false, fpsGiven = false, framesGiven = false, outGiven = false;
+    bool y4mGiven = false, rawGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::wstring& arg = args[i];
         const std::string shown = NarrowText(arg.c_str());
@@ -135,7 +158,7 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
             arg == L"--file" || arg == L"--device" || arg == L"--module" || arg == L"--out" ||
             arg == L"--size" || arg == L"--fps" || arg == L"--frames" || arg == L"--every" ||
             arg == L"--timeout" || arg == L"--reader-child" || arg == L"--layout" ||
-            arg == L"--parent" || arg == L"--advance";
+            arg == L"--parent" || arg == L"--advance" || arg == L"--y4m" || arg == L"--raw";
         if (!takesValue) {
             error = arg.compare(0, 1, L"-") == 0
                         ? "unknown option " + shown + " (see --help)"
@@ -173,6 +196,13 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
             }
             options.outDir = value;
             outGiven = true;
+        } else if (arg == L"--y4m" || arg == L"--raw") {
+            if (value.empty()) {
+                error = shown + " needs a file, or - for standard output";
+                return false;
+            }
+            (arg == L"--y4m" ? options.y4mPath : options.rawPath) = value;
+            (arg == L"--y4m" ? y4mGiven : rawGiven) = true;
         } else if (arg == L"--size") {
             if (!ParseSize(value, options.width, options.height)) {
                 error = "bad --size " + shownValue +
@@ -228,14 +258,32 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
                 " applies to the built-in source only, not to --file or --device";
         return false;
     }
+    const bool streams = y4mGiven || rawGiven;
     if (options.view) {
-        if (outGiven || options.readerProcess) {
-            error = std::string(outGiven ? "--out" : "--reader-process") +
+        if (outGiven || options.readerProcess || streams) {
+            error = std::string(outGiven ? "--out" : options.readerProcess ? "--reader-process"
+                                                    : y4mGiven ? "--y4m" : "--raw") +
                     " does not go with --view, which shows the frames in this process and "
                     "writes no files";
             return false;
         }
         if (!framesGiven) options.frames = 0;
+        options.writePictures = false;
+        return true;
+    }
+    if (streams) {
+        if (options.readerProcess) {
+            error = "--reader-process does not go with --y4m or --raw: the process that runs "
+                    "the graph writes the stream";
+            return false;
+        }
+        if (options.y4mPath == options.rawPath) {
+            error = options.y4mPath == L"-" ? "--y4m and --raw cannot both go to standard output"
+                                            : "give --y4m and --raw different files";
+            return false;
+        }
+        if (!framesGiven) options.frames = 0;
+        options.writePictures = outGiven;
     }
     return true;
 }

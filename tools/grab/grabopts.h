@@ -16,10 +16,15 @@ struct CGrabOptions {
     std::wstring device;  // --device: a video capture device's friendly name
     std::wstring module;  // --module: Tavrin.ax loaded without registration
     std::wstring outDir = L"tavrin-frames";
+    bool writePictures = true;  // PNG files into outDir: unless only streams are asked for
+    std::wstring y4mPath;  // --y4m: a YUV4MPEG2 stream, "-" for standard output; empty for none
+    std::wstring rawPath;  // --raw: the bare YUY2 frames, likewise
     LONG width = 640;  // --size, built-in source only
     LONG height = 480;
     double fps = 30.0;  // --fps, built-in source only; 0 delivers one frame per request
-    unsigned long frames = 10;  // with --view 0 unless given: until the window is closed
+    // 0: until the end, Ctrl+C or the window closing; so unless given with
+    // --view or a stream, 10 otherwise.
+    unsigned long frames = 10;
     DWORD everyMs = 0;
     DWORD timeoutMs = 5000;
     bool readerProcess = false;
@@ -33,6 +38,11 @@ struct CGrabOptions {
     DWORD parentProcessId = 0;
     std::string advanceEventName;  // signalled after each request; empty for live sources
 };
+
+// The exit statuses, as the usage gives them.
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitStreamClosed = 3;
 
 // Parses argv[1..argc-1]. false with a one-line error for anything wrong.
 bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& options,

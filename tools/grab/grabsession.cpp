@@ -1,7 +1,10 @@
 #include "grabsession.h"
 
+#include <amvideo.h>
+
 #include <cstdio>
 
+#include "consolebreak.h"
 #include "errortext.h"
 #include "readerprocess.h"
 #include "scopedhandle.h"
@@ -11,16 +14,24 @@ int CGrabSession::Run() {
     std::string error;
     const HRESULT hr = Execute(error);
     Shutdown();
+    if (hr == kStreamClosed) {
+        std::fprintf(stderr, "tavrin-grab: %s after %lu frame%s; the grab stopped\n", error.c_str(),
+                     m_framesWritten, m_framesWritten == 1 ? "" : "s");
+        return kExitStreamClosed;
+    }
     if (FAILED(hr)) {
+        // The streams first: a file of theirs may lie in a folder made for the pictures.
+        for (CFrameStream* stream : m_streams) stream->Discard();
         m_output.Discard(m_framesWritten);
         if (!error.empty()) std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
-        return 1;
+        return kExitFailed;
     }
     return 0;
 }
 
 HRESULT CGrabSession::Execute(std::string& error) {
-    HRESULT hr = m_options.view ? S_OK : m_output.Prepare(m_options.outDir, error);
+    HRESULT hr = m_options.writePictures ? m_output.Prepare(m_options.outDir, error) : S_OK;
+    if (SUCCEEDED(hr)) hr = OpenStreams(error);
     if (FAILED(hr)) return hr;
     if (!m_channel.New()) {
         error = "out of memory";
@@ -45,9 +56,12 @@ HRESULT CGrabSession::Execute(std::string& error) {
         return E_FAIL;
     }
     hr = BuildGraph(error);
+    if (SUCCEEDED(hr)) hr = BeginStreams(error);
     if (FAILED(hr)) return hr;
 
     unsigned long frames = m_options.frames;
+    // An open-ended grab of a file ends with the file.
+    if (frames == 0 && !m_options.view) frames = m_feed->FrameCount();
     if (m_feed->FrameCount() != 0 && frames > m_feed->FrameCount()) {
         frames = m_feed->FrameCount();
         std::fprintf(stderr, "tavrin-grab: the file holds only %lu frame%s; grabbing all of them\n",
@@ -107,11 +121,76 @@ HRESULT CGrabSession::BuildGraph(std::string& error) {
     return S_OK;
 }
 
+HRESULT CGrabSession::OpenStreams(std::string& error) {
+    const struct {
+        const std::wstring& path;
+        CFrameStream& stream;
+    } wanted[] = {{m_options.y4mPath, m_y4m}, {m_options.rawPath, m_raw}};
+    for (const auto& w : wanted) {
+        if (w.path.empty()) continue;
+        m_streams.push_back(&w.stream);
+        const HRESULT hr = w.stream.Open(w.path, error);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CGrabSession::BeginStreams(std::string& error) {
+    TavrinLayout layout = {sizeof(TavrinLayout), 0, 0, 0};
+    if (TavrinGetLayout(m_channel.Get(), &layout) != TAVRIN_OK) {
+        error = ChannelError(m_channel.Get());
+        return E_FAIL;
+    }
+    // Every feed's type has a VIDEOINFOHEADER block (framefeed.h).
+    const auto* format = reinterpret_cast<const VIDEOINFOHEADER*>(m_feed->MediaType().Format());
+    const CFrameRate rate = FrameRateOf(format ? format->AvgTimePerFrame : 0);
+    for (CFrameStream* stream : m_streams) {
+        const HRESULT hr = stream->Begin(layout, rate, error);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+std::string CGrabSession::Destination() const {
+    std::string destination;
+    const auto add = [&destination](const std::string& part) {
+        destination += (destination.empty() ? "" : " and ") + part;
+    };
+    if (m_options.writePictures) add(NarrowText(m_output.Path().c_str()));
+    for (const CFrameStream* stream : m_streams) {
+        add(stream->Output().Name() + (stream->Kind() == CStreamKind::Y4m ? " (Y4M)" : " (raw YUY2)"));
+    }
+    return destination;
+}
+
 HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
-    CGrabLoop loop(m_channel.Get(), m_output, *this);
-    const HRESULT hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
+    CInterfacePtr<IMediaEventSink> abort;
+    HRESULT hr = m_graph->QueryInterface(IID_IMediaEventSink, abort.PPV());
+    if (FAILED(hr)) {
+        error = "the filter graph takes no events: " + DescribeHResult(hr);
+        return hr;
+    }
+    CGrabLoop loop(m_channel.Get(), m_options.writePictures ? &m_output : nullptr, *this);
+    bool standardOutput = false;
+    for (CFrameStream* stream : m_streams) {
+        loop.AddStream(*stream);
+        standardOutput = standardOutput || stream->Output().IsStandardOutput();
+    }
+    {
+        CConsoleBreak consoleBreak(abort.Get());
+        hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
+    }
     m_framesWritten = loop.Result().frames;
-    if (SUCCEEDED(hr)) PrintGrabSummary(loop.Result(), m_feed->Description(), m_output.Path());
+    // Ctrl+C ends the grab with the frames it has.
+    if (hr == E_ABORT) {
+        error.clear();
+        hr = S_OK;
+    }
+    // Nothing but the stream may reach standard output.
+    if (SUCCEEDED(hr)) {
+        PrintGrabSummary(loop.Result(), m_feed->Description(), Destination(),
+                         standardOutput ? stderr : stdout);
+    }
     return hr;
 }
 

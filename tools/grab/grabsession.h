@@ -1,6 +1,8 @@
 // One run of tavrin-grab in the process that builds the graph: the sink from
 // the module, the consumer's channel, the source's filters, the graph run, the
-// grab (here or in a reader process) and the teardown in reverse order.
+// grab (here or in a reader process) and the teardown in reverse order. What
+// a failed run wrote is deleted; a stream whose reader closed it ends the run
+// with its own status, and what was written stays.
 #pragma once
 
 #include <windows.h>
@@ -9,10 +11,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "channelptr.h"
 #include "comptr.h"
 #include "framefeed.h"
+#include "framestream.h"
 #include "grabloop.h"
 #include "graphevents.h"
 #include "grabopts.h"
@@ -31,6 +35,11 @@ public:
 private:
     HRESULT Execute(std::string& error);
     HRESULT BuildGraph(std::string& error);
+    // The streams the options ask for: opened, and begun once the layout is known.
+    HRESULT OpenStreams(std::string& error);
+    HRESULT BeginStreams(std::string& error);
+    // Where the frames go, for the summary.
+    std::string Destination() const;
     HRESULT GrabHere(unsigned long frames, std::string& error);
     // --view: frames in a window instead of files.
     HRESULT ShowHere(unsigned long frames, std::string& error);
@@ -46,6 +55,9 @@ private:
 
     const CGrabOptions m_options;
     COutputFolder m_output;
+    CFrameStream m_y4m{CStreamKind::Y4m};
+    CFrameStream m_raw{CStreamKind::Raw};
+    std::vector<CFrameStream*> m_streams;  // those the options ask for
     unsigned long m_framesWritten = 0;
     // The consumer library's channel; it also holds the module the sink came from.
     CChannelPtr m_channel;

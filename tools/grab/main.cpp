@@ -1,4 +1,5 @@
-// tavrin-grab: grabs frames through the Tavrin sink and writes them as PNG files.
+// tavrin-grab: grabs frames through the Tavrin sink and writes them as PNG
+// files, or as a stream for a program downstream.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -9,12 +10,6 @@
 #include "grabopts.h"
 #include "grabsession.h"
 #include "readerprocess.h"
-
-namespace {
-
-constexpr int kExitUsage = 2;
-
-}  // namespace
 
 int main() {
     int count = 0;
@@ -39,7 +34,7 @@ int main() {
     if (FAILED(hr)) {
         std::fprintf(stderr, "tavrin-grab: error: cannot initialise COM (0x%08lX)\n",
                      static_cast<unsigned long>(hr));
-        return 1;
+        return kExitFailed;
     }
     int status = 0;
     {

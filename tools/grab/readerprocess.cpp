@@ -157,7 +157,7 @@ int RunReaderChild(const CGrabOptions& options) {
     if (!parent) {
         std::fprintf(stderr, "tavrin-grab: error: the reader finds no grabbing process %lu\n",
                      static_cast<unsigned long>(options.parentProcessId));
-        return 1;
+        return kExitFailed;
     }
     HANDLE advance = nullptr;
     if (!options.advanceEventName.empty()) {
@@ -172,7 +172,7 @@ int RunReaderChild(const CGrabOptions& options) {
     COutputFolder output;
     output.Adopt(options.outDir);
     CReaderHooks hooks(parent, advance);
-    CGrabLoop loop(channel.Get(), output, hooks);
+    CGrabLoop loop(channel.Get(), &output, hooks);
     HRESULT hr = error.empty() ? S_OK : E_FAIL;
     if (SUCCEEDED(hr) &&
         (TavrinAttachChannel(channel.Get(), options.childBaseName.c_str(), &options.childLayout) !=
@@ -188,9 +188,9 @@ int RunReaderChild(const CGrabOptions& options) {
     if (FAILED(hr)) {
         output.Discard(loop.Result().frames);
         std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
-        return 1;
+        return kExitFailed;
     }
     PrintGrabSummary(loop.Result(), FormatText("reader process %lu", GetCurrentProcessId()),
-                     output.Path());
+                     NarrowText(output.Path().c_str()), stdout);
     return 0;
 }

@@ -2,10 +2,10 @@
 
 #include <evcode.h>
 
-#include <atomic>
 #include <cstdio>
 
 #include "channelptr.h"
+#include "consolebreak.h"
 #include "errortext.h"
 #include "viewmeter.h"
 
@@ -13,34 +13,6 @@ namespace {
 
 // Seconds on a steady clock, for the title's rate.
 double Now() { return static_cast<double>(GetTickCount64()) / 1000.0; }
-
-// The window that Ctrl+C closes; the console's handler has no context of its own.
-std::atomic<CViewWindow*> g_consoleWindow{nullptr};
-
-// Ctrl+C and Ctrl+Break close the window, which ends the run as its user
-// would. The other events (the console closing, log-off) keep their default:
-// the system ends the process as soon as a handler returns.
-BOOL WINAPI OnConsoleBreak(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    CViewWindow* window = g_consoleWindow.load();
-    if (window) window->CloseRequest();
-    return window != nullptr;
-}
-
-// Routes Ctrl+C to window while it lives.
-class CConsoleBreak {
-public:
-    explicit CConsoleBreak(CViewWindow& window) {
-        g_consoleWindow = &window;
-        SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
-    }
-    ~CConsoleBreak() {
-        g_consoleWindow = nullptr;
-        SetConsoleCtrlHandler(OnConsoleBreak, FALSE);
-    }
-    CConsoleBreak(const CConsoleBreak&) = delete;
-    CConsoleBreak& operator=(const CConsoleBreak&) = delete;
-};
 
 }  // namespace
 
@@ -61,7 +33,7 @@ HRESULT CViewLoop::Run(unsigned long frames, bool hold, DWORD everyMs, DWORD tim
 
     const double start = Now();
     {
-        CConsoleBreak consoleBreak(m_window);
+        CConsoleBreak consoleBreak(m_abort.Get());
         hr = ShowFrames(frames, everyMs, timeoutMs, error);
         if (SUCCEEDED(hr) && hold) hr = Hold(error);
         m_window.Close();

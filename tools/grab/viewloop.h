@@ -1,9 +1,9 @@
 // tavrin-grab --view: frames shown in a window as they come, instead of
 // written as files. The title carries the frame size, the frames per second
 // and the request-to-ready latency. Closing the window or Ctrl+C ends the run
-// like the end of the frames: the window posts a user abort (EC_USERABORT,
-// what a video window sends when its user closes it) into the filter graph's
-// event queue, which every wait of the loop watches through the hooks.
+// like the end of the frames: each posts a user abort (EC_USERABORT, what a
+// video window sends when its user closes it) into the filter graph's event
+// queue, which every wait of the loop watches through the hooks.
 #pragma once
 
 #include <windows.h>

@@ -202,10 +202,6 @@ void CViewWindow::Notify() {
     m_notified = PostMessageW(m_window, kNotifyMessage, 0, 0) != FALSE;
 }
 
-void CViewWindow::CloseRequest() {
-    if (m_window) PostMessageW(m_window, WM_CLOSE, 0, 0);
-}
-
 void CViewWindow::Close() {
     if (!m_thread.joinable()) return;
     // Fails harmlessly when the user has closed the window and its thread is ending.

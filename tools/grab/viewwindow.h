@@ -18,7 +18,7 @@
 class CViewWindowEvents {
 public:
     virtual ~CViewWindowEvents() = default;
-    // The user closed the window (or CloseRequest asked for it); the window is gone.
+    // The user closed the window; the window is gone.
     virtual void OnWindowClosed() = 0;
 };
 
@@ -37,10 +37,6 @@ public:
     // Converts a frame read from the channel and shows it from now on.
     void Show(const TavrinFrame& frame);
     void SetTitle(const std::wstring& title);
-
-    // Closes the window as if the user had, from any thread; the owner hears
-    // of it through OnWindowClosed.
-    void CloseRequest();
 
     // Closes the window if it is still open and ends its thread.
     void Close();

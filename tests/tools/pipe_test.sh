@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# tavrin-grab as a pipeline stage: its stream on standard output, read by
+# Debian's own ffmpeg on the host, must give the frames the tool read, byte
+# for byte: against the bare YUY2 frames it writes beside it, and for a file
+# source against the file's frames as ffmpeg decodes them itself. A reader
+# that quits early, and Ctrl+C, end the run cleanly with their status, and no
+# run leaves a channel folder or a process behind.
+# Usage: pipe_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE
+set -euo pipefail
+
+source_dir=$1 build=$2 program=$3 module=$4
+limit=${TAVRIN_PIPE_TEST_SECONDS:-240}
+# The built-in pattern's frames here: 160x120, YUY2.
+width=160 height=120
+frame_bytes=$((width * height * 2))
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-pipe.XXXXXX")
+. "$source_dir/tests/support/scripttest.sh"
+
+fail() {
+  echo "pipe test: $*" >&2
+  exit 1
+}
+
+cleanup() {
+  # Ends whatever a failed step left running in the test's prefix.
+  tavrin_stop_own_prefix
+  tavrin_stop_watchdog
+  rm -rf "$work"
+}
+trap cleanup EXIT
+tavrin_start_watchdog "$limit"
+
+command -v ffmpeg >/dev/null || fail "ffmpeg is missing: run scripts/setup.sh"
+
+# A prefix of the test's own, of the tree's architecture, kept from run to
+# run: its temp folder holds only this test's channels, and its processes are
+# only this test's.
+pipe_tree=$build/tests/tools/pipe-wine
+tavrin_start_own_prefix "$source_dir" "$build" "$pipe_tree"
+channels_before=$(tavrin_channels)
+
+# expect_clean_end STEP ERRORS: no crash in the run's standard error, and
+# nothing of it left behind.
+expect_clean_end() {
+  ! grep -q 'Unhandled exception' "$2" || fail "$1: the tool crashed: $(cat "$2")"
+  [ "$(tavrin_channels)" = "$channels_before" ] || fail "$1: a channel folder is left: $(tavrin_channels)"
+  [ -z "$(tavrin_grab_processes)" ] || fail "$1: a tavrin-grab process is left"
+}
+
+# The Windows name of a host path, on Wine's drive Z:.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# grab ARGS...: tavrin-grab with the built module, bounded in time.
+grab() {
+  timeout -k 5 60 "$source_dir/scripts/wine-run.sh" "$pipe_tree" "$program" --module "$module" "$@"
+}
+
+# decode ARGS...: ffmpeg's frames of an input as bare YUY2 on its stdout.
+decode() { timeout -k 5 60 ffmpeg -nostdin -v error "$@" -f rawvideo -pix_fmt yuyv422 -; }
+
+# Each stream on standard output, with the other one into a file beside it,
+# of the on-demand pattern, which gives frames 0 to 4 in every run.
+y4m_header="YUV4MPEG2 W$width H$height F30:1 Ip A1:1 C422 XCOLORRANGE=LIMITED"
+for route in y4m raw; do
+  other=$([ $route = y4m ] && echo raw || echo y4m)
+  set +e
+  if [ $route = y4m ]; then
+    grab --fps 0 --size ${width}x$height --frames 5 --y4m - --raw "$(windows_path "$work/$route.side")" \
+      2>"$work/$route.err" | decode -i - >"$work/$route.decoded"
+  else
+    grab --fps 0 --size ${width}x$height --frames 5 --raw - --y4m "$(windows_path "$work/$route.side")" \
+      2>"$work/$route.err" | decode -f rawvideo -pix_fmt yuyv422 -s ${width}x$height -i - >"$work/$route.decoded"
+  fi
+  statuses="${PIPESTATUS[*]}"
+  set -e
+  [ "$statuses" = "0 0" ] || fail "--$route -: statuses $statuses: $(cat "$work/$route.err")"
+  grep -q "^grabbed 5 frames from built-in pattern .* into .*standard output ($([ $route = y4m ] && echo Y4M || echo raw YUY2))" \
+    "$work/$route.err" || fail "--$route -: no summary on standard error: $(cat "$work/$route.err")"
+  [ -s "$work/$route.decoded" ] || fail "--$route -: ffmpeg decoded nothing"
+  if [ $other = raw ]; then
+    cp "$work/$route.side" "$work/$route.read"
+  else
+    [ "$(head -1 "$work/$route.side")" = "$y4m_header" ] ||
+      fail "the Y4M header is '$(head -1 "$work/$route.side")', not '$y4m_header'"
+    decode -i "$work/$route.side" >"$work/$route.read"
+  fi
+  [ "$(stat -c %s "$work/$route.decoded")" = $((5 * frame_bytes)) ] ||
+    fail "--$route -: ffmpeg decoded $(stat -c %s "$work/$route.decoded") bytes, not 5 frames"
+  cmp -s "$work/$route.decoded" "$work/$route.read" ||
+    fail "--$route -: the frames ffmpeg read are not those of the --$other file beside them"
+  expect_clean_end "--$route -" "$work/$route.err"
+done
+cmp -s "$work/y4m.decoded" "$work/raw.decoded" || fail "the Y4M and the raw stream hold other frames"
+echo "pipe test: --y4m - and --raw - through ffmpeg give the frames the tool wrote beside them"
+
+# A file source without --frames runs to the file's end. ffmpeg makes the
+# file (a moving picture at the NTSC rate) and decodes it itself, for the
+# frames the stream must hold.
+ffmpeg -nostdin -v error -f lavfi -i testsrc=size=96x64:rate=30000/1001 -frames:v 8 \
+  -c:v rawvideo -pix_fmt yuyv422 "$work/source.avi" || fail "ffmpeg cannot make the AVI"
+decode -i "$work/source.avi" >"$work/source.frames"
+set +e
+grab --file "$(windows_path "$work/source.avi")" --y4m - 2>"$work/file.err" | tee "$work/file.y4m" |
+  decode -i - >"$work/file.decoded"
+statuses="${PIPESTATUS[*]}"
+set -e
+[ "$statuses" = "0 0 0" ] || fail "--file: statuses $statuses: $(cat "$work/file.err")"
+header=$(head -1 "$work/file.y4m")
+[ "$header" = "YUV4MPEG2 W96 H64 F30000:1001 Ip A1:1 C422 XCOLORRANGE=LIMITED" ] ||
+  fail "--file: the Y4M header is '$header'"
+cmp -s "$work/file.decoded" "$work/source.frames" ||
+  fail "--file: the stream's frames are not the file's ($(stat -c %s "$work/file.decoded") bytes, $(stat -c %s "$work/source.frames") in the file)"
+expect_clean_end "--file" "$work/file.err"
+echo "pipe test: a file's frames come through the stream as ffmpeg decodes the file, at '$header'"
+
+# A reader that quits early: ffmpeg after two frames of a live source without
+# end, head after 100000 bytes. The tool ends with status 3 and its one line,
+# and the file beside the stream keeps whole frames.
+closed_message='^tavrin-grab: the reader of standard output closed it after [0-9]+ frames?; the grab stopped$'
+for reader in ffmpeg head; do
+  side=$work/$reader.side
+  set +e
+  if [ $reader = ffmpeg ]; then
+    grab --size ${width}x$height --y4m - --raw "$(windows_path "$side")" 2>"$work/$reader.err" |
+      timeout -k 5 60 ffmpeg -nostdin -v error -i - -frames:v 2 -f framemd5 - >"$work/$reader.out"
+  else
+    grab --fps 0 --size ${width}x$height --raw - --y4m "$(windows_path "$side")" 2>"$work/$reader.err" |
+      head -c 100000 >"$work/$reader.out"
+  fi
+  statuses="${PIPESTATUS[*]}"
+  set -e
+  [ "$statuses" = "3 0" ] || fail "$reader quitting: statuses $statuses: $(cat "$work/$reader.err")"
+  message=$(tr -d '\r' <"$work/$reader.err" | grep '^tavrin-grab:' || true)
+  [[ $message =~ $closed_message ]] ||
+    fail "$reader quitting: the tool said '$message'"
+  [ -s "$side" ] || fail "$reader quitting: the file beside the stream is gone"
+  expect_clean_end "$reader quitting" "$work/$reader.err"
+done
+[ "$(grep -c '^0, ' "$work/ffmpeg.out")" = 2 ] || fail "ffmpeg did not read two frames: $(cat "$work/ffmpeg.out")"
+[ $(($(stat -c %s "$work/ffmpeg.side") % frame_bytes)) = 0 ] || fail "the raw file beside the stream holds a part of a frame"
+echo "pipe test: a reader that quits ends the run with status 3: '$message'"
+
+# Ctrl+C ends an open-ended run with status 0, every frame written whole.
+# SIGINT goes to the program's own process, as the console would send it
+# (start.exe, which starts it in a win64 prefix, does not pass it on).
+side=$work/interrupted.yuv
+side_name=$(windows_path "$side")
+(
+  set +e
+  grab --size ${width}x$height --y4m - --raw "$side_name" 2>"$work/interrupted.err" |
+    decode -i - >"$work/interrupted.decoded"
+  echo "${PIPESTATUS[*]}" >"$work/interrupted.status"
+) &
+pipeline=$!
+three_frames() { [ -f "$side" ] && [ "$(stat -c %s "$side")" -ge $((3 * frame_bytes)) ]; }
+wait_for 60 three_frames || fail "Ctrl+C: no three frames within 60 s: $(cat "$work/interrupted.err")"
+process=$(tavrin_grab_processes "$side_name")
+[ -n "$process" ] || fail "Ctrl+C: the tool's process is not found"
+kill -INT $process
+wait "$pipeline" || true
+[ "$(cat "$work/interrupted.status")" = "0 0" ] ||
+  fail "Ctrl+C: statuses $(cat "$work/interrupted.status"): $(cat "$work/interrupted.err")"
+grep -q '^grabbed [0-9]* frames from built-in pattern' "$work/interrupted.err" ||
+  fail "Ctrl+C: no summary: $(cat "$work/interrupted.err")"
+cmp -s "$work/interrupted.decoded" "$side" || fail "Ctrl+C: the stream does not hold the frames written beside it"
+expect_clean_end "Ctrl+C" "$work/interrupted.err"
+echo "pipe test: Ctrl+C ends the run with status 0 after $(($(stat -c %s "$side") / frame_bytes)) whole frames"
+
+# A failure says so on standard error only: the stream stays empty.
+set +e
+grab --device "Tavrin Pipe Test Camera" --y4m - 2>"$work/device.err" >"$work/device.out"
+status=$?
+set -e
+[ $status = 1 ] || fail "no device: status $status: $(cat "$work/device.err")"
+grep -q '^tavrin-grab: error: .*video capture device' "$work/device.err" ||
+  fail "no device: the tool said '$(cat "$work/device.err")'"
+[ ! -s "$work/device.out" ] || fail "no device: $(stat -c %s "$work/device.out") bytes on standard output"
+expect_clean_end "no device" "$work/device.err"
+echo "pipe test: a failure leaves standard output empty"

@@ -1,0 +1,74 @@
+#include "streamoutput.h"
+
+#include "errortext.h"
+
+namespace {
+
+// How a pipe tells the writer that its reader has closed it: a Windows pipe
+// without a reader, one that is closing, or a Unix pipe under Wine.
+bool IsClosedPipe(DWORD code) {
+    return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
+}
+
+}  // namespace
+
+HRESULT CStreamOutput::Open(const std::wstring& path, std::string& error) {
+    m_standard = path == L"-";
+    if (m_standard) {
+        m_name = "standard output";
+        m_standardHandle = GetStdHandle(STD_OUTPUT_HANDLE);
+        if (!m_standardHandle || m_standardHandle == INVALID_HANDLE_VALUE) {
+            error = "there is no standard output to write the stream to";
+            return E_HANDLE;
+        }
+        // A console, not any character device: NUL takes a stream.
+        DWORD mode = 0;
+        if (GetConsoleMode(m_standardHandle, &mode)) {
+            error = "standard output is a console: pipe the stream into a program, or give a file";
+            return E_INVALIDARG;
+        }
+        return S_OK;
+    }
+    m_path = path;
+    m_name = NarrowText(path.c_str());
+    m_file.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_file.IsOpen()) {
+        const DWORD code = GetLastError();
+        error = "cannot create " + m_name + ": " + DescribeWin32Error(code);
+        return HRESULT_FROM_WIN32(code);
+    }
+    return S_OK;
+}
+
+HRESULT CStreamOutput::Write(const void* data, size_t bytes, std::string& error) {
+    const BYTE* next = static_cast<const BYTE*>(data);
+    while (bytes > 0) {
+        // A pipe takes what it can at a time; so does WriteFile of a DWORD.
+        const DWORD chunk = bytes > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes);
+        DWORD written = 0;
+        if (!WriteFile(Handle(), next, chunk, &written, nullptr)) {
+            const DWORD code = GetLastError();
+            if (IsClosedPipe(code)) {
+                error = "the reader of " + m_name + " closed it";
+                return kStreamClosed;
+            }
+            error = "cannot write to " + m_name + ": " + DescribeWin32Error(code);
+            return HRESULT_FROM_WIN32(code);
+        }
+        if (written == 0) {
+            error = "cannot write to " + m_name + ": nothing was taken";
+            return E_FAIL;
+        }
+        next += written;
+        bytes -= written;
+    }
+    return S_OK;
+}
+
+void CStreamOutput::Discard() {
+    if (m_standard || m_path.empty()) return;
+    m_file.Close();
+    DeleteFileW(m_path.c_str());
+    m_path.clear();
+}
