@@ -41,7 +41,7 @@ public static class TavrinConsumer
 
     // The targetFormat of TavrinConvertFrame (the header describes each).
     public const uint FORMAT_BGRA32 = 1, FORMAT_BGR24 = 2, FORMAT_RGB24 = 3, FORMAT_GRAY8 = 4,
-        FORMAT_NV12 = 5, FORMAT_I420 = 6;
+        FORMAT_NV12 = 5, FORMAT_I420 = 6, FORMAT_I422 = 7;
 
     [DllImport(Dll, CallingConvention = Call)] public static extern int TavrinGetVersion(out uint version);
     [DllImport(Dll, CallingConvention = Call)] public static extern int TavrinNewChannel(out IntPtr channel);

@@ -30,8 +30,13 @@ class TavrinFrame(Structure):
 TAVRIN_FRAME_CUT = 1
 
 # The targetFormat of TavrinConvertFrame (the header describes each).
-TAVRIN_FORMAT_BGRA32, TAVRIN_FORMAT_BGR24, TAVRIN_FORMAT_RGB24 = 1, 2, 3
-TAVRIN_FORMAT_GRAY8, TAVRIN_FORMAT_NV12, TAVRIN_FORMAT_I420 = 4, 5, 6
+TAVRIN_FORMAT_BGRA32 = 1
+TAVRIN_FORMAT_BGR24 = 2
+TAVRIN_FORMAT_RGB24 = 3
+TAVRIN_FORMAT_GRAY8 = 4
+TAVRIN_FORMAT_NV12 = 5
+TAVRIN_FORMAT_I420 = 6
+TAVRIN_FORMAT_I422 = 7
 
 def _function(name, *argtypes):
     function = getattr(lib, name)

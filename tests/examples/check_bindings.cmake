@@ -2,7 +2,8 @@
 # consumer library: each declares exactly the functions the DLL exports, with
 # on x86 as many argument bytes as the stdcall decoration of each export
 # (from the library's export list), and the header's structs with its fields
-# in order, each of the same size and kind.
+# in order, each of the same size and kind, and the header's conversion
+# formats with their values.
 # Usage: cmake -DOBJDUMP=<objdump> -DLIBRARY=<dll> -DDEF=<TavrinConsumer.def>
 #              -DHEADER=<tavrinconsumer.h> -DCSHARP=<.cs> -DPYTHON=<.py> -P check_bindings.cmake
 
@@ -158,10 +159,28 @@ function(text_functions binding text call_regex ptr_regex i64_regex i32_regex ou
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
+# check_formats(NAME TEXT): the text's FORMAT_NAME = N constants against the
+# header's TAVRIN_FORMAT_NAME, names and values.
+function(check_formats binding text)
+  string(REGEX MATCHALL "FORMAT_[A-Z0-9]+ = [0-9]+" formats "${text}")
+  list(TRANSFORM formats REPLACE "^FORMAT_([A-Z0-9]+) = ([0-9]+)$" "\\1=\\2")
+  list(SORT formats)
+  if(NOT formats STREQUAL header_formats)
+    string(APPEND failures "${binding} has the formats '${formats}', the header '${header_formats}'\n")
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 # Statements end with "|" in the texts read: a ";" would split CMake's lists.
 # The header's structs, u32, i32 and u64 for the fixed-size integers and ptr
 # for a pointer, whatever it points to.
 file(READ "${HEADER}" header)
+string(REGEX MATCHALL "#define TAVRIN_FORMAT_[A-Z0-9]+ \\(\\(uint32_t\\)[0-9]+\\)" header_formats "${header}")
+list(TRANSFORM header_formats REPLACE "^#define TAVRIN_FORMAT_([A-Z0-9]+) \\(\\(uint32_t\\)([0-9]+)\\)$" "\\1=\\2")
+list(SORT header_formats)
+if(NOT header_formats)
+  message(FATAL_ERROR "no TAVRIN_FORMAT_ constants found in ${HEADER}")
+endif()
 string(REPLACE ";" "|" header "${header}")
 string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" header "${header}")
 string(REGEX REPLACE "(const )?[a-z0-9_]+\\* *" "ptr " header "${header}")
@@ -195,6 +214,7 @@ endwhile()
 text_structs("${csharp}" "public struct ([A-Za-z]+) ?{([^}]*)}" Tavrin
   "public ([A-Za-z]+) ([A-Za-z]+)\\|" 1 2 "uint:u32;int:i32;ulong:u64;IntPtr:ptr" structs)
 check_structs("${CSHARP}" "${structs}")
+check_formats("${CSHARP}" "${csharp}")
 
 # Python: _function("Name", argtypes...) and Structure classes.
 file(READ "${PYTHON}" python)
@@ -207,9 +227,10 @@ text_structs("${python}" "class (Tavrin[A-Za-z]+)\\(Structure\\):[ \t\n]*_fields
   "\\(\"([A-Za-z]+)\", (c_[a-z0-9_]+)\\)" 2 1 "c_uint32:u32;c_int32:i32;c_uint64:u64;c_void_p:ptr"
   structs)
 check_structs("${PYTHON}" "${structs}")
+check_formats("${PYTHON}" "${python}")
 
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
 list(LENGTH exports count)
-message(STATUS "the C# and Python examples declare the ${count} exports and the structs ${header_structs}")
+message(STATUS "the C# and Python examples declare the ${count} exports, the structs ${header_structs} and the formats ${header_formats}")
