@@ -143,7 +143,9 @@ echo "pipe test: a reader that quits ends the run with status 3: '$message'"
 
 # Ctrl+C ends an open-ended run with status 0, every frame written whole.
 # SIGINT goes to the program's own process, as the console would send it
-# (start.exe, which starts it in a win64 prefix, does not pass it on).
+# (start.exe, which starts it in a win64 prefix, does not pass it on). It
+# comes twice, as from an impatient user: the second one, which reaches the
+# tool while it cleans up, must not end it before it has.
 side=$work/interrupted.yuv
 side_name=$(windows_path "$side")
 (
@@ -158,6 +160,8 @@ wait_for 60 three_frames || fail "Ctrl+C: no three frames within 60 s: $(cat "$w
 process=$(tavrin_grab_processes "$side_name")
 [ -n "$process" ] || fail "Ctrl+C: the tool's process is not found"
 kill -INT $process
+sleep 0.05
+kill -INT $process 2>/dev/null || true
 wait "$pipeline" || true
 [ "$(cat "$work/interrupted.status")" = "0 0" ] ||
   fail "Ctrl+C: statuses $(cat "$work/interrupted.status"): $(cat "$work/interrupted.err")"

@@ -10,6 +10,7 @@ namespace {
 // own. The lock keeps the graph from going while a handler posts to it.
 std::mutex g_lock;
 IMediaEventSink* g_graph = nullptr;
+std::once_flag g_installed;
 
 // Runs on a thread the system starts, which is in the process's
 // multithreaded apartment like the graph's users.
@@ -17,7 +18,7 @@ BOOL WINAPI OnConsoleBreak(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_graph) g_graph->Notify(EC_USERABORT, 0, 0);
-    return g_graph != nullptr;
+    return TRUE;
 }
 
 }  // namespace
@@ -27,11 +28,10 @@ CConsoleBreak::CConsoleBreak(IMediaEventSink* graph) {
         std::lock_guard<std::mutex> hold(g_lock);
         g_graph = graph;
     }
-    SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+    std::call_once(g_installed, [] { SetConsoleCtrlHandler(OnConsoleBreak, TRUE); });
 }
 
 CConsoleBreak::~CConsoleBreak() {
-    SetConsoleCtrlHandler(OnConsoleBreak, FALSE);
     std::lock_guard<std::mutex> hold(g_lock);
     g_graph = nullptr;
 }
