@@ -105,7 +105,7 @@ void RunWriteFrameBench(CBenchReport& report, const TimingPlan& plan) {
         volatile HRESULT lastResult = S_OK;
         std::vector<TimedCase> cases = {
             {[&](int n) {
-                 for (int i = 0; i < n; ++i) lastResult = channel.WriteFrame(src, bytes, bytes);
+                 for (int i = 0; i < n; ++i) lastResult = channel.WriteFrame(src, bytes);
              }},
             {[&](int n) {
                  for (int i = 0; i < n; ++i) std::memcpy(rows, src, bytes);
@@ -118,7 +118,7 @@ void RunWriteFrameBench(CBenchReport& report, const TimingPlan& plan) {
 
         // The last operation was a memcpy; one more frame checks what
         // WriteFrame laid.
-        lastResult = channel.WriteFrame(src, bytes, bytes);
+        lastResult = channel.WriteFrame(src, bytes);
         FrameHeader header;
         std::memcpy(&header, view, sizeof header);
         const bool laid = lastResult == S_OK && header.dataLength == bytes &&

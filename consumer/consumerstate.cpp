@@ -46,6 +46,11 @@ TavrinStatus StatusOf(HRESULT hr, TavrinStatus otherwise, std::initializer_list<
 
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
+// The sink's refusals of a channel, at SetFileName and at Pause and Run.
+const CStatusCase kBusy = {HRESULT_FROM_WIN32(ERROR_BUSY), TAVRIN_E_IN_USE};
+const CStatusCase kMappingTaken = {HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), TAVRIN_E_MAPPING_TAKEN};
+const CStatusCase kRegionTooSmall = {HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE), TAVRIN_E_NAME_REFUSED};
+
 }  // namespace
 
 TavrinStatus CConsumerState::CreateSink(const char* modulePath, IUnknown** sink) {
@@ -94,7 +99,8 @@ TavrinStatus CConsumerState::Name(IUnknown* sink, const void* videoInfo, ULONG b
         return StatusOf(hr, TAVRIN_E_NAME_REFUSED,
                         {{E_NOINTERFACE, TAVRIN_E_SINK},
                          {E_UNEXPECTED, TAVRIN_E_NAME_REFUSED},
-                         {HRESULT_FROM_WIN32(ERROR_BUSY), TAVRIN_E_IN_USE},
+                         kBusy,
+                         kMappingTaken,
                          {VFW_E_TYPE_NOT_ACCEPTED, TAVRIN_E_TYPE_REFUSED}});
     }
     return TAVRIN_OK;
@@ -104,6 +110,12 @@ TavrinStatus CConsumerState::Connect(IUnknown* sink, IUnknown* sourcePin) {
     const HRESULT hr = m_client.ConnectSink(sink, sourcePin);
     if (FAILED(hr)) return IsTypeRefusal(hr) ? TAVRIN_E_TYPE_REFUSED : StatusOf(hr, TAVRIN_E_SINK);
     return TAVRIN_OK;
+}
+
+TavrinStatus CConsumerState::CheckGraphEvent(long eventCode, LONG_PTR param1) {
+    const HRESULT hr = m_client.CheckGraphEvent(eventCode, param1);
+    if (hr == S_OK) return TAVRIN_OK;
+    return StatusOf(hr, TAVRIN_E_SINK, {kBusy, kMappingTaken, kRegionTooSmall});
 }
 
 TavrinStatus CConsumerState::Attach(const char* baseName, const TavrinLayout& layout) {

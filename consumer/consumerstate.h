@@ -21,6 +21,7 @@ public:
     TavrinStatus Create();
     TavrinStatus Name(IUnknown* sink, const void* videoInfo, ULONG bytes);
     TavrinStatus Connect(IUnknown* sink, IUnknown* sourcePin);
+    TavrinStatus CheckGraphEvent(long eventCode, LONG_PTR param1);
     TavrinStatus Attach(const char* baseName, const TavrinLayout& layout);
     TavrinStatus OpenRegion();
     TavrinStatus RequestFrame();

@@ -167,6 +167,13 @@ TavrinStatus TAVRIN_CALL TavrinAttachChannel(TavrinChannel* channel, const char*
     });
 }
 
+TavrinStatus TAVRIN_CALL TavrinCheckGraphEvent(TavrinChannel* channel, int32_t eventCode,
+                                              intptr_t param1) {
+    if (!channel) return TAVRIN_E_ARGUMENT;
+    CConsumerState& state = *StateOf(channel);
+    return Guarded(state, [&] { return state.CheckGraphEvent(eventCode, static_cast<LONG_PTR>(param1)); });
+}
+
 TavrinStatus TAVRIN_CALL TavrinOpenRegion(TavrinChannel* channel) {
     if (!channel) return TAVRIN_E_ARGUMENT;
     CConsumerState& state = *StateOf(channel);

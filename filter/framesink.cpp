@@ -118,6 +118,6 @@ HRESULT CFrameSink::CloseChannel() {
     return m_Channel.CloseChannel();
 }
 
-HRESULT CFrameSink::WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {
-    return m_Channel.WriteFrame(buffer, dataLength, bufferSize);
+HRESULT CFrameSink::WriteFrame(const BYTE* buffer, LONG dataLength) {
+    return m_Channel.WriteFrame(buffer, dataLength);
 }

@@ -46,7 +46,7 @@ public:
     // For the pin's CheckMediaType, with the receive lock held: the format
     // frames are laid with (all zero until one is named).
     const VIDEOINFOHEADER& NamedFormat() const { return m_Channel.StoredFormat(); }
-    HRESULT WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize);
+    HRESULT WriteFrame(const BYTE* buffer, LONG dataLength);
     // For the pin, with the receive lock held: the picture of the connection
     // (null while unconnected), which frames are laid from.
     void SetConnectedPicture(const CConnectedPicture* picture) { m_Channel.SetConnectedPicture(picture); }

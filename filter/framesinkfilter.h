@@ -1,9 +1,13 @@
 #pragma once
 // The filter the graph sees: one input pin, no output pin. It ties the frame
 // channel to the graph's state: Pause and Run open the channel and Stop closes
-// it, each before the base class changes the state. Pause and Run return the
-// opening's failure (another sink holds the name, a kept section too small,
-// any Win32 failure) after a state change that succeeded.
+// it, each before the base class changes the state. A channel that cannot be
+// opened (another sink holds the name, a section too small or another
+// process's, any Win32 failure) does not fail Pause or Run, so that a graph
+// manager never takes the graph for stopped while its filters are paused;
+// the refusal reaches the host as EC_ERRORABORT with the opening's HRESULT,
+// posted before Pause or Run returns, once until the refusal changes or the
+// filter stops.
 
 #include "basefilter.h"
 
@@ -23,5 +27,9 @@ public:
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
 
 private:
+    // With the filter lock held: tries to open the channel and posts a new refusal.
+    void OpenChannel();
+
     CFrameSink* const m_pSink;
+    HRESULT m_reportedRefusal = S_OK;  // last posted since the filter stopped or opened
 };

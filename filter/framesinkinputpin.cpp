@@ -9,6 +9,7 @@
 #include "framesink.h"
 #include "framesinkfilter.h"
 #include "connectedpicture.h"
+#include "framewriter.h"
 #include "namedformatfit.h"
 
 namespace {
@@ -117,7 +118,7 @@ STDMETHODIMP CFrameSinkInputPin::Receive(IMediaSample* pSample) {
     if (FAILED(hr)) return hr;
     if (!m_Events.PollStart()) return S_OK;
 
-    m_pSink->WriteFrame(buffer, pSample->GetActualDataLength(), pSample->GetSize());
+    m_pSink->WriteFrame(buffer, SampleDataLength(pSample->GetActualDataLength(), pSample->GetSize()));
     m_Events.SignalReady();
     return S_OK;
 }

@@ -6,6 +6,36 @@
 #include "channelnames.h"
 #include "win32result.h"
 
+namespace {
+
+// What the failure to make or open the claim's mutex means: a holder lives
+// when the name is taken, by a mutex or by an object of another type
+// (ERROR_INVALID_HANDLE), or by one this process may not open.
+HRESULT ClaimFailure(DWORD error) {
+    switch (error) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_ACCESS_DENIED:
+        return kChannelBusyResult;
+    default:
+        return HResultFromWin32Code(error);
+    }
+}
+
+}  // namespace
+
+HRESULT CChannelClaim::Test(const char* baseName) {
+    const CAnsiString name = MakeClaimName(baseName);
+    if (!name.Data()) return E_OUTOFMEMORY;
+    const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.Data());
+    if (mutex) {
+        CloseHandle(mutex);
+        return kChannelBusyResult;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? S_OK : ClaimFailure(error);
+}
+
 HRESULT CChannelClaim::Take(const char* baseName) {
     Release();
     CAnsiString base(baseName);
@@ -13,9 +43,7 @@ HRESULT CChannelClaim::Take(const char* baseName) {
     if (!base.Data() || !name.Data()) return E_OUTOFMEMORY;
     const HANDLE mutex = CreateMutexA(nullptr, FALSE, name.Data());
     const DWORD error = GetLastError();
-    if (!mutex) {
-        return error == ERROR_FILENAME_EXCED_RANGE ? HResultFromWin32Code(error) : kChannelBusyResult;
-    }
+    if (!mutex) return ClaimFailure(error);
     if (error == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
         return kChannelBusyResult;

@@ -22,12 +22,15 @@ public:
     CChannelClaim(const CChannelClaim&) = delete;
     CChannelClaim& operator=(const CChannelClaim&) = delete;
 
-    // Releases a claim held, then claims baseName: S_OK;
-    // HRESULT_FROM_WIN32(ERROR_BUSY) when another live sink holds it, which
-    // is also what any failure to make the mutex means, except a claim name
-    // too long for the kernel namespace, whose error is returned as it is;
-    // E_OUTOFMEMORY when the name cannot be built. Held only on S_OK.
+    // Releases a claim held, then claims baseName: S_OK; kChannelBusyResult
+    // when another holder of the claim's name lives (a sink, or any object
+    // that another process made under that name); the system's error as an
+    // HRESULT for any other failure; E_OUTOFMEMORY when the name cannot be
+    // built. Held only on S_OK.
     HRESULT Take(const char* baseName);
+    // Whether baseName could be claimed now, claiming nothing: S_OK when no
+    // object holds the claim's name; otherwise as Take.
+    static HRESULT Test(const char* baseName);
     void Release();
     bool IsHeld() const { return m_mutex.IsOpen(); }
     // Held for exactly this base name.

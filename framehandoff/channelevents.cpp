@@ -5,8 +5,8 @@
 void CChannelEvents::OpenEvents(LPCWSTR channelName) {
     m_start.Close();
     m_ready.Close();
-    const CAnsiString base = ChannelBaseName(channelName);
-    if (!base.Data()) return;
+    CAnsiString base;
+    if (ChannelBaseName(channelName, &base) != S_OK) return;
     const CAnsiString startName = MakeStartEventName(base.Data());
     const CAnsiString readyName = MakeReadyEventName(base.Data());
     if (startName.Data()) m_start.Reset(OpenEventA(EVENT_ALL_ACCESS, FALSE, startName.Data()));

@@ -1,6 +1,8 @@
 #include "channelnames.h"
 
+#include <cstring>
 #include <cwchar>
+#include <utility>
 
 namespace {
 
@@ -30,14 +32,21 @@ bool HasChannelBaseName(LPCWSTR channelName) {
 
 }  // namespace
 
-CAnsiString ChannelBaseName(LPCWSTR channelName) {
-    CAnsiString base;
-    if (!HasChannelBaseName(channelName)) return base;
+HRESULT ChannelBaseName(LPCWSTR channelName, CAnsiString* base) {
+    *base = CAnsiString();
+    if (!HasChannelBaseName(channelName)) return kInvalidNameResult;
     CScopedBstr copy(channelName);
-    if (!copy.Get()) return base;
-    base.AssignBstr(copy.Get());
-    base.Resize(-kChannelNameCut);
-    return base;
+    if (!copy.Get()) return E_OUTOFMEMORY;
+    CAnsiString cut;
+    cut.AssignBstr(copy.Get());
+    if (!cut.Data()) return E_OUTOFMEMORY;
+    cut.Resize(-kChannelNameCut);
+    if (!cut.Data()) return E_OUTOFMEMORY;
+    // Tested on the ANSI bytes: a double-byte code page may make a backslash
+    // of a character that is none.
+    if (std::strchr(cut.Data(), '\\')) return kInvalidNameResult;
+    *base = std::move(cut);
+    return S_OK;
 }
 
 CAnsiString MakeStartEventName(const char* base) { return MakePrefixedName("Ox_Start", base); }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "ansistring.h"
+#include "win32result.h"
 
 // Characters cut from the end of the channel name to form the base name: the
 // extension of the backing file's path, as in cam1.tmp -> cam1.
@@ -12,10 +13,13 @@ constexpr int kChannelNameCut = 4;
 // The first n bytes of the name's ANSI (CP_ACP) form, n being its length in
 // UTF-16 units, less the last 4 of those bytes: cam1.tmp -> cam1; a name of
 // exactly 4 characters gives the empty base name (with storage).
-// A null name or one of fewer than 4 characters has no base name, and so is no
-// usable channel name anywhere: this is the one place that decides it. Such a
-// name, or a failed allocation, gives a string without storage.
-CAnsiString ChannelBaseName(LPCWSTR channelName);
+// This is the one place that decides which names are usable anywhere: a null
+// name, one of fewer than 4 characters, and one whose base name holds a
+// backslash (a separator of the kernel object namespace, which no object
+// name built on it could take) have no base name. S_OK with *base;
+// kInvalidNameResult (the bare 123) for a name without base name;
+// E_OUTOFMEMORY. *base is without storage unless S_OK.
+HRESULT ChannelBaseName(LPCWSTR channelName, CAnsiString* base);
 
 // "Ox_Start", "Ox_Ready", "Ox_Map" and "Ox_Sink" followed directly by base
 // (null counts as empty). A string without storage means the allocation failed.

@@ -16,9 +16,9 @@ HRESULT CFrameChannel::CopyName(LPCWSTR name, std::unique_ptr<WCHAR[]>* pCopy, C
     std::unique_ptr<WCHAR[]> copy(new (std::nothrow) WCHAR[units]);
     if (!copy) return E_OUTOFMEMORY;
     wmemcpy(copy.get(), name, units);
-    CAnsiString base = ChannelBaseName(copy.get());
-    // A name long enough for a base name that has none: its allocation failed.
-    if (!base.Data() && units > static_cast<size_t>(kChannelNameCut)) return E_OUTOFMEMORY;
+    CAnsiString base;
+    // A name without base name is held all the same; it opens nothing.
+    if (ChannelBaseName(copy.get(), &base) == E_OUTOFMEMORY) return E_OUTOFMEMORY;
     *pCopy = std::move(copy);
     *pBase = std::move(base);
     return S_OK;
@@ -40,43 +40,55 @@ HRESULT CFrameChannel::Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reope
     std::unique_ptr<WCHAR[]> copy;
     CAnsiString base;
     HRESULT hr = CopyName(name, &copy, &base);
-    if (FAILED(hr)) return hr;
-
-    // Claimed before anything changes, so that a refusal leaves this channel,
-    // and the file of the sink that holds the name, as they are. A claim name
-    // that does not fit is the opening's to report.
+    if (hr != S_OK) return hr;
     CChannelClaim claim;
-    if (base.Data() && !m_claim.IsFor(base.Data()) && claim.Take(base.Data()) == kChannelBusyResult) {
-        return kChannelBusyResult;
-    }
+    hr = CheckClaim(base.Data(), reopen, &claim);
+    if (hr != S_OK) return hr;
     hr = CloseRegion();
     if (FAILED(hr)) return hr;
-    // An open channel keeps its claim through the rename, or takes over the
-    // new one, so that no other sink can come in between; a closed one only
-    // tested it, and lets it go when this operation ends.
-    if (reopen && claim.IsHeld()) {
-        m_claim.Swap(claim);
-    } else if (!reopen || !m_claim.IsFor(base.Data())) {
-        m_claim.Release();
-    }
-
-    if (!IsChannelName(copy.get())) {
-        // The old name's file is gone as it would be with the sink.
-        DeleteBackingFile();
-        m_name = std::move(copy);
-        m_baseName = std::move(base);
-    }
+    KeepClaim(claim, reopen);
+    ReplaceName(std::move(copy), std::move(base));
     SetFrameFormat(pmt);
     *pRenamed = true;
 
-    hr = OpenBackingFile();
-    CloseBackingFile();
+    hr = ProbeBackingFile();
     // A streaming sink opens the channel at once; the consumer, which will
     // wait for frames on it, learns when that fails.
     if (reopen) {
         const HRESULT opened = OpenChannel();
         if (hr == S_OK) hr = opened;
     }
+    return hr;
+}
+
+HRESULT CFrameChannel::CheckClaim(const char* baseName, bool reopen, CChannelClaim* pClaim) const {
+    // A name without base name claims nothing; its probe gives 123.
+    if (!baseName || m_claim.IsFor(baseName)) return S_OK;
+    // Only a sink that opens the channel again needs the claim; taken before
+    // anything changes, so that no other sink comes in between.
+    return reopen ? pClaim->Take(baseName) : CChannelClaim::Test(baseName);
+}
+
+void CFrameChannel::KeepClaim(CChannelClaim& taken, bool reopen) {
+    // The old claim goes with taken.
+    if (taken.IsHeld()) {
+        m_claim.Swap(taken);
+    } else if (!reopen) {
+        m_claim.Release();
+    }
+}
+
+void CFrameChannel::ReplaceName(std::unique_ptr<WCHAR[]> name, CAnsiString baseName) {
+    if (IsChannelName(name.get())) return;
+    // The old name's file is gone as it would be with the sink.
+    DeleteBackingFile();
+    m_name = std::move(name);
+    m_baseName = std::move(baseName);
+}
+
+HRESULT CFrameChannel::ProbeBackingFile() {
+    const HRESULT hr = OpenBackingFile();
+    CloseBackingFile();
     return hr;
 }
 
@@ -147,22 +159,12 @@ HRESULT CFrameChannel::MapRegion() {
 
     // A file that could not be emptied lies under a section that a
     // consumer's view keeps alive, as large as the file, since only a mapping
-    // grows it. Windows hands that section back by name, Wine may make a new
-    // one over the same file: either way a larger region would run past the
-    // consumer's view. Frames never go past the section; one that cannot hold
-    // the whole region is refused before the file grows or a view is made.
+    // grows it: a larger region is refused before the file grows.
     const DWORD regionSize = m_writer.RegionSize();
-    LONGLONG sectionSize = regionSize;
     if (!m_fileFresh) {
         LARGE_INTEGER fileSize = {};
         if (!GetFileSizeEx(m_file.Get(), &fileSize)) return HResultFromLastError();
-        sectionSize = fileSize.QuadPart;
-    }
-    const LONGLONG writable = sectionSize < regionSize ? sectionSize : regionSize;
-    if (writable < regionSize) {
-        // Made anew by the next opening, empty once the view has gone.
-        CloseBackingFile();
-        return kRegionTooSmallResult;
+        if (fileSize.QuadPart < regionSize) return RefuseSection(kRegionTooSmallResult);
     }
 
     const HANDLE mapping = CreateFileMappingA(m_file.Get(), nullptr, PAGE_READWRITE, 0, regionSize, mappingName.Data());
@@ -174,12 +176,8 @@ HRESULT CFrameChannel::MapRegion() {
     }
     m_mapping.Reset(mapping);
     // A section of the name over a file that holds none of it (this one was
-    // emptied): its size is nobody's to know here.
-    if (created == ERROR_ALREADY_EXISTS && m_fileFresh) {
-        m_mapping.Close();
-        ShrinkFreshFile();
-        return kRegionTooSmallResult;
-    }
+    // emptied) is another process's.
+    if (created == ERROR_ALREADY_EXISTS && m_fileFresh) return RefuseSection(kMappingTakenResult);
 
     void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     if (!view) {
@@ -189,8 +187,20 @@ HRESULT CFrameChannel::MapRegion() {
         return failed;
     }
     m_view.Reset(view);
-    m_writer.AttachView(static_cast<BYTE*>(view), static_cast<SIZE_T>(writable));
+    // Whoever made the section and whatever its file holds, frames go only
+    // where the view reaches, and it must hold the whole region.
+    if (m_view.QuerySize() < regionSize) return RefuseSection(kRegionTooSmallResult);
+    m_writer.AttachView(static_cast<BYTE*>(view), regionSize);
     return S_OK;
+}
+
+HRESULT CFrameChannel::RefuseSection(HRESULT refusal) {
+    m_view.Reset(nullptr);
+    m_mapping.Close();
+    ShrinkFreshFile();
+    // Made anew by the next opening, empty once the section has gone.
+    CloseBackingFile();
+    return refusal;
 }
 
 HRESULT CFrameChannel::CloseRegion() {

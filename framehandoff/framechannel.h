@@ -16,14 +16,16 @@
 
 // Results: S_OK; kInvalidNameResult (the bare 123) when no usable name is held;
 // a Win32 failure as HRESULT_FROM_WIN32 of its last error (win32result.h);
-// kChannelBusyResult when another sink holds the base name; kRegionTooSmallResult
-// when the section of the name that lives already cannot hold the region.
+// kChannelBusyResult when another holder of the base name's claim lives;
+// kRegionTooSmallResult when the section of the name that lives already
+// cannot hold the region; kMappingTakenResult when a section of the name
+// lives that is none of this channel's.
 //
 // Names: the channel name is the backing file's path, converted to CP_ACP for
 // the narrow Win32 functions; the mapping is "Ox_Map" + base name and the
-// claim "Ox_Sink" + base name (channelnames.h). A name without base name is no
-// usable name (123), and so is a name whose ANSI path with its terminator
-// takes more than MAX_PATH bytes.
+// claim "Ox_Sink" + base name (channelnames.h). A name without base name
+// (ChannelBaseName) is no usable name (123), and so is a name whose ANSI path
+// with its terminator takes more than MAX_PATH bytes.
 //
 // States (claim / backing file / mapping / view): Closed (none), File only,
 // Open (all four), Mapped with file closed (after CloseBackingFile on an open
@@ -55,14 +57,16 @@ public:
     // Names the channel anew, as IFileSinkFilter::SetFileName does; name is not
     // null and pmt null or a format that CheckFrameFormat takes. Refusals
     // change nothing: E_OUTOFMEMORY when the name cannot be copied;
-    // kChannelBusyResult when another sink holds the new base name (claimed
-    // and let go again here; a claim this channel holds is its own);
-    // CloseChannel's error. Otherwise the channel is closed, keeping a claim of
-    // a base name that stays; the old name's file is deleted when the name
+    // kChannelBusyResult when another holder of the new base name's claim
+    // lives (a claim this channel holds is its own), found by a test that
+    // claims nothing unless reopen, when the claim is taken; CloseChannel's
+    // error. Otherwise, in these steps: the channel is closed, and keeps the
+    // claim only when reopen; the old name's file is deleted when the name
     // changes; name and, given pmt, format are replaced (*pRenamed tells the
     // caller that the events must follow); the backing file is made once as a
     // probe (created empty unless a section lives over it) and closed; and
-    // when reopen, the channel is opened again. The probe's result, else the
+    // when reopen, the channel is opened again. The probe's result (123 for a
+    // name without base name, which is held all the same), else the
     // opening's.
     HRESULT Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reopen, bool* pRenamed);
     LPCWSTR ChannelName() const { return m_name.get(); }
@@ -72,11 +76,9 @@ public:
     // The frame format and the frame writer (framewriter.h).
     static HRESULT CheckFrameFormat(const AM_MEDIA_TYPE* pmt) { return CFrameWriter::CheckFrameFormat(pmt); }
     HRESULT SetFrameFormat(const AM_MEDIA_TYPE* pmt) { return m_writer.SetFrameFormat(pmt); }
-    // bufferSize is IMediaSample::GetSize: no byte outside [buffer, buffer +
-    // bufferSize) is read, none outside the region and the view written.
-    HRESULT WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {
-        return m_writer.WriteFrame(buffer, dataLength, bufferSize);
-    }
+    // dataLength is the sample's data (CFrameWriter::WriteFrame): no byte
+    // outside it is read, none outside the region and the view written.
+    HRESULT WriteFrame(const BYTE* buffer, LONG dataLength) { return m_writer.WriteFrame(buffer, dataLength); }
     bool CanLayFrame() const { return m_writer.CanWrite(); }
     void SetConnectedPicture(const CConnectedPicture* picture) { m_writer.SetConnectedPicture(picture); }
 
@@ -95,17 +97,18 @@ public:
     // usable name; then claims the base name unless the claim is held
     // (kChannelBusyResult, or the claim's error); opens the backing file (its
     // result is passed on unless S_OK); creates the mapping of RegionSize()
-    // bytes and maps it whole. A backing file that could not be emptied lies
-    // under a section that a consumer's view keeps alive, as large as the file
-    // (only a mapping grows it): a region larger than that is refused with
-    // kRegionTooSmallResult before the file grows or a view is made, so that
-    // the sink neither lays frames past the consumer's view nor keeps a small
-    // section alive; the file is closed, to be made anew by the next opening.
-    // So is a mapping of the name that exists over another file. Frames are
-    // bounded by the smaller of the region and the section. On any failure
-    // the claim is released, the mapping too, and a file emptied by this
-    // opening emptied again, so that no grown file stays behind; otherwise
-    // the backing file stays open, and the next OpenChannel tries again.
+    // bytes and maps it whole. Refused, with no view kept and the file
+    // closed, to be made anew by the next opening:
+    // - kRegionTooSmallResult for a backing file that could not be emptied
+    //   (a consumer's view keeps a section over it alive, as large as the
+    //   file) and is smaller than the region, before the file grows; and for
+    //   any section whose view, as the system measures it, cannot hold the
+    //   region, whoever made it;
+    // - kMappingTakenResult for a section of the name over another file
+    //   (this one was emptied, so it holds none).
+    // Frames are written only inside the region, which the view holds. On
+    // any failure the claim is released, the mapping too, and a file emptied
+    // by this opening emptied again, so that no grown file stays behind.
     HRESULT OpenChannel();
     // Unmaps the view, closes the mapping and the backing file, releases the
     // claim: S_OK. When unmapping fails, its error, and everything stays held.
@@ -121,7 +124,7 @@ public:
     const FrameGeometry& Geometry() const { return m_writer.Geometry(); }
     const VIDEOINFOHEADER& StoredFormat() const { return m_writer.StoredFormat(); }
     BYTE* View() const { return static_cast<BYTE*>(m_view.Get()); }
-    // Bytes of the view that frames may use (see OpenChannel).
+    // Bytes of the view that frames may use: the region (see OpenChannel).
     SIZE_T ViewSize() const { return m_writer.ViewSize(); }
     HANDLE MappingHandle() const { return m_mapping.Get(); }
     HANDLE BackingFileHandle() const { return m_file.Get(); }
@@ -130,8 +133,20 @@ private:
     // A copy of name and its base name, for SetChannelName and Rename.
     static HRESULT CopyName(LPCWSTR name, std::unique_ptr<WCHAR[]>* pCopy, CAnsiString* pBase);
     bool MakeBackingFilePath(char (&path)[MAX_PATH]) const;
+    // Rename's steps. Whether the new base name's claim is free or this
+    // channel's, taking it into *pClaim when reopen.
+    HRESULT CheckClaim(const char* baseName, bool reopen, CChannelClaim* pClaim) const;
+    // With the region closed: the claim taken replaces the held one; without
+    // one taken, a sink that does not reopen lets its claim go.
+    void KeepClaim(CChannelClaim& taken, bool reopen);
+    // Deletes the old name's file when the name changes, and takes the new one.
+    void ReplaceName(std::unique_ptr<WCHAR[]> name, CAnsiString baseName);
+    // Makes the backing file once and closes it: OpenBackingFile's result.
+    HRESULT ProbeBackingFile();
     // OpenChannel's work once the claim is held: file, mapping, size, view.
     HRESULT MapRegion();
+    // Lets go of a section refused by MapRegion and of the backing file.
+    HRESULT RefuseSection(HRESULT refusal);
     // CloseChannel less the claim.
     HRESULT CloseRegion();
     // Gives a file that this opening emptied its empty size back after a

@@ -27,6 +27,11 @@ VIDEOINFOHEADER ReadFormatBlock(const AM_MEDIA_TYPE& mt) {
 
 }  // namespace
 
+LONG SampleDataLength(LONG actualLength, LONG bufferSize) {
+    if (actualLength < 0 || bufferSize < 0) return 0;
+    return actualLength < bufferSize ? actualLength : bufferSize;
+}
+
 CFrameWriter::CFrameWriter()
     : m_format(),
       m_geometry(),
@@ -126,19 +131,19 @@ void CFrameWriter::PlanPlanes() {
     }
 }
 
-LONG CFrameWriter::RowsInBuffer(const BYTE* buffer, LONG bufferSize, LONGLONG* lastRowBytes) const {
+LONG CFrameWriter::RowsInData(const BYTE* buffer, LONG dataLength, LONGLONG* lastRowBytes) const {
     *lastRowBytes = m_rowSize;
     if (!buffer || m_sourceOffset < 0) return 0;
-    const LONGLONG available = bufferSize - m_sourceOffset;  // from the picture start to the buffer's end
+    const LONGLONG available = dataLength - m_sourceOffset;  // from the picture start to the data's end
     LONGLONG fit = 0;
     if (m_rowPitch > 0) {
         // Row i starts at i * pitch; it is laid when its picture bytes end
-        // inside the buffer. Only the last such row can run past the end.
+        // inside the data. Only the last such row can run past the end.
         if (available < m_pictureBytes) return 0;
         fit = (available - m_pictureBytes) / m_rowPitch + 1;
     } else {
         // Rows go down in memory from the picture start; each must lie wholly
-        // inside the buffer.
+        // inside the data.
         if (available < m_rowSize) return 0;
         fit = m_sourceOffset / m_rowSize + 1;
     }
@@ -150,11 +155,8 @@ LONG CFrameWriter::RowsInBuffer(const BYTE* buffer, LONG bufferSize, LONGLONG* l
     return rows;
 }
 
-void CFrameWriter::WriteConvertedFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {
-    // The bytes read must be the sample's data, not what an earlier sample
-    // left behind it.
-    const LONG held = dataLength < bufferSize ? dataLength : bufferSize;
-    const bool holds = buffer && m_convertedSpanBegin >= 0 && m_convertedSpanEnd <= held;
+void CFrameWriter::WriteConvertedFrame(const BYTE* buffer, LONG dataLength) {
+    const bool holds = buffer && m_convertedSpanBegin >= 0 && m_convertedSpanEnd <= dataLength;
     const LONG rows = holds ? m_convertedRows : 0;
     const LONG laidBytes = static_cast<LONG>(2LL * m_picture.bitmap.biWidth * rows);
     const FrameHeader header = {laidBytes, m_geometry.width, rows};
@@ -164,18 +166,18 @@ void CFrameWriter::WriteConvertedFrame(const BYTE* buffer, LONG dataLength, LONG
                          m_view + sizeof header, static_cast<LONG>(m_rowSize));
 }
 
-HRESULT CFrameWriter::WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {
+HRESULT CFrameWriter::WriteFrame(const BYTE* buffer, LONG dataLength) {
     if (!CanWrite()) return S_FALSE;
     if (m_converted) {
-        WriteConvertedFrame(buffer, dataLength, bufferSize);
+        WriteConvertedFrame(buffer, dataLength);
         return S_OK;
     }
 
     LONG rows = m_viewRows;
     LONGLONG lastRowBytes = m_rowSize;
     const bool copies = rows > 0 && m_rowSize > 0;
-    if (copies && !(buffer && m_spanBegin >= 0 && m_spanEnd <= bufferSize)) {
-        rows = RowsInBuffer(buffer, bufferSize, &lastRowBytes);
+    if (copies && !(buffer && m_spanBegin >= 0 && m_spanEnd <= dataLength)) {
+        rows = RowsInData(buffer, dataLength, &lastRowBytes);
     }
 
     const FrameHeader header = {dataLength, m_geometry.width, rows};
@@ -187,7 +189,7 @@ HRESULT CFrameWriter::WriteFrame(const BYTE* buffer, LONG dataLength, LONG buffe
     const size_t rowSize = static_cast<size_t>(m_rowSize);
     if (m_rowPitch > 0) {
         // Rows lie back to back in the buffer as in the region: one copy, and
-        // the part of a last row beyond the buffer's end is zero.
+        // the part of a last row beyond the data's end is zero.
         const size_t copied = rowSize * static_cast<size_t>(rows - 1) + static_cast<size_t>(lastRowBytes);
         memcpy(dest, source, copied);
         if (copied < rowSize * static_cast<size_t>(rows)) memset(dest + copied, 0, rowSize - static_cast<size_t>(lastRowBytes));

@@ -11,6 +11,12 @@
 #include "frameregion.h"
 #include "pictureplanes.h"
 
+// The bytes of a sample that are its picture data, for every format: its
+// actual length (IMediaSample::GetActualDataLength) inside its buffer
+// (IMediaSample::GetSize); 0 for a negative one. Bytes behind them are an
+// earlier sample's, never a frame's.
+LONG SampleDataLength(LONG actualLength, LONG bufferSize);
+
 // Not thread-safe: the owner serialises SetFrameFormat, AttachView, DetachView
 // and WriteFrame (the sink uses its receive lock for that).
 class CFrameWriter {
@@ -31,9 +37,8 @@ public:
     HRESULT SetFrameFormat(const AM_MEDIA_TYPE* pmt);
 
     // The region that frames go to. writableSize is the number of bytes from
-    // view on that may be written: the smaller of the region asked for and the
-    // section mapped, never the view's size in whole pages, which may reach
-    // past the section's end. Not owned.
+    // view on that may be written: the region, which the caller found the
+    // view to hold. Not owned.
     void AttachView(BYTE* view, SIZE_T writableSize);
     // The picture the connected pin receives, from the next frame on; null
     // while unconnected. YUY2 (and no picture) is laid as rows of the stored
@@ -44,26 +49,26 @@ public:
     bool CanWrite() const { return m_view && m_viewSize >= sizeof(FrameHeader); }
 
     // Lays one frame: the header, then the rows from the stored format's
-    // picture start in buffer, bufferSize (IMediaSample::GetSize) bytes long.
-    // A row is laid when it ends inside the writable size and its picture
-    // bytes (the width of the geometry) lie inside the buffer; of such a row
-    // that runs past the buffer's end, only the bytes inside the buffer are
-    // copied and the rest of the row is zero. So a frame that does not fit (a
-    // small or negative bufferSize, a null buffer, a target rectangle outside
-    // the picture, a region smaller than the format needs) is cut to its
-    // leading rows; header.height tells the rows laid, dataLength and width
-    // are written as they are.
+    // picture start in buffer, whose first dataLength bytes are the sample's
+    // data (SampleDataLength). A row is laid when it ends inside the writable
+    // size and its picture bytes (the width of the geometry) lie inside the
+    // data; of such a row that runs past the data's end, only the bytes
+    // inside it are copied and the rest of the row is zero. So a frame that
+    // does not fit (a sample shorter than its picture, a null buffer, a
+    // target rectangle outside the picture, a region smaller than the format
+    // needs) is cut to its leading rows; header.height tells the rows laid,
+    // dataLength and width are written as they are.
     // A converted picture (SetConnectedPicture) is converted straight into
     // the region's rows (ConvertPictureToYuy2), top row first whatever its
     // row order: as many of its rows as the stored format's rows and the
     // writable size hold. It is laid only when the sample's data (dataLength
-    // bytes, inside bufferSize) holds every byte those rows' conversion reads;
+    // bytes) holds every byte those rows' conversion reads;
     // else header.height is 0 and no row is written, which a consumer takes
     // for a failed frame, never stale bytes. Its header.dataLength is the
     // YUY2 bytes laid, height * width * 2: the region holds YUY2 frames.
     // S_FALSE, writing nothing, when !CanWrite(); else S_OK. Allocates
     // nothing and makes no system call.
-    HRESULT WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize);
+    HRESULT WriteFrame(const BYTE* buffer, LONG dataLength);
 
     DWORD RegionSize() const { return m_regionSize; }
     const FrameGeometry& Geometry() const { return m_geometry; }
@@ -74,10 +79,10 @@ public:
 private:
     void PlanRows();
     void PlanPlanes();
-    void WriteConvertedFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize);
-    // Leading rows laid from a buffer that does not hold the whole frame;
-    // *lastRowBytes receives the bytes of the last of them inside the buffer.
-    LONG RowsInBuffer(const BYTE* buffer, LONG bufferSize, LONGLONG* lastRowBytes) const;
+    void WriteConvertedFrame(const BYTE* buffer, LONG dataLength);
+    // Leading rows laid from data that does not hold the whole frame;
+    // *lastRowBytes receives the bytes of the last of them inside the data.
+    LONG RowsInData(const BYTE* buffer, LONG dataLength, LONGLONG* lastRowBytes) const;
 
     VIDEOINFOHEADER m_format;
     FrameGeometry m_geometry;

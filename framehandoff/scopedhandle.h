@@ -64,6 +64,15 @@ public:
 
     void* Get() const { return m_view; }
 
+    // The bytes of the held view as the system maps them, whole pages; 0
+    // without a view. The one measure of how much of a section may be
+    // touched: a section made by someone else may be smaller than asked for.
+    SIZE_T QuerySize() const {
+        MEMORY_BASIC_INFORMATION info = {};
+        if (!m_view || VirtualQuery(m_view, &info, sizeof info) == 0) return 0;
+        return info.RegionSize;
+    }
+
     // Takes ownership of view (may be null); unmaps the old one.
     void Reset(void* view) {
         if (m_view) UnmapViewOfFile(m_view);

@@ -19,11 +19,15 @@ constexpr HRESULT HResultFromWin32Code(DWORD code) {
 }
 
 // Refusals of a channel opening, as HRESULTs (see HResultFromWin32Code):
-// another sink holds the base name (ERROR_BUSY); the section of the name that
-// lives already, kept by a consumer's view, cannot hold the region the format
-// asks for (ERROR_USER_MAPPED_FILE).
+// another sink, or any other object, holds the base name's claim
+// (ERROR_BUSY); the section of the name that lives already, kept by a
+// consumer's view or made by another process, cannot hold the region the
+// format asks for (ERROR_USER_MAPPED_FILE); a section of the name lives that
+// is none of the channel's, since its backing file holds none
+// (ERROR_ALREADY_EXISTS).
 constexpr HRESULT kChannelBusyResult = HResultFromWin32Code(ERROR_BUSY);
 constexpr HRESULT kRegionTooSmallResult = HResultFromWin32Code(ERROR_USER_MAPPED_FILE);
+constexpr HRESULT kMappingTakenResult = HResultFromWin32Code(ERROR_ALREADY_EXISTS);
 
 // The calling thread's last Win32 error as an HRESULT. Call it right after the
 // failed function, before anything else can overwrite the error.

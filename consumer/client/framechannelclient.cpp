@@ -1,6 +1,7 @@
 #include "framechannelclient.h"
 
 #include <amvideo.h>
+#include <evcode.h>
 #include <uuids.h>
 #include <vfwmsgs.h>
 
@@ -34,23 +35,28 @@ bool SameLayout(const CFrameLayout& a, const CFrameLayout& b) {
     return a.width == b.width && a.height == b.height && a.rowBytes == b.rowBytes;
 }
 
-// Why the sink refused SetFileName, for the failures that have a reason of
-// their own; null for the others.
-const char* NameRefusalReason(HRESULT hr) {
+// Why the sink refused a channel, at SetFileName or at Pause and Run, for
+// the failures that have a reason of their own; null for the others.
+const char* ChannelRefusalReason(HRESULT hr) {
     static const struct {
         HRESULT code;
         const char* reason;
     } kReasons[] = {
         {HRESULT_FROM_WIN32(ERROR_BUSY),
-         "another sink holds this channel (ERROR_BUSY): a channel has one sink at a time; release "
-         "the other sink or name another channel"},
+         "another sink holds this channel, or another process of the session made an object under "
+         "the sinks' claim name (ERROR_BUSY): a channel has one sink at a time; release the other "
+         "sink or name another channel"},
         {VFW_E_TYPE_NOT_ACCEPTED,
          "its pin is connected with a type of another row layout (VFW_E_TYPE_NOT_ACCEPTED): name a "
          "format of the connected picture's width, or disconnect the pin first"},
         {HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE),
-         "a view of the channel's region at its old, smaller size is still mapped "
-         "(ERROR_USER_MAPPED_FILE): a reader in another process must close its channel and attach "
-         "anew before the format grows"},
+         "the section under the channel's name is smaller than the format's region "
+         "(ERROR_USER_MAPPED_FILE): a view at the old, smaller size is still mapped, and a reader "
+         "in another process must close its channel and attach anew before the format grows; or "
+         "another process made the section"},
+        {HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS),
+         "a mapping of the channel's name exists that is not the sink's (ERROR_ALREADY_EXISTS): "
+         "another process of the session made it; name another channel"},
     };
     for (const auto& entry : kReasons) {
         if (entry.code == hr) return entry.reason;
@@ -186,7 +192,7 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
                                 " with 206 (ERROR_FILENAME_EXCED_RANGE): it is longer than 260 "
                                 "characters");
     }
-    if (const char* reason = NameRefusalReason(hr)) {
+    if (const char* reason = ChannelRefusalReason(hr)) {
         return m_error.Fail(hr, "the sink refused the channel name " + shown + " and its format: " +
                                     reason);
     }
@@ -202,6 +208,19 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
     if (FAILED(m_type.Set(videoType))) return m_error.FailFixed(E_OUTOFMEMORY, "out of memory");
     m_reader.SetLayout(layout);
     return S_OK;
+}
+
+HRESULT CFrameChannelClient::CheckGraphEvent(long eventCode, LONG_PTR param1) {
+    if (eventCode != EC_ERRORABORT) return S_OK;
+    const HRESULT hr = static_cast<HRESULT>(param1);
+    const std::string shown = NarrowText(m_channelName.c_str());
+    if (const char* reason = ChannelRefusalReason(hr)) {
+        return m_error.Fail(hr, "the sink could not open the channel " + shown + " (EC_ERRORABORT): " +
+                                    reason);
+    }
+    return m_error.Fail(SUCCEEDED(hr) ? E_FAIL : hr,
+                        "the graph was aborted (EC_ERRORABORT) by the sink or another filter: " +
+                            DescribeHResult(hr));
 }
 
 HRESULT CFrameChannelClient::ConnectSink(IUnknown* sink, IUnknown* sourcePin) {

@@ -59,6 +59,11 @@ public:
     // to NameChannel. The sink must be in a graph.
     HRESULT ConnectSink(IUnknown* sink, IUnknown* sourcePin);
 
+    // What an event of the graph's queue says of the channel: S_OK for any
+    // but EC_ERRORABORT, which the sink posts with the reason (param1) when
+    // Pause or Run cannot open the channel; then that reason, with its text.
+    HRESULT CheckGraphEvent(long eventCode, LONG_PTR param1);
+
     // In another process than the one that named the channel: opens the
     // events of the channel baseName (UTF-8, see BaseName), whose frames have
     // layout.

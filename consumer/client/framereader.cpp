@@ -16,10 +16,17 @@ constexpr long long kYuy2PixelBytes = 2;
 // The ANSI base name the sink derives from a channel name that is baseName
 // and four characters more: the first bytes of the ANSI form do not depend on
 // the characters cut, so this is the sink's rule as the sink applies it.
-CAnsiString KernelBaseName(const std::string& baseName) {
+HRESULT KernelBaseName(const std::string& baseName, CAnsiString* base) {
     const std::wstring channelName =
         WidenText(baseName.c_str()) + std::wstring(kChannelNameCut, L'.');
-    return ChannelBaseName(channelName.c_str());
+    return ChannelBaseName(channelName.c_str(), base);
+}
+
+HRESULT FailBaseName(CChannelError& error, HRESULT derived, const std::string& baseName) {
+    if (derived == E_OUTOFMEMORY) return error.FailFixed(E_OUTOFMEMORY, "out of memory");
+    return error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+                      "the base name " + baseName +
+                          " cannot name the channel's kernel objects: it holds a backslash");
 }
 
 }  // namespace
@@ -28,12 +35,12 @@ template <class Acquire>
 HRESULT CFrameReader::TakeEvents(const std::string& baseName, Acquire acquire) {
     Close();
     m_baseName = baseName;
-    const CAnsiString base = KernelBaseName(baseName);
+    CAnsiString base;
+    const HRESULT derived = KernelBaseName(baseName, &base);
+    if (derived != S_OK) return FailBaseName(m_error, derived, baseName);
     const CAnsiString startName = MakeStartEventName(base.Data());
     const CAnsiString readyName = MakeReadyEventName(base.Data());
-    if (!base.Data() || !startName.Data() || !readyName.Data()) {
-        return m_error.FailFixed(E_OUTOFMEMORY, "out of memory");
-    }
+    if (!startName.Data() || !readyName.Data()) return m_error.FailFixed(E_OUTOFMEMORY, "out of memory");
 
     const char* names[2] = {startName.Data(), readyName.Data()};
     const std::string shown[2] = {"Ox_Start" + baseName, "Ox_Ready" + baseName};
@@ -83,9 +90,11 @@ HRESULT CFrameReader::OpenEvents(const std::string& baseName) {
 
 HRESULT CFrameReader::OpenRegion() {
     CloseRegion();
-    const CAnsiString base = KernelBaseName(m_baseName);
+    CAnsiString base;
+    const HRESULT derived = KernelBaseName(m_baseName, &base);
+    if (derived != S_OK) return FailBaseName(m_error, derived, m_baseName);
     const CAnsiString mappingName = MakeMappingName(base.Data());
-    if (!base.Data() || !mappingName.Data()) return m_error.FailFixed(E_OUTOFMEMORY, "out of memory");
+    if (!mappingName.Data()) return m_error.FailFixed(E_OUTOFMEMORY, "out of memory");
     const std::string shown = "Ox_Map" + m_baseName;
 
     m_mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, mappingName.Data()));
@@ -110,17 +119,16 @@ HRESULT CFrameReader::OpenRegion() {
                             FormatText("cannot map the mapping %s: %s", shown.c_str(),
                                        DescribeWin32Error(code).c_str()));
     }
-    // The view's size, whole pages of it: every byte of it can be read, and no
-    // frame is read past it.
-    MEMORY_BASIC_INFORMATION info = {};
-    if (VirtualQuery(m_view.Get(), &info, sizeof(info)) == 0) {
+    // The view's size, as the sink measures its own: no frame is read past it.
+    const SIZE_T size = m_view.QuerySize();
+    if (size == 0) {
         const DWORD code = GetLastError();
         CloseRegion();
         return m_error.Fail(HRESULT_FROM_WIN32(code),
                             FormatText("cannot query the view of %s: %s", shown.c_str(),
                                        DescribeWin32Error(code).c_str()));
     }
-    m_regionSize = info.RegionSize;
+    m_regionSize = size;
     return S_OK;
 }
 

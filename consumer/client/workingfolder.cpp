@@ -1,10 +1,28 @@
+// rand_s, the CRT's draw from the system's random number generator, is
+// declared only on request, before the first header that includes stdlib.h.
+#define _CRT_RAND_S
 #include "workingfolder.h"
+
+#include <stdlib.h>
+
+#include <cwchar>
 
 #include "errortext.h"
 
 namespace {
 
 volatile LONG g_folderCounter = 0;
+
+// 64 bits from the system's random number generator, as 16 hex digits: the
+// channel's names, made of the folder's, cannot be guessed by another
+// process of the session before it sees them.
+bool MakeRandomPart(wchar_t (&text)[17]) {
+    unsigned int high = 0;
+    unsigned int low = 0;
+    if (rand_s(&high) != 0 || rand_s(&low) != 0) return false;
+    swprintf(text, ARRAYSIZE(text), L"%08x%08x", high, low);
+    return true;
+}
 
 }  // namespace
 
@@ -29,9 +47,14 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
     // A name taken by a folder left behind by an earlier process with the same
     // id is skipped.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        wchar_t leaf[64];
-        swprintf(leaf, ARRAYSIZE(leaf), L"%ls-%lu-%ld", prefix, GetCurrentProcessId(),
-                 static_cast<long>(InterlockedIncrement(&g_folderCounter)));
+        wchar_t random[17];
+        if (!MakeRandomPart(random)) {
+            error = "cannot draw a random folder name: the system's random number generator failed";
+            return E_FAIL;
+        }
+        wchar_t leaf[96];
+        swprintf(leaf, ARRAYSIZE(leaf), L"%ls-%lu-%ld-%ls", prefix, GetCurrentProcessId(),
+                 static_cast<long>(InterlockedIncrement(&g_folderCounter)), random);
         const std::wstring path = base + leaf;
         if (CreateDirectoryW(path.c_str(), nullptr)) {
             m_path = path;

@@ -14,7 +14,8 @@ public:
     CWorkingFolder& operator=(const CWorkingFolder&) = delete;
 
     // Makes a new folder in the user's temp folder, named after prefix, the
-    // process id and a counter, so that concurrent users never share one.
+    // process id, a counter and a random part, so that concurrent users never
+    // share one and no other process can know its name beforehand.
     // The previous folder is removed first; when it cannot be, Create fails
     // and Path() still names it.
     HRESULT Create(const wchar_t* prefix, std::string& error);

@@ -70,7 +70,7 @@ extern "C" {
  * against this header works with any library of the same major version whose
  * minor version is at least this one. */
 #define TAVRIN_CONSUMER_VERSION_MAJOR 1
-#define TAVRIN_CONSUMER_VERSION_MINOR 3
+#define TAVRIN_CONSUMER_VERSION_MINOR 4
 #define TAVRIN_CONSUMER_VERSION \
     ((uint32_t)((TAVRIN_CONSUMER_VERSION_MAJOR << 16) | TAVRIN_CONSUMER_VERSION_MINOR))
 
@@ -109,8 +109,9 @@ typedef int32_t TavrinStatus;
  * another reason than the type. */
 #define TAVRIN_E_SINK (-10)
 /* TavrinCreateChannel: the channel's events exist already, another consumer
- * uses the name. TavrinNameChannel*: another sink holds the channel
- * (ERROR_BUSY); a channel has one sink at a time. */
+ * uses the name. TavrinNameChannel* and TavrinCheckGraphEvent: another sink
+ * holds the channel, or another process of the session made an object under
+ * the sinks' claim name (ERROR_BUSY); a channel has one sink at a time. */
 #define TAVRIN_E_IN_USE (-11)
 /* TavrinAttachChannel: the owner's events do not exist. */
 #define TAVRIN_E_NO_CHANNEL (-12)
@@ -119,6 +120,10 @@ typedef int32_t TavrinStatus;
 /* TavrinCreateSink: the module file is missing, does not load, or offers no
  * sink. */
 #define TAVRIN_E_MODULE (-14)
+/* Since 1.4. TavrinNameChannel* and TavrinCheckGraphEvent: a mapping of the
+ * channel's name exists that is not the sink's: another process of the
+ * session made it (ERROR_ALREADY_EXISTS). The sink lays no frame into it. */
+#define TAVRIN_E_MAPPING_TAKEN (-15)
 
 typedef struct TavrinChannel TavrinChannel;
 
@@ -253,6 +258,20 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinRequestFrame(TavrinChannel* channel);
  * TAVRIN_INTERRUPTED. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinWaitFrame(TavrinChannel* channel, uint32_t timeoutMs,
                                                    void* interruptEvent, TavrinFrame* frame);
+
+/* Since 1.4: what an event taken from the graph's queue
+ * (IMediaEvent::GetEvent) says of the channel. A sink that cannot open its
+ * channel at Pause or Run does not fail them: it queues EC_ERRORABORT (3) with
+ * the reason as param1, before IMediaControl::Pause or Run returns, once until
+ * the filter stops. TAVRIN_E_IN_USE: another sink or object holds the channel
+ * (ERROR_BUSY); TAVRIN_E_NAME_REFUSED: the section under the channel's name
+ * is smaller than the format's region, kept so by a reader's view or made so
+ * by another process (ERROR_USER_MAPPED_FILE); TAVRIN_E_MAPPING_TAKEN;
+ * TAVRIN_E_SINK for any other EC_ERRORABORT, of the sink or another filter.
+ * TAVRIN_OK for every other event. The text names the reason. Once the cause
+ * is gone, stop the graph and run it again. */
+TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCheckGraphEvent(TavrinChannel* channel, int32_t eventCode,
+                                                         intptr_t param1);
 
 /* The channel's base name, UTF-8: the channel name less its last four
  * characters. The kernel objects' names end with its ANSI form, made by the

@@ -58,6 +58,8 @@ public static class TavrinConsumer
         IntPtr sourcePin);
     [DllImport(Dll, CallingConvention = Call)] public static extern int TavrinAttachChannel(IntPtr channel,
         [MarshalAs(UnmanagedType.LPUTF8Str)] string baseName, ref Layout layout);
+    [DllImport(Dll, CallingConvention = Call)] public static extern int TavrinCheckGraphEvent(IntPtr channel,
+        int eventCode, IntPtr param1);
     [DllImport(Dll, CallingConvention = Call)] public static extern int TavrinOpenRegion(IntPtr channel);
     [DllImport(Dll, CallingConvention = Call)] public static extern int TavrinRequestFrame(IntPtr channel);
     [DllImport(Dll, CallingConvention = Call)] public static extern int TavrinWaitFrame(IntPtr channel, uint timeoutMs,

@@ -55,6 +55,7 @@ TavrinNameChannel = _function("TavrinNameChannel", Channel, c_void_p, POINTER(Ta
 TavrinNameChannelVideoInfo = _function("TavrinNameChannelVideoInfo", Channel, c_void_p, c_void_p, c_uint32)
 TavrinConnectSink = _function("TavrinConnectSink", Channel, c_void_p, c_void_p)
 TavrinAttachChannel = _function("TavrinAttachChannel", Channel, c_char_p, POINTER(TavrinLayout))
+TavrinCheckGraphEvent = _function("TavrinCheckGraphEvent", Channel, c_int32, c_void_p)
 TavrinOpenRegion = _function("TavrinOpenRegion", Channel)
 TavrinRequestFrame = _function("TavrinRequestFrame", Channel)
 TavrinWaitFrame = _function("TavrinWaitFrame", Channel, c_uint32, c_void_p, POINTER(TavrinFrame))

@@ -15,21 +15,29 @@ TEST(ChannelNames, BaseNameIsTheNameLessItsLastFourCharacters) {
         {L"cam1.tmp", "cam1"},
         {L"abcd", ""},
         {L"dir/cam1.tmp", "dir/cam1"},
-        {L"C:\\temp\\x.bin", "C:\\temp\\x"},
+        {L"C:/temp/x.b\\n", "C:/temp/x"},  // a backslash in the cut is no part of any object name
     };
     for (const Case& c : cases) {
-        const CAnsiString base = ChannelBaseName(c.name);
+        CAnsiString base;
+        ASSERT_EQ(ChannelBaseName(c.name, &base), S_OK) << c.base;
         ASSERT_NE(base.Data(), nullptr) << c.base;
         EXPECT_STREQ(base.Data(), c.base);
         EXPECT_EQ(base.Length(), static_cast<LONG>(strlen(c.base)));
     }
 }
 
-TEST(ChannelNames, NamesShorterThanFourCharactersHaveNoBase) {
-    for (const wchar_t* name : {static_cast<const wchar_t*>(nullptr), L"", L"a", L"abc"}) {
-        EXPECT_EQ(ChannelBaseName(name).Data(), nullptr);
+// Names the kernel objects cannot take: too short for a base name, or one
+// with a backslash, which the object namespace takes for a separator.
+TEST(ChannelNames, UnusableNamesHaveNoBaseAndGive123) {
+    for (const wchar_t* name : {static_cast<const wchar_t*>(nullptr), L"", L"a", L"abc", L"C:\\tmp\\cam1.tmp",
+                                L"\\cam1.tmp", L"cam\\.tmp"}) {
+        CAnsiString base("left");
+        EXPECT_EQ(ChannelBaseName(name, &base), 123);
+        EXPECT_EQ(base.Data(), nullptr);
     }
-    EXPECT_NE(ChannelBaseName(L"abcd").Data(), nullptr);
+    CAnsiString base;
+    EXPECT_EQ(ChannelBaseName(L"abcd", &base), S_OK);
+    EXPECT_NE(base.Data(), nullptr);
 }
 
 TEST(ChannelNames, ObjectNamesArePrefixAndBaseWithoutSeparator) {
@@ -37,7 +45,8 @@ TEST(ChannelNames, ObjectNamesArePrefixAndBaseWithoutSeparator) {
     EXPECT_STREQ(MakeReadyEventName("cam1").Data(), "Ox_Readycam1");
     EXPECT_STREQ(MakeMappingName("cam1").Data(), "Ox_Mapcam1");
     // A four-character channel name names the objects by their prefixes alone.
-    const CAnsiString empty = ChannelBaseName(L"abcd");
+    CAnsiString empty;
+    ASSERT_EQ(ChannelBaseName(L"abcd", &empty), S_OK);
     EXPECT_STREQ(MakeStartEventName(empty.Data()).Data(), "Ox_Start");
     EXPECT_STREQ(MakeReadyEventName(empty.Data()).Data(), "Ox_Ready");
     EXPECT_STREQ(MakeMappingName(nullptr).Data(), "Ox_Map");
@@ -45,7 +54,9 @@ TEST(ChannelNames, ObjectNamesArePrefixAndBaseWithoutSeparator) {
 
 TEST(ChannelNames, LongNamesKeepEveryCharacterBeforeTheCut) {
     const std::wstring name = std::wstring(255, L'n') + L".tmp";
-    const CAnsiString mapping = MakeMappingName(ChannelBaseName(name.c_str()).Data());
+    CAnsiString base;
+    ASSERT_EQ(ChannelBaseName(name.c_str(), &base), S_OK);
+    const CAnsiString mapping = MakeMappingName(base.Data());
     EXPECT_EQ(std::string(mapping.Data()), "Ox_Map" + std::string(255, 'n'));
 }
 

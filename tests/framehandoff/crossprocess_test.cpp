@@ -51,7 +51,7 @@ TEST(CrossProcess, ConsumerInAnotherProcessReadsTheFrameAsLaid) {
     CGuardedBuffer source(880);
     source.FillPattern(0x5A);
     ASSERT_TRUE(events.PollStart()) << "the peer asked for a frame";
-    ASSERT_EQ(channel.WriteFrame(source.Data(), 876, 880), S_OK);
+    ASSERT_EQ(channel.WriteFrame(source.Data(), 880), S_OK);
     events.SignalReady();
 
     DWORD exitCode = 1;
@@ -61,7 +61,7 @@ TEST(CrossProcess, ConsumerInAnotherProcessReadsTheFrameAsLaid) {
     ASSERT_EQ(exitCode, 0u);
 
     std::vector<BYTE> expected(frameBytes);
-    const FrameHeader header = {876, 21, 20};
+    const FrameHeader header = {880, 21, 20};
     std::memcpy(expected.data(), &header, sizeof header);
     std::memcpy(expected.data() + 12, source.Data(), 880);
     std::vector<BYTE> seen;

@@ -59,7 +59,7 @@ TEST_F(FrameChannelTest, WithoutUsableNameEveryFileOperationGives123) {
     EXPECT_EQ(channel.ChannelName(), nullptr);
     EXPECT_EQ(channel.RegionSize(), 2000000u);
     ExpectClosed(channel);
-    EXPECT_EQ(channel.WriteFrame(nullptr, 0, 0), S_FALSE);
+    EXPECT_EQ(channel.WriteFrame(nullptr, 0), S_FALSE);
 
     for (const wchar_t* name : {static_cast<const wchar_t*>(nullptr), L"", L"a", L"abc"}) {
         if (name) {
@@ -122,14 +122,14 @@ TEST_F(FrameChannelTest, OpenChannelCreatesFileMappingAndViewOnce) {
 
     CGuardedBuffer source(880);
     source.FillPattern(9);
-    ASSERT_EQ(channel.WriteFrame(source.Data(), 880, 880), S_OK);
+    ASSERT_EQ(channel.WriteFrame(source.Data(), 880), S_OK);
     const FrameHeader expected = {880, 21, 20};
     EXPECT_EQ(std::memcmp(view, &expected, sizeof expected), 0);
     EXPECT_EQ(std::memcmp(view + 12, source.Data(), 880), 0);
 
     EXPECT_EQ(channel.CloseChannel(), S_OK);
     ExpectClosed(channel);
-    EXPECT_EQ(channel.WriteFrame(source.Data(), 880, 880), S_FALSE);
+    EXPECT_EQ(channel.WriteFrame(source.Data(), 880), S_FALSE);
     EXPECT_FALSE(MappingExists());
     EXPECT_TRUE(FileExists(m_path.c_str())) << "the backing file stays on disk";
     EXPECT_EQ(channel.CloseChannel(), S_OK);
@@ -172,7 +172,7 @@ TEST_F(FrameChannelTest, AConsumerViewKeptAcrossACloseSeesTheNextOpeningsFrames)
             ASSERT_EQ(channel.OpenChannel(), S_OK);
         }
         source.FillPattern(static_cast<BYTE>(cycle + 1));
-        ASSERT_EQ(channel.WriteFrame(source.Data(), 880, 880), S_OK);
+        ASSERT_EQ(channel.WriteFrame(source.Data(), 880), S_OK);
         const FrameHeader expected = {880, 21, 20};
         EXPECT_EQ(std::memcmp(region, &expected, sizeof expected), 0);
         EXPECT_EQ(std::memcmp(region + 12, source.Data(), 880), 0);
@@ -234,7 +234,7 @@ TEST_F(FrameChannelTest, MappingThatCannotBeCreatedLeavesFileOnly) {
     EXPECT_TRUE(channel.IsBackingFileOpen());
     EXPECT_EQ(channel.MappingHandle(), nullptr);
     EXPECT_EQ(channel.View(), nullptr);
-    EXPECT_EQ(channel.WriteFrame(nullptr, 0, 0), S_FALSE);
+    EXPECT_EQ(channel.WriteFrame(nullptr, 0), S_FALSE);
 
     const HANDLE file = channel.BackingFileHandle();
     EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_INVALID_HANDLE));
@@ -261,7 +261,7 @@ TEST_F(FrameChannelTest, ViewThatCannotBeMappedLeavesNeitherMappingNorGrownFile)
         EXPECT_EQ(channel.MappingHandle(), nullptr) << "a mapping without view is not kept";
         EXPECT_EQ(channel.View(), nullptr);
         EXPECT_FALSE(channel.CanLayFrame());
-        EXPECT_EQ(channel.WriteFrame(nullptr, 0, 0), S_FALSE);
+        EXPECT_EQ(channel.WriteFrame(nullptr, 0), S_FALSE);
         EXPECT_FALSE(MappingExists());
         EXPECT_EQ(FileSizeOf(m_path.c_str()), 0) << "the file grown by the mapping is emptied again";
         // Every opening tries again.
@@ -293,7 +293,7 @@ TEST_F(FrameChannelTest, ARegionSmallerThanThePictureBoundsTheRows) {
         std::memset(channel.View(), 0xCD, c.sampleSize + 16);
         CGuardedBuffer source(1280 * 480);
         source.FillPattern(5);
-        ASSERT_EQ(channel.WriteFrame(source.Data(), 1280 * 480, 1280 * 480), S_OK);
+        ASSERT_EQ(channel.WriteFrame(source.Data(), 1280 * 480), S_OK);
         const FrameHeader expected = {1280 * 480, 640, c.rows};
         EXPECT_EQ(std::memcmp(channel.View(), &expected, sizeof expected), 0);
         EXPECT_EQ(std::memcmp(channel.View() + 12, source.Data(), 1280 * c.rows), 0);
@@ -315,7 +315,7 @@ TEST_F(FrameChannelTest, ExistingMappingOfTheNameNotOverTheFileIsRefused) {
     EXPECT_EQ(channel.MappingHandle(), nullptr);
     EXPECT_EQ(channel.View(), nullptr);
     EXPECT_FALSE(channel.HoldsClaim());
-    EXPECT_EQ(channel.WriteFrame(nullptr, 0, 0), S_FALSE);
+    EXPECT_EQ(channel.WriteFrame(nullptr, 0), S_FALSE);
     CloseHandle(existing);
     ASSERT_EQ(channel.OpenChannel(), S_OK);
     ExpectOpen(channel);

@@ -91,26 +91,26 @@ TEST(FrameWriter, WritesNothingWithoutAView) {
     CTestVideoType type(16, 21, 20);
     ASSERT_EQ(writer.SetFrameFormat(type.Type()), S_OK);
     CGuardedBuffer source(880);
-    EXPECT_EQ(writer.WriteFrame(source.Data(), 880, 880), S_FALSE);
+    EXPECT_EQ(writer.WriteFrame(source.Data(), 880), S_FALSE);
 
     CGuardedBuffer view(1000);
     std::memset(view.Data(), kUntouched, view.Size());
     writer.AttachView(view.Data(), view.Size());
     writer.DetachView();
-    EXPECT_EQ(writer.WriteFrame(source.Data(), 880, 880), S_FALSE);
+    EXPECT_EQ(writer.WriteFrame(source.Data(), 880), S_FALSE);
     EXPECT_TRUE(AllBytesAre(view.Data(), view.Size(), kUntouched));
 }
 
 // Every source buffer and every view ends (or, for sources read backwards or
 // before their start, begins) at an inaccessible page, so that a read or write
 // outside its bounds crashes the test.
-TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideBufferAndView) {
+TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideTheSampleDataAndView) {
     struct Case {
         const char* what;
         WORD bits;
         LONG width, height;
         RECT target;
-        LONG dataLength;
+        LONG dataLength;     // as IMediaSample::GetActualDataLength reports it
         size_t bufferBytes;  // accessible source bytes
         LONG bufferSize;     // as IMediaSample::GetSize reports it
         CGuardedBuffer::Placement placement;
@@ -124,7 +124,11 @@ TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideBufferAndView) {
     const auto end = CGuardedBuffer::kFlushEnd;
     const auto start = CGuardedBuffer::kFlushStart;
     const Case cases[] = {
-        {"whole frame, buffer ends with the last row", 16, 21, 20, whole, 840, 880, 880, end, false, 2000, S_OK, 20, 21},
+        {"whole frame, buffer ends with the last row", 16, 21, 20, whole, 880, 880, 880, end, false, 2000, S_OK, 20, 21},
+        {"data shorter than the buffer: the rows inside the data", 16, 21, 20, whole, 840, 880, 880, end, false, 2000, S_OK, 19, 21},
+        {"data of half the picture in a whole buffer", 16, 21, 20, whole, 440, 880, 880, end, false, 2000, S_OK, 10, 21},
+        {"no data in a whole buffer: no row", 16, 21, 20, whole, 0, 880, 880, end, false, 2000, S_OK, 0, 21},
+        {"negative data length", 16, 21, 20, whole, -1, 880, 880, end, false, 2000, S_OK, 0, 21},
         {"top-down height lays the same rows", 16, 21, -20, whole, 880, 880, 880, end, false, 2000, S_OK, 20, 21},
         {"sample shorter than the frame: whole rows only", 16, 21, 20, whole, 840, 840, 840, end, false, 2000, S_OK, 19, 21},
         {"buffer size bounds the read", 16, 21, 20, whole, 880, 880, 500, end, false, 2000, S_OK, 11, 21},
@@ -157,14 +161,15 @@ TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideBufferAndView) {
         writer.AttachView(view.Data(), view.Size());
 
         const BYTE* buffer = c.nullBuffer ? nullptr : source.Data();
-        ASSERT_EQ(writer.WriteFrame(buffer, c.dataLength, c.bufferSize), c.result) << c.what;
+        const LONG data = SampleDataLength(c.dataLength, c.bufferSize);
+        ASSERT_EQ(writer.WriteFrame(buffer, data), c.result) << c.what;
         if (c.result != S_OK) {
             EXPECT_TRUE(AllBytesAre(view.Data(), view.Size(), kUntouched)) << c.what;
             continue;
         }
         FrameHeader header;
         std::memcpy(&header, view.Data(), sizeof header);
-        EXPECT_EQ(header.dataLength, c.dataLength) << c.what;
+        EXPECT_EQ(header.dataLength, data) << c.what;
         EXPECT_EQ(header.width, c.headerWidth) << c.what;
         EXPECT_EQ(header.height, c.rows) << c.what;
 
@@ -172,9 +177,9 @@ TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideBufferAndView) {
         const size_t rowSize = static_cast<size_t>(pitch < 0 ? -pitch : pitch);
         const LONGLONG first = SourceStartOffset(type.format);
         for (LONG row = 0; row < c.rows; ++row) {
-            // A row is copied up to the buffer's end and zero after it.
+            // A row is copied up to the data's end and zero after it.
             const LONGLONG start = first + row * pitch;
-            const LONGLONG inside = static_cast<LONGLONG>(c.bufferSize) - start;
+            const LONGLONG inside = static_cast<LONGLONG>(data) - start;
             const size_t copied = inside < static_cast<LONGLONG>(rowSize) ? static_cast<size_t>(inside) : rowSize;
             const BYTE* laidRow = view.Data() + 12 + row * rowSize;
             EXPECT_EQ(std::memcmp(laidRow, source.Data() + start, copied), 0) << c.what << ", row " << row;
@@ -196,7 +201,7 @@ TEST(FrameWriter, FormatChangedWhileMappedStaysInsideTheView) {
     ASSERT_EQ(writer.SetFrameFormat(large.Type()), S_OK);
     CGuardedBuffer source(128 * 64);
     source.FillPattern(1);
-    ASSERT_EQ(writer.WriteFrame(source.Data(), 128 * 64, 128 * 64), S_OK);
+    ASSERT_EQ(writer.WriteFrame(source.Data(), 128 * 64), S_OK);
     FrameHeader header;
     std::memcpy(&header, view.Data(), sizeof header);
     EXPECT_EQ(header.width, 64);
@@ -218,7 +223,7 @@ TEST(FrameWriter, RowsEndInsideTheWritableSizeNotInsideTheMemoryBehindIt) {
 
     CGuardedBuffer source(1280 * 480);
     source.FillPattern(4);
-    ASSERT_EQ(writer.WriteFrame(source.Data(), 1280 * 480, 1280 * 480), S_OK);
+    ASSERT_EQ(writer.WriteFrame(source.Data(), 1280 * 480), S_OK);
     FrameHeader header;
     std::memcpy(&header, view.Data(), sizeof header);
     EXPECT_EQ(header.height, static_cast<LONG>((sectionSize - 12) / 1280));
@@ -261,11 +266,11 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
         writer.SetConnectedPicture(&picture);
         CGuardedBuffer view(2000), source(660);
         writer.AttachView(view.Data(), view.Size());
-        EXPECT_EQ(writer.WriteFrame(source.Data(), 659, 660), S_OK);
+        EXPECT_EQ(writer.WriteFrame(source.Data(), SampleDataLength(659, 660)), S_OK);
         FrameHeader header;
         std::memcpy(&header, view.Data(), sizeof header);
         EXPECT_EQ(header.height, 0);
-        EXPECT_EQ(writer.WriteFrame(source.Data(), 660, 660), S_OK);
+        EXPECT_EQ(writer.WriteFrame(source.Data(), 660), S_OK);
         std::memcpy(&header, view.Data(), sizeof header);
         EXPECT_EQ(header.height, 20);
     }
@@ -293,13 +298,12 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
             const LONGLONG unread = (rows - c.rows) * -layout.pitch[0];
             CGuardedBuffer tail(static_cast<size_t>(layout.size - unread), CGuardedBuffer::kFlushStart);
             std::memcpy(tail.Data(), full.Data() + unread, tail.Size());
-            EXPECT_EQ(writer.WriteFrame(tail.Data() - unread, static_cast<LONG>(layout.size),
-                                        static_cast<LONG>(layout.size)), S_OK);
+            EXPECT_EQ(writer.WriteFrame(tail.Data() - unread, static_cast<LONG>(layout.size)), S_OK);
         } else {
             const size_t kept = static_cast<size_t>(layout.size - c.shortBy);
             CGuardedBuffer source(kept);
             std::memcpy(source.Data(), full.Data(), kept);
-            EXPECT_EQ(writer.WriteFrame(source.Data(), static_cast<LONG>(kept), static_cast<LONG>(kept)), S_OK);
+            EXPECT_EQ(writer.WriteFrame(source.Data(), static_cast<LONG>(kept)), S_OK);
         }
 
         FrameHeader header;

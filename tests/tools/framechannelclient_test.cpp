@@ -201,8 +201,8 @@ TEST_F(NonAsciiTempTest, TheBaseNameIsUtf8AndNamesTheObjectsInTheAnsiCodePage) {
     const std::string base = client.BaseName();
     EXPECT_NE(base.find("/Jos\xC3\xA9/"), std::string::npos) << base;
     // The sink's own rule, from the channel name, names the events.
-    const CAnsiString ansi = ChannelBaseName(client.ChannelName().c_str());
-    ASSERT_NE(ansi.Data(), nullptr);
+    CAnsiString ansi;
+    ASSERT_EQ(ChannelBaseName(client.ChannelName().c_str(), &ansi), S_OK);
     HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, MakeStartEventName(ansi.Data()).Data());
     EXPECT_NE(start, nullptr);
     if (start) CloseHandle(start);
