@@ -14,6 +14,8 @@ CBasePin* CFrameSinkFilter::GetPin(int n) { return n == 0 ? m_pSink->InputPin() 
 
 void CFrameSinkFilter::OpenChannel() {
     const HRESULT opened = m_pSink->OpenChannel();
+    // A graph pauses a running filter on its way to Stop: no news for the host.
+    if (m_State == State_Running) return;
     // A sink without a usable name (the bare 123) has no channel to refuse.
     if (!FAILED(opened)) {
         m_reportedRefusal = S_OK;

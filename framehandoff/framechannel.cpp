@@ -65,8 +65,10 @@ HRESULT CFrameChannel::CheckClaim(const char* baseName, bool reopen, CChannelCla
     // A name without base name claims nothing; its probe gives 123.
     if (!baseName || m_claim.IsFor(baseName)) return S_OK;
     // Only a sink that opens the channel again needs the claim; taken before
-    // anything changes, so that no other sink comes in between.
-    return reopen ? pClaim->Take(baseName) : CChannelClaim::Test(baseName);
+    // anything changes, so that no other sink comes in between. Any failure
+    // but a holder is the opening's to report.
+    const HRESULT claimed = reopen ? pClaim->Take(baseName) : CChannelClaim::Test(baseName);
+    return claimed == kChannelBusyResult ? claimed : S_OK;
 }
 
 void CFrameChannel::KeepClaim(CChannelClaim& taken, bool reopen) {

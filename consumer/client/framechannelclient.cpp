@@ -43,17 +43,17 @@ const char* ChannelRefusalReason(HRESULT hr) {
         const char* reason;
     } kReasons[] = {
         {HRESULT_FROM_WIN32(ERROR_BUSY),
-         "another sink holds this channel, or another process of the session made an object under "
-         "the sinks' claim name (ERROR_BUSY): a channel has one sink at a time; release the other "
+         "another sink holds this channel (ERROR_BUSY), or another process of the session made an "
+         "object under the sinks' claim name: a channel has one sink at a time; release the other "
          "sink or name another channel"},
         {VFW_E_TYPE_NOT_ACCEPTED,
          "its pin is connected with a type of another row layout (VFW_E_TYPE_NOT_ACCEPTED): name a "
          "format of the connected picture's width, or disconnect the pin first"},
         {HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE),
-         "the section under the channel's name is smaller than the format's region "
-         "(ERROR_USER_MAPPED_FILE): a view at the old, smaller size is still mapped, and a reader "
-         "in another process must close its channel and attach anew before the format grows; or "
-         "another process made the section"},
+         "a view of the channel's region at its old, smaller size is still mapped "
+         "(ERROR_USER_MAPPED_FILE), or another process made the section under the channel's name "
+         "smaller than the format's region: a reader in another process must close its channel and "
+         "attach anew before the format grows"},
         {HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS),
          "a mapping of the channel's name exists that is not the sink's (ERROR_ALREADY_EXISTS): "
          "another process of the session made it; name another channel"},

@@ -301,11 +301,21 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
 
     CheckSecondProcess(channel);
 
+    /* A sample whose data is half its buffer: the rows in the data, cut
+     * there, never the bytes an earlier sample left behind them. */
     TestGraphSetDelivery(graph, TEST_DELIVER_SHORT);
     TavrinStatus status = TavrinRequestFrame(channel);
     if (status == TAVRIN_OK) status = TavrinWaitFrame(channel, kWaitMs, NULL, &frame);
-    CheckFailure(channel, status, TAVRIN_E_HEADER, "frame header inconsistent",
-                 "a sample shorter than the picture is an inconsistent header");
+    {
+        char detail[1024];
+        snprintf(detail, sizeof(detail), "status %ld: %s; %ld rows, %ld data bytes, flags %lu",
+                 (long)status, LastError(channel), (long)frame.height, (long)frame.dataLength,
+                 (unsigned long)frame.flags);
+        Check(status == TAVRIN_OK && frame.height == kHeight / 2 &&
+                  frame.dataLength == kRowBytes * kHeight / 2 && frame.flags == TAVRIN_FRAME_CUT,
+              "a sample of half a picture in a whole buffer is a frame cut to the rows of its data",
+              detail);
+    }
 
     TestGraphSetDelivery(graph, TEST_DELIVER_HOLD);
     status = TavrinRequestFrame(channel);

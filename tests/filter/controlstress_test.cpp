@@ -289,18 +289,19 @@ TEST(SinkFormatStress, NoFrameClaimsRowsPastTheSectionItLiesIn) {
         }
         ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &format), S_OK);
         ASSERT_EQ(graph.Connect(&format), S_OK);
-        HRESULT ran = graph.Control()->Run();
+        HRESULT ran = graph.RunAndTakeRefusal();
         EXPECT_TRUE(ran == S_OK || ran == kRegionTooSmallResult) << std::hex << ran;
         if (!toldFirst) {
             // Meanwhile it asks on with the view it kept.
             Sleep(random() % 30);
             consumer.FormatChanged();
         }
-        // The view the consumer kept was too small: the next Run, once it
-        // has let go, serves.
+        // The view the consumer kept was too small: stopped and run again
+        // once it has let go, the graph serves.
         for (int retry = 0; retry < 400 && ran == kRegionTooSmallResult; ++retry) {
             Sleep(5);
-            ran = graph.Control()->Run();
+            ASSERT_TRUE(SUCCEEDED(graph.Control()->Stop()));
+            ran = graph.RunAndTakeRefusal();
             EXPECT_TRUE(ran == S_OK || ran == kRegionTooSmallResult) << std::hex << ran;
         }
         ASSERT_EQ(ran, S_OK) << "the consumer's new view did not let the sink open";

@@ -38,8 +38,9 @@ class PausedSink : public ::testing::Test {
 protected:
     // Connects the sink to a test source that never streams, names the channel
     // with format, and pauses the sink alone, so that only our samples arrive.
-    // A pause that reports an opening that failed (paused) maps no view.
-    void Open(bool manualResetStart, const CMediaType& format, HRESULT paused = S_OK) {
+    // An opening refused with refusal maps no view: the pause succeeds, and
+    // the refusal is in the graph's queue when it returns.
+    void Open(bool manualResetStart, const CMediaType& format, HRESULT refusal = S_OK) {
         CMediaType type = MakeYuy2Type(kSide, kSide);
         ASSERT_EQ(m_graph.Build(type, TestSourceConfig()), S_OK);
         ASSERT_EQ(m_graph.Connect(&type), S_OK);
@@ -47,8 +48,12 @@ protected:
         m_events.reset(new CConsumerEvents(m_name, manualResetStart));
         ASSERT_TRUE(m_events->Valid());
         ASSERT_EQ(m_graph.FileSink()->SetFileName(m_name.c_str(), &format), S_OK);
-        ASSERT_EQ(m_graph.SinkFilter()->Pause(), paused);
-        if (paused == S_OK) {
+        ASSERT_EQ(m_graph.SinkFilter()->Pause(), S_OK);
+        LONG_PTR reported = S_OK;
+        const bool aborted = WaitForGraphEvent(m_graph.Events(), EC_ERRORABORT, 0, &reported);
+        EXPECT_EQ(aborted, refusal != S_OK);
+        EXPECT_EQ(static_cast<HRESULT>(reported), refusal);
+        if (refusal == S_OK) {
             ASSERT_TRUE(m_view.Open(m_name));
         }
     }

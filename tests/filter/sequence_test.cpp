@@ -304,9 +304,9 @@ void SinkSequence::RegionThatCannotBeViewedKeepsTheSourceDelivering() {
         CMapViewFailure failure;
         ASSERT_TRUE(failure.Active());
         ASSERT_EQ(Name(*m_consumer, &m_type), S_OK);
-        // The graph's Run reports the channel that did not open; the graph
-        // stays stopped, its filters paused, the source delivering.
-        EXPECT_EQ(m_graph.Control()->Run(), HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY));
+        // The graph runs and its queue holds the channel that did not open;
+        // the source goes on delivering.
+        EXPECT_EQ(m_graph.RunAndTakeRefusal(), HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY));
         Request(*m_consumer);
         ExpectPending(*m_consumer);
         const LONG before = m_graph.Source()->FramesDelivered();
@@ -314,8 +314,10 @@ void SinkSequence::RegionThatCannotBeViewedKeepsTheSourceDelivering() {
         EXPECT_GT(m_graph.Source()->FramesDelivered(), before) << "the source must go on delivering";
         EXPECT_EQ(m_graph.Source()->LastDeliverResult(), S_OK);
     }
-    // The graph's next Run opens the channel and answers the request that waited.
-    ASSERT_EQ(m_graph.Control()->Run(), S_OK);
+    // Stopped and run again, the graph opens the channel and answers the
+    // request that waited.
+    Stop();
+    ASSERT_EQ(m_graph.RunAndTakeRefusal(), S_OK);
     MapRegion(*m_consumer);
     ExpectAnswered(*m_consumer, true);
 }
@@ -546,13 +548,14 @@ void SinkSequence::ExpectSecondSinkRefused(const std::wstring& secondName) {
     Stop();
     ASSERT_EQ(second.FileSink()->SetFileName(secondName.c_str(), &m_type), S_OK) << "nobody holds the name";
     Run();
-    EXPECT_EQ(second.Control()->Run(), kChannelBusyResult);
+    EXPECT_EQ(second.RunAndTakeRefusal(), kChannelBusyResult);
     ExpectServedBy(*m_consumer, kFirstSource);
 
     // The first goes; the consumer maps anew what the second makes.
     Stop();
     m_consumer->view.Close();
-    ASSERT_EQ(second.Control()->Run(), S_OK) << "the next Run tries again";
+    ASSERT_TRUE(SUCCEEDED(second.Control()->Stop()));
+    ASSERT_EQ(second.RunAndTakeRefusal(), S_OK) << "stopped and run again, it tries again";
     MapRegion(*m_consumer);
     ExpectServedBy(*m_consumer, kSecondSource);
 }
@@ -591,7 +594,7 @@ void SinkSequence::KeptViewDoesNotBlockItsOwnSink() {
     StartConsumer(*m_consumer);
     Stop();
     ASSERT_EQ(Name(*m_consumer, &m_type), S_OK);
-    ASSERT_EQ(m_graph.Control()->Run(), S_OK);
+    ASSERT_EQ(m_graph.RunAndTakeRefusal(), S_OK);
     ExpectAnswered(*m_consumer);
     ASSERT_EQ(Name(*m_consumer, &m_type), S_OK) << "its own claim does not count against it";
     ExpectAnswered(*m_consumer);
@@ -607,13 +610,15 @@ void SinkSequence::FormatThatGrowsWhileAConsumerKeepsItsView() {
     Request(*m_consumer);
     ExpectPending(*m_consumer);
     Stop();
-    EXPECT_EQ(m_graph.Control()->Run(), kRegionTooSmallResult);
+    EXPECT_EQ(m_graph.RunAndTakeRefusal(), kRegionTooSmallResult);
     ExpectPending(*m_consumer);
 
-    // Mapped anew, as a format change asks: the next Run serves the request
-    // that waited, rows of the new format in a view that holds them.
+    // Mapped anew, as a format change asks: stopped and run again, the graph
+    // serves the request that waited, rows of the new format in a view that
+    // holds them.
     m_consumer->view.Close();
-    ASSERT_EQ(m_graph.Control()->Run(), S_OK);
+    Stop();
+    ASSERT_EQ(m_graph.RunAndTakeRefusal(), S_OK);
     MapRegion(*m_consumer);
     ExpectAnswered(*m_consumer, true);
     WIN32_FILE_ATTRIBUTE_DATA file = {};

@@ -1,16 +1,13 @@
 #include "sinkgraph.h"
 
+#include <evcode.h>
 #include <uuids.h>
 
+#include "graphevents.h"
 #include "sinktestutil.h"
 
 CSinkGraph::~CSinkGraph() {
-    // After a Run that failed, Wine's graph reads stopped while its filters
-    // are paused, and Stop alone leaves them so; Pause first makes Stop reach them.
-    if (m_control) {
-        m_control->Pause();
-        m_control->Stop();
-    }
+    if (m_control) m_control->Stop();
     m_sinkInput.Release();
     m_sinkPin.Release();
     m_fileSink.Release();
@@ -72,4 +69,12 @@ HRESULT CSinkGraph::ReplaceSource(const AM_MEDIA_TYPE& sourceType, const TestSou
 
 HRESULT CSinkGraph::Connect(const AM_MEDIA_TYPE* pmt) {
     return m_graph->ConnectDirect(m_source->OutputPin(), m_sinkPin.Get(), pmt);
+}
+
+HRESULT CSinkGraph::RunAndTakeRefusal() {
+    TakeGraphEvents(m_events.Get());
+    const HRESULT ran = m_control->Run();
+    if (FAILED(ran)) return ran;
+    LONG_PTR refusal = S_OK;
+    return WaitForGraphEvent(m_events.Get(), EC_ERRORABORT, 0, &refusal) ? static_cast<HRESULT>(refusal) : S_OK;
 }

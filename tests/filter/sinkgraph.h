@@ -13,8 +13,8 @@
 class CSinkGraph {
 public:
     CSinkGraph() = default;
-    // Stops the graph, also one whose Run failed, and releases everything;
-    // the sink goes last.
+    // Stops the graph and releases everything, as a host does; the sink goes
+    // last.
     ~CSinkGraph();
     CSinkGraph(const CSinkGraph&) = delete;
     CSinkGraph& operator=(const CSinkGraph&) = delete;
@@ -30,6 +30,10 @@ public:
     HRESULT ReplaceSource(const AM_MEDIA_TYPE& sourceType, const TestSourceConfig& config);
     // IGraphBuilder::ConnectDirect from the source's output pin to "Input".
     HRESULT Connect(const AM_MEDIA_TYPE* pmt);
+    // IMediaControl::Run on an emptied queue, then what the sink refused:
+    // Run's failure, else the HRESULT of an EC_ERRORABORT queued by the time
+    // Run returned (the queue's other events are dropped), else S_OK.
+    HRESULT RunAndTakeRefusal();
 
     IGraphBuilder* Graph() const { return m_graph.Get(); }
     IMediaControl* Control() const { return m_control.Get(); }

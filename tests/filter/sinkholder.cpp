@@ -3,7 +3,8 @@
 // and then holds the channel until it is ended (or a bounded time passes).
 //
 // Usage: filter_sinkholder CHANNEL WIDTH HEIGHT SOURCE REPORTED_EVENT
-// Writes the results of SetFileName and IMediaControl::Run as two hexadecimal
+// Writes the results of SetFileName and of IMediaControl::Run (a refusal it
+// queued included, CSinkGraph::RunAndTakeRefusal) as two hexadecimal
 // words to the file CHANNEL.holder, then sets REPORTED_EVENT. SOURCE is the
 // number its source tags its frames with (sourcetag.h).
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
         CSinkGraph graph;
         if (SUCCEEDED(graph.Build(type, config)) && SUCCEEDED(graph.Connect(&type))) {
             named = graph.FileSink()->SetFileName(wideChannel.c_str(), &type);
-            ran = graph.Control()->Run();
+            ran = graph.RunAndTakeRefusal();
         }
         if (FILE* out = std::fopen((channel + ".holder").c_str(), "w")) {
             std::fprintf(out, "%08lX %08lX\n", static_cast<unsigned long>(named), static_cast<unsigned long>(ran));

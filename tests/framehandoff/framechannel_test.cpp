@@ -311,7 +311,7 @@ TEST_F(FrameChannelTest, ExistingMappingOfTheNameNotOverTheFileIsRefused) {
     CFrameChannel channel;
     NameChannel(channel);
     ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
-    EXPECT_EQ(channel.OpenChannel(), kRegionTooSmallResult);
+    EXPECT_EQ(channel.OpenChannel(), kMappingTakenResult);
     EXPECT_EQ(channel.MappingHandle(), nullptr);
     EXPECT_EQ(channel.View(), nullptr);
     EXPECT_FALSE(channel.HoldsClaim());

@@ -19,19 +19,18 @@ bool WaitForGraphEvent(IMediaEventEx* pEvents, long code, DWORD timeoutMs, LONG_
     const DWORD start = GetTickCount();
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= timeoutMs) return false;
+        const DWORD left = elapsed >= timeoutMs ? 0 : timeoutMs - elapsed;
         long got = 0;
         LONG_PTR p1 = 0;
-        if (!NextEvent(pEvents, timeoutMs - elapsed, &got, &p1)) {
-            // Wine's queue answers E_ABORT at once, without waiting, after it
-            // has been emptied; keep asking until the time is up.
-            Sleep(1);
-            continue;
-        }
-        if (got == code) {
+        if (NextEvent(pEvents, left, &got, &p1)) {
+            if (got != code) continue;
             if (pParam1) *pParam1 = p1;
             return true;
         }
+        if (left == 0) return false;
+        // Wine's queue answers E_ABORT at once, without waiting, after it
+        // has been emptied; keep asking until the time is up.
+        Sleep(1);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <control.h>
 
 // Waits up to timeoutMs for an event of the given code, dropping others;
-// true when one came. *pParam1, when given, receives its first parameter.
+// true when one came. With 0 it looks only at the events queued now. *pParam1, when given, receives its first parameter.
 bool WaitForGraphEvent(IMediaEventEx* pEvents, long code, DWORD timeoutMs,
                        LONG_PTR* pParam1 = nullptr);
 
