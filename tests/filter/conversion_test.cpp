@@ -128,25 +128,6 @@ std::vector<BYTE> ReadWholeFile(const std::wstring& path) {
     return bytes;
 }
 
-// The first output pin of filter that offers video.
-IPin* FindVideoOutput(IBaseFilter* filter) {
-    CInterfacePtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(&pins))) return nullptr;
-    for (CInterfacePtr<IPin> pin; pins->Next(1, &pin, nullptr) == S_OK; pin.Release()) {
-        PIN_DIRECTION direction;
-        if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) continue;
-        CInterfacePtr<IEnumMediaTypes> types;
-        if (FAILED(pin->EnumMediaTypes(&types))) continue;
-        bool video = false;
-        for (AM_MEDIA_TYPE* type = nullptr; types->Next(1, &type, nullptr) == S_OK;) {
-            video = video || type->majortype == MEDIATYPE_Video;
-            DeleteMediaType(type);
-        }
-        if (video) return pin.Detach();
-    }
-    return nullptr;
-}
-
 // The YUY2 format the consumer names for a width x |height| picture.
 CMediaType NamedFormat(LONG width, LONG height) { return MakeYuy2Type(width, height < 0 ? -height : height); }
 

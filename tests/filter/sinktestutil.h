@@ -92,4 +92,6 @@ private:
 
 // The first pin of a filter, referenced for the caller; null if none.
 IPin* FirstPin(IBaseFilter* filter);
+// The first output pin of filter that offers video, referenced for the caller; null if none.
+IPin* FindVideoOutput(IBaseFilter* filter);
 bool IsPinConnected(IPin* pin);
