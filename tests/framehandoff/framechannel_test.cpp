@@ -371,6 +371,46 @@ TEST_F(FrameChannelTest, OneChannelPerBaseNameWhileOpen) {
     EXPECT_FALSE(FileExists(otherPath.c_str()));
 }
 
+// A channel that will not open again only tests whether the name is held:
+// another sink that opens meanwhile is never refused for it.
+TEST_F(FrameChannelTest, AStoppedRenameClaimsNothing) {
+    const std::string claimName = "Ox_Sink" + m_base;
+    volatile LONG stop = 0;
+    volatile LONG seen = 0;
+    struct CWatch {
+        const std::string* name;
+        volatile LONG* stop;
+        volatile LONG* seen;
+        static DWORD WINAPI Run(void* self) {
+            const CWatch& watch = *static_cast<const CWatch*>(self);
+            while (*watch.stop == 0) {
+                const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, watch.name->c_str());
+                if (mutex) {
+                    InterlockedIncrement(watch.seen);
+                    CloseHandle(mutex);
+                }
+            }
+            return 0;
+        }
+    } watch = {&claimName, &stop, &seen};
+    const HANDLE watcher = CreateThread(nullptr, 0, &CWatch::Run, &watch, 0, nullptr);
+    ASSERT_NE(watcher, nullptr);
+    CFrameChannel channel;
+    const std::string other = m_base + ".dat";
+    for (int round = 0; round < 200; ++round) {
+        bool renamed = false;
+        const std::string& path = round % 2 ? other : m_path;
+        EXPECT_EQ(channel.Rename(Widen(path).c_str(), m_yuy2.Type(), false, &renamed), S_OK);
+        EXPECT_TRUE(renamed);
+        EXPECT_FALSE(channel.HoldsClaim());
+    }
+    InterlockedExchange(&stop, 1);
+    WaitForSingleObject(watcher, INFINITE);
+    CloseHandle(watcher);
+    EXPECT_EQ(seen, 0) << "the claim was seen while stopped renames ran";
+    channel.Discard();
+}
+
 TEST_F(FrameChannelTest, AKeptSectionServesAFormatItHoldsAndRefusesALargerOne) {
     CFrameChannel channel;
     NameChannel(channel);
