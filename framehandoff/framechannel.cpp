@@ -46,7 +46,7 @@ HRESULT CFrameChannel::Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reope
     if (hr != S_OK) return hr;
     hr = CloseRegion();
     if (FAILED(hr)) return hr;
-    KeepClaim(claim, reopen);
+    KeepClaim(claim, base.Data(), reopen);
     ReplaceName(std::move(copy), std::move(base));
     SetFrameFormat(pmt);
     *pRenamed = true;
@@ -71,11 +71,11 @@ HRESULT CFrameChannel::CheckClaim(const char* baseName, bool reopen, CChannelCla
     return claimed == kChannelBusyResult ? claimed : S_OK;
 }
 
-void CFrameChannel::KeepClaim(CChannelClaim& taken, bool reopen) {
+void CFrameChannel::KeepClaim(CChannelClaim& taken, const char* baseName, bool reopen) {
     // The old claim goes with taken.
     if (taken.IsHeld()) {
         m_claim.Swap(taken);
-    } else if (!reopen) {
+    } else if (!reopen || !m_claim.IsFor(baseName)) {
         m_claim.Release();
     }
 }
@@ -143,7 +143,7 @@ HRESULT CFrameChannel::OpenChannel() {
     if (m_view.Get()) return OpenBackingFile();
     char path[MAX_PATH];
     if (!MakeBackingFilePath(path)) return kInvalidNameResult;
-    if (!m_claim.IsHeld()) {
+    if (!m_claim.IsFor(m_baseName.Data())) {
         const HRESULT claimed = m_claim.Take(m_baseName.Data());
         if (claimed != S_OK) return claimed;
     }

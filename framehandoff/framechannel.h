@@ -29,8 +29,8 @@
 //
 // States (claim / backing file / mapping / view): Closed (none), File only,
 // Open (all four), Mapped with file closed (after CloseBackingFile on an open
-// channel). The claim (channelclaim.h) is held exactly while a view is: one
-// sink per base name. Frames reach the region only while a view is held:
+// channel). The claim (channelclaim.h) is held while a view is, and across
+// the rename of an open channel: one sink per base name. Frames reach the region only while a view is held:
 // CanLayFrame().
 //
 // A consumer may keep its view of the mapping across a close. The section
@@ -94,7 +94,7 @@ public:
     // name: S_OK, 123 without a usable name, or DeleteFileA's error.
     HRESULT DeleteBackingFile();
     // When a view is held: OpenBackingFile's result. Else 123 without a
-    // usable name; then claims the base name unless the claim is held
+    // usable name; then claims the base name unless it holds that claim
     // (kChannelBusyResult, or the claim's error); opens the backing file (its
     // result is passed on unless S_OK); creates the mapping of RegionSize()
     // bytes and maps it whole. Refused, with no view kept and the file
@@ -137,8 +137,8 @@ private:
     // channel's, taking it into *pClaim when reopen.
     HRESULT CheckClaim(const char* baseName, bool reopen, CChannelClaim* pClaim) const;
     // With the region closed: the claim taken replaces the held one; without
-    // one taken, a sink that does not reopen lets its claim go.
-    void KeepClaim(CChannelClaim& taken, bool reopen);
+    // one taken, the held one stays only for a sink that reopens on its base name.
+    void KeepClaim(CChannelClaim& taken, const char* baseName, bool reopen);
     // Deletes the old name's file when the name changes, and takes the new one.
     void ReplaceName(std::unique_ptr<WCHAR[]> name, CAnsiString baseName);
     // Makes the backing file once and closes it: OpenBackingFile's result.

@@ -104,7 +104,9 @@ HRESULT CFrameReader::OpenRegion() {
             return m_error.Fail(HRESULT_FROM_WIN32(code),
                                 FormatText("the mapping %s is missing: the sink makes it when the "
                                            "graph is paused or run, so the graph is not running "
-                                           "yet, or the sink could not create its backing file",
+                                           "yet, or the sink could not open the channel (it "
+                                           "posts why to the graph as EC_ERRORABORT: see "
+                                           "TavrinCheckGraphEvent)",
                                            shown.c_str()));
         }
         return m_error.Fail(HRESULT_FROM_WIN32(code),

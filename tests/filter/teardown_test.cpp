@@ -19,6 +19,7 @@
 #include "graphevents.h"
 #include "sinktestutil.h"
 #include "tavrinconsumer.h"
+#include "videotype.h"
 
 namespace {
 
@@ -89,19 +90,7 @@ public:
         if (FAILED(hr)) return hr;
         const std::string narrow(channelName);
         const std::wstring wide(narrow.begin(), narrow.end());
-        AM_MEDIA_TYPE type = {};
-        VIDEOINFOHEADER format = {};
-        format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        format.bmiHeader.biWidth = kWidth;
-        format.bmiHeader.biHeight = height;
-        format.bmiHeader.biPlanes = 1;
-        format.bmiHeader.biBitCount = 16;
-        format.bmiHeader.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
-        type.majortype = MEDIATYPE_Video;
-        type.subtype = MEDIASUBTYPE_YUY2;
-        type.formattype = FORMAT_VideoInfo;
-        type.cbFormat = sizeof format;
-        type.pbFormat = reinterpret_cast<BYTE*>(&format);
+        const CMediaType type = MakeYuy2Type(kWidth, height);
         return fileSink->SetFileName(wide.c_str(), &type);
     }
 
