@@ -150,6 +150,7 @@ public:
     void SampleSizeSmallerThanThePictureBoundsTheRows();
     void ConnectionOfAnotherWidthIsRefused();
     void ConnectionWithFewerRowsIsCut();
+    void FewerRowsInLargerBuffersAreCutAtTheData();
     void SampleTypeOfAnotherWidthEndsTheStream();
     void QueryAcceptRefusesAnotherWidthWhileStreaming();
     void NamingAnotherPictureThanTheConnectionsIsRefused();
@@ -428,6 +429,39 @@ void SinkSequence::ConnectionWithFewerRowsIsCut() {
     }
 }
 
+// Buffers larger than their pictures, as after a type change on the old
+// allocator: the rows behind a sample's data are an earlier sample's, and are
+// never laid.
+void SinkSequence::FewerRowsInLargerBuffersAreCutAtTheData() {
+    ASSERT_EQ(Name(*m_consumer, &m_type), S_OK);
+    CMediaType shorter = MakeYuy2Type(kWidth, kHeight / 2);
+    const LONG rowBytes = kWidth * 2;
+    const LONG dataBytes = rowBytes * (kHeight / 2);
+    shorter.SetSampleSize(rowBytes * kHeight);
+    const TestFrameFiller halfData = [=](IMediaSample* sample, LONG) -> HRESULT {
+        BYTE* data = nullptr;
+        const HRESULT hr = sample->GetPointer(&data);
+        if (FAILED(hr)) return hr;
+        memset(data, 0x11, dataBytes);
+        memset(data + dataBytes, 0xEE, sample->GetSize() - dataBytes);
+        return sample->SetActualDataLength(dataBytes);
+    };
+    ASSERT_EQ(m_graph.ReplaceSource(shorter, StreamingSource(halfData)), S_OK);
+    ASSERT_EQ(m_graph.Connect(&shorter), S_OK);
+    Run();
+    MapRegion(*m_consumer);
+    for (int frame = 0; frame < 3 && !HasFatalFailure(); ++frame) {
+        Request(*m_consumer);
+        ASSERT_EQ(WaitForSingleObject(m_consumer->events.Ready(), kAnswerMs), WAIT_OBJECT_0);
+        const FrameHeader& header = m_consumer->view.Header();
+        EXPECT_EQ(header.dataLength, dataBytes);
+        EXPECT_EQ(header.width, kWidth);
+        ASSERT_EQ(header.height, kHeight / 2) << "the rows of the data";
+        const BYTE* rows = m_consumer->view.Rows();
+        EXPECT_TRUE(rows[0] == 0x11 && std::memcmp(rows, rows + 1, dataBytes - 1) == 0) << "only the data's bytes";
+    }
+}
+
 void SinkSequence::SampleTypeOfAnotherWidthEndsTheStream() {
     auto change = std::make_shared<std::atomic<bool>>(false);
     ASSERT_EQ(m_graph.ReplaceSource(m_type, StreamingSource(TypeChange(MakeYuy2Type(kWidth / 2, kHeight), change))),
@@ -642,6 +676,7 @@ const SequenceCase kSequences[] = {
     {"SampleSizeSmallerThanThePictureBoundsTheRows", &SinkSequence::SampleSizeSmallerThanThePictureBoundsTheRows},
     {"ConnectionOfAnotherWidthIsRefused", &SinkSequence::ConnectionOfAnotherWidthIsRefused},
     {"ConnectionWithFewerRowsIsCut", &SinkSequence::ConnectionWithFewerRowsIsCut},
+    {"FewerRowsInLargerBuffersAreCutAtTheData", &SinkSequence::FewerRowsInLargerBuffersAreCutAtTheData},
     {"SampleTypeOfAnotherWidthEndsTheStream", &SinkSequence::SampleTypeOfAnotherWidthEndsTheStream},
     {"QueryAcceptRefusesAnotherWidthWhileStreaming", &SinkSequence::QueryAcceptRefusesAnotherWidthWhileStreaming},
     {"NamingAnotherPictureThanTheConnectionsIsRefused",
