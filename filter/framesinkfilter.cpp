@@ -12,7 +12,7 @@ int CFrameSinkFilter::GetPinCount() { return 1; }
 
 CBasePin* CFrameSinkFilter::GetPin(int n) { return n == 0 ? m_pSink->InputPin() : nullptr; }
 
-void CFrameSinkFilter::OpenChannel() {
+void CFrameSinkFilter::OpenAndReportChannel() {
     const HRESULT opened = m_pSink->OpenChannel();
     // A graph pauses a running filter on its way to Stop: no news for the host.
     if (m_State == State_Running) return;
@@ -38,12 +38,12 @@ STDMETHODIMP CFrameSinkFilter::Stop() {
 
 STDMETHODIMP CFrameSinkFilter::Pause() {
     CAutoLock lock(m_pLock);
-    OpenChannel();
+    OpenAndReportChannel();
     return CBaseFilter::Pause();
 }
 
 STDMETHODIMP CFrameSinkFilter::Run(REFERENCE_TIME tStart) {
     CAutoLock lock(m_pLock);
-    OpenChannel();
+    OpenAndReportChannel();
     return CBaseFilter::Run(tStart);
 }

@@ -7,7 +7,8 @@
 // manager never takes the graph for stopped while its filters are paused;
 // the refusal reaches the host as EC_ERRORABORT with the opening's HRESULT,
 // posted before Pause or Run returns, once until the refusal changes or the
-// filter stops.
+// filter stops; a running filter that is paused, on its way to Stop, posts
+// nothing.
 
 #include "basefilter.h"
 
@@ -28,7 +29,7 @@ public:
 
 private:
     // With the filter lock held: tries to open the channel and posts a new refusal.
-    void OpenChannel();
+    void OpenAndReportChannel();
 
     CFrameSink* const m_pSink;
     HRESULT m_reportedRefusal = S_OK;  // last posted since the filter stopped or opened

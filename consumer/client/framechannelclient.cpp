@@ -183,8 +183,9 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
     if (hr == ERROR_INVALID_NAME) {
         return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
                             "the sink refused the channel name " + shown +
-                                " with 123 (ERROR_INVALID_NAME): it found no usable path of at most "
-                                "260 ANSI bytes in it");
+                                " with 123 (ERROR_INVALID_NAME): it found no usable name in it (a "
+                                "backslash before its last four characters, or a path of more than "
+                                "260 ANSI bytes)");
     }
     if (hr == ERROR_FILENAME_EXCED_RANGE) {
         return m_error.Fail(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
