@@ -246,6 +246,7 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
         {(int32_t)0x800700AA, TAVRIN_E_IN_USE, "another sink holds this channel"},
         {(int32_t)0x8004022A, TAVRIN_E_TYPE_REFUSED, "connected with a type of another row layout"},
         {(int32_t)0x800704C8, TAVRIN_E_NAME_REFUSED, "(ERROR_USER_MAPPED_FILE)"},
+        {(int32_t)0x800700B7, TAVRIN_E_MAPPING_TAKEN, "(ERROR_ALREADY_EXISTS)"},
     };
     for (size_t i = 0; i < sizeof(kRefusals) / sizeof(kRefusals[0]); ++i) {
         IUnknown* refusing = TestScriptedSink(kRefusals[i].answer);
@@ -253,6 +254,24 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
                      kRefusals[i].words, "a refused name is an error with the sink's answer");
         refusing->lpVtbl->Release(refusing);
     }
+    /* The refusals a sink posts from Pause and Run, as EC_ERRORABORT (3) with
+     * the reason, and events that are none. */
+    static const struct {
+        int32_t code;
+        int32_t param1;
+        TavrinStatus status;
+        const char* words;
+    } kEvents[] = {
+        {3, (int32_t)0x800700AA, TAVRIN_E_IN_USE, "another sink holds this channel (ERROR_BUSY)"},
+        {3, (int32_t)0x800704C8, TAVRIN_E_NAME_REFUSED, "(ERROR_USER_MAPPED_FILE)"},
+        {3, (int32_t)0x800700B7, TAVRIN_E_MAPPING_TAKEN, "(ERROR_ALREADY_EXISTS)"},
+        {3, (int32_t)0x80004005, TAVRIN_E_SINK, "the graph was aborted (EC_ERRORABORT)"},
+    };
+    for (size_t i = 0; i < sizeof(kEvents) / sizeof(kEvents[0]); ++i) {
+        CheckFailure(channel, TavrinCheckGraphEvent(channel, kEvents[i].code, kEvents[i].param1),
+                     kEvents[i].status, kEvents[i].words, "a refusal in the graph's queue is named");
+    }
+    CheckOk(channel, TavrinCheckGraphEvent(channel, 1 /* EC_COMPLETE */, 0), "other events are no refusal");
     CheckOk(channel, TavrinNameChannel(channel, sink, &format), "the sink takes the name and the format");
     TavrinLayout layout = {sizeof(TavrinLayout)};
     CheckOk(channel, TavrinGetLayout(channel, &layout), "the layout is given");
