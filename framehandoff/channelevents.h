@@ -22,10 +22,8 @@ public:
 
     // Closes the held pair, then opens the pair named after channelName with
     // EVENT_ALL_ACCESS, not inheritable. An event that cannot be opened stays
-    // null; a name without base name (ChannelBaseName) opens nothing. The
-    // narrow functions refuse names of MAX_PATH characters or more, so a
-    // channel name longer than 255 characters opens nothing either. Nothing
-    // is reported.
+    // null; a name without base name (ChannelBaseName), among them one too
+    // long for the object names, opens nothing. Nothing is reported.
     void OpenEvents(LPCWSTR channelName);
 
     // True when the start event is signalled (polled with a time-out of 0,

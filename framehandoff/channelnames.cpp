@@ -19,6 +19,16 @@ private:
     BSTR m_bstr;
 };
 
+// The object names' prefixes, the longest first.
+const char kStartPrefix[] = "Ox_Start";
+const char kReadyPrefix[] = "Ox_Ready";
+const char kMappingPrefix[] = "Ox_Map";
+const char kClaimPrefix[] = "Ox_Sink";
+constexpr LONG kLongestPrefix = sizeof kStartPrefix - 1;
+static_assert(sizeof kReadyPrefix <= sizeof kStartPrefix && sizeof kMappingPrefix <= sizeof kStartPrefix &&
+                  sizeof kClaimPrefix <= sizeof kStartPrefix,
+              "no prefix is longer than the one the length test counts");
+
 CAnsiString MakePrefixedName(const char* prefix, const char* base) {
     CAnsiString name(prefix);
     if (!name.Data()) return CAnsiString();
@@ -45,14 +55,16 @@ HRESULT ChannelBaseName(LPCWSTR channelName, CAnsiString* base) {
     // Tested on the ANSI bytes: a double-byte code page may make a backslash
     // of a character that is none.
     if (std::strchr(cut.Data(), '\\')) return kInvalidNameResult;
+    // The narrow object functions take names of at most MAX_PATH characters.
+    if (cut.Length() + kLongestPrefix > MAX_PATH) return kInvalidNameResult;
     *base = std::move(cut);
     return S_OK;
 }
 
-CAnsiString MakeStartEventName(const char* base) { return MakePrefixedName("Ox_Start", base); }
+CAnsiString MakeStartEventName(const char* base) { return MakePrefixedName(kStartPrefix, base); }
 
-CAnsiString MakeReadyEventName(const char* base) { return MakePrefixedName("Ox_Ready", base); }
+CAnsiString MakeReadyEventName(const char* base) { return MakePrefixedName(kReadyPrefix, base); }
 
-CAnsiString MakeMappingName(const char* base) { return MakePrefixedName("Ox_Map", base); }
+CAnsiString MakeMappingName(const char* base) { return MakePrefixedName(kMappingPrefix, base); }
 
-CAnsiString MakeClaimName(const char* base) { return MakePrefixedName("Ox_Sink", base); }
+CAnsiString MakeClaimName(const char* base) { return MakePrefixedName(kClaimPrefix, base); }

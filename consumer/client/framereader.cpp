@@ -26,7 +26,8 @@ HRESULT FailBaseName(CChannelError& error, HRESULT derived, const std::string& b
     if (derived == E_OUTOFMEMORY) return error.FailFixed(E_OUTOFMEMORY, "out of memory");
     return error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
                       "the base name " + baseName +
-                          " cannot name the channel's kernel objects: it holds a backslash");
+                          " cannot name the channel's kernel objects: it holds a backslash, or "
+                          "its ANSI form is longer than 252 bytes");
 }
 
 }  // namespace

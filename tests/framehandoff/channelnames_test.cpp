@@ -53,11 +53,14 @@ TEST(ChannelNames, ObjectNamesArePrefixAndBaseWithoutSeparator) {
 }
 
 TEST(ChannelNames, LongNamesKeepEveryCharacterBeforeTheCut) {
-    const std::wstring name = std::wstring(255, L'n') + L".tmp";
+    // The longest base name whose "Ox_Start" name fits MAX_PATH characters.
+    const std::wstring name = std::wstring(252, L'n') + L".tmp";
     CAnsiString base;
     ASSERT_EQ(ChannelBaseName(name.c_str(), &base), S_OK);
     const CAnsiString mapping = MakeMappingName(base.Data());
-    EXPECT_EQ(std::string(mapping.Data()), "Ox_Map" + std::string(255, 'n'));
+    EXPECT_EQ(std::string(mapping.Data()), "Ox_Map" + std::string(252, 'n'));
+    const std::wstring longer = std::wstring(253, L'n') + L".tmp";
+    EXPECT_EQ(ChannelBaseName(longer.c_str(), &base), 123) << "one more byte and no object name fits";
 }
 
 }  // namespace

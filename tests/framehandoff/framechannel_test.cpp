@@ -453,14 +453,14 @@ TEST_F(FrameChannelTest, AnsiPathMustFitMaxPathWithItsTerminator) {
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     for (char& c : folder)
         if (c == '\\') c = '/';
-    // The narrow kernel object functions take names of at most MAX_PATH - 1
-    // characters, so "Ox_Map" + base name stops fitting before the path does.
-    const HRESULT nameTooLong = HResultFromWin32Code(ERROR_FILENAME_EXCED_RANGE);
+    // The narrow kernel object functions take names of at most MAX_PATH
+    // characters, so "Ox_Start" + base name stops fitting before the path
+    // does: such a name is no usable name at all.
     const struct {
         size_t length;
         HRESULT file;
         HRESULT channel;
-    } cases[] = {{257, S_OK, S_OK}, {258, S_OK, nameTooLong}, {259, S_OK, nameTooLong}, {260, 123, 123}, {261, 123, 123}};
+    } cases[] = {{256, S_OK, S_OK}, {257, 123, 123}, {259, 123, 123}, {260, 123, 123}, {261, 123, 123}};
     for (const auto& c : cases) {
         const std::string prefix = folder + "/";
         const std::string path = prefix + std::string(c.length - prefix.size() - 4, 'n') + ".tmp";
