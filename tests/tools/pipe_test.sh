@@ -261,3 +261,38 @@ done
 shopt -u nullglob
 [ -n "$early" ] || fail "Ctrl+C while building: no press came before the grab in 3 rounds: $(cat "$work/early-3.err")"
 echo "pipe test: Ctrl+C while the graph is built leaves no folder (round $early)"
+
+# A reader that stops reading: the tool blocks in its write, so the first
+# Ctrl+C cannot end the run; a second one more than 3 s later ends the
+# process at once. The folder of its channel is left, and the next start of a
+# consumer removes it. The test's shell holds the pipe's reading end and
+# never reads; the header and frame 0 fit the pipe, frame 1 does not.
+mkfifo "$work/stall.fifo"
+exec 7<>"$work/stall.fifo"
+(
+  set +e
+  grab --size ${width}x$height --y4m - 2>"$work/stall.err" >"$work/stall.fifo"
+  echo $? >"$work/stall.status"
+) &
+stalled=$!
+frame_one() { grep -q '^grabbing: frame 1,' "$work/stall.err"; }
+wait_for 60 frame_one || fail "a stalled reader: no frame within 60 s: $(cat "$work/stall.err")"
+process=$(tavrin_grab_processes)
+[ -n "$process" ] || fail "a stalled reader: the tool's process is not found"
+sleep 0.5
+kill -INT $process
+sleep 1
+kill -0 $stalled 2>/dev/null || fail "a stalled reader: the run ended on the first Ctrl+C: $(cat "$work/stall.err")"
+sleep 2.5
+kill -INT $process
+stall_ended() { ! kill -0 $stalled 2>/dev/null; }
+wait_for 10 stall_ended || fail "a stalled reader: the second Ctrl+C did not end the process"
+exec 7<&-
+# STATUS_CONTROL_C_EXIT, 0xC000013A, of which the shell sees the low byte.
+[ "$(cat "$work/stall.status")" = 58 ] || fail "a stalled reader: status $(cat "$work/stall.status")"
+[ "$(tavrin_channels)" != "$channels_before" ] || fail "a stalled reader: the ended process removed its folder"
+left=$(tavrin_channels)
+grab --fps 0 --size ${width}x$height --frames 1 --raw "$(windows_path "$work/next.yuv")" >"$work/next.err" 2>&1 ||
+  fail "the start after a stalled reader: $(cat "$work/next.err")"
+expect_clean_end "the start after a stalled reader" "$work/next.err"
+echo "pipe test: a second Ctrl+C ends a run that cannot end, and the next start removes its folder ($left)"

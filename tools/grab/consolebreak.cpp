@@ -20,7 +20,14 @@ BOOL WINAPI OnConsoleBreak(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     std::lock_guard<std::mutex> hold(g_lock);
     const ULONGLONG now = GetTickCount64();
-    if (g_requested) return now - g_firstPress < kConsoleBreakPatienceMs;
+    if (g_requested) {
+        // A run that has not ended as asked. Not ExitProcess: its detach
+        // notifications could wait on what hangs.
+        if (now - g_firstPress >= kConsoleBreakPatienceMs) {
+            TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+        }
+        return TRUE;
+    }
     g_requested = true;
     g_firstPress = now;
     if (g_graph) g_graph->Notify(EC_USERABORT, 0, 0);

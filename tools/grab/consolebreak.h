@@ -7,8 +7,10 @@
 // graph's building watches that queue. Presses within kConsoleBreakPatienceMs
 // of the first are the same request (one press can arrive more than once
 // under Wine). A press after that means the run has not ended as asked (a
-// teardown that hangs, a device whose Stop blocks), and the system's default
-// handler ends the process. The other console events (the console closing,
+// teardown that hangs, a device whose Stop blocks, a stream whose reader
+// stopped reading): the process ends at once with STATUS_CONTROL_C_EXIT, as
+// the system's own handler would end it, and leaves its channel's folder to
+// the next consumer's start. The other console events (the console closing,
 // log-off) keep their default.
 #pragma once
 
