@@ -225,6 +225,9 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
         {"missing value", {L"--timeout"}, 2, "--timeout needs a value"},
         {"two sources", {L"--file", m_avi, L"--device", L"cam"}, 2, "only one of --file and --device"},
         {"missing file", {L"--file", m_folder.Child(L"none.avi")}, 1, "file not found"},
+        // The user's own arguments are checked before the machine's state.
+        {"missing file and module", {L"--file", m_folder.Child(L"none.avi"), L"--module",
+          m_folder.Child(L"none.ax")}, 1, "file not found"},
         {"no AVI", {L"--file", text}, 1, "no AVI file the AVI splitter can read"},
         {"not YUY2", {L"--file", uyvy}, 1, "no uncompressed YUY2 AVI: its video stream is video UYVY"},
         {"missing module", {L"--module", m_folder.Child(L"none.ax")}, 1, "module not found"},

@@ -23,6 +23,8 @@ fail() {
   echo "pipe test: $*" >&2
   exit 1
 }
+tavrin_report_errors
+tavrin_require ffmpeg
 
 cleanup() {
   # Ends whatever a failed step left running in the test's prefix.
@@ -33,7 +35,6 @@ cleanup() {
 trap cleanup EXIT
 tavrin_start_watchdog "$limit"
 
-command -v ffmpeg >/dev/null || fail "ffmpeg is missing: run scripts/setup.sh"
 
 # A prefix of the test's own, of the tree's architecture, kept from run to
 # run: its temp folder holds only this test's channels, and its processes are

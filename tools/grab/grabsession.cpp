@@ -31,7 +31,13 @@ void CGrabSession::KeepFrames() {
 }
 
 HRESULT CGrabSession::Execute(std::string& error) {
-    HRESULT hr = m_options.writePictures ? m_output.Prepare(m_options.outDir, error) : S_OK;
+    m_feed = MakeFrameFeed(m_options);
+    if (!m_feed) {
+        error = "out of memory";
+        return E_OUTOFMEMORY;
+    }
+    HRESULT hr = m_feed->CheckArguments(error);
+    if (SUCCEEDED(hr) && m_options.writePictures) hr = m_output.Prepare(m_options.outDir, error);
     if (SUCCEEDED(hr)) hr = OpenStreams(error);
     if (FAILED(hr)) return hr;
     if (!m_channel.New()) {
@@ -90,11 +96,6 @@ HRESULT CGrabSession::BuildGraph(std::string& error) {
     hr = m_events.Attach(m_graph.Get(), error);
     if (FAILED(hr)) return hr;
 
-    m_feed = MakeFrameFeed(m_options);
-    if (!m_feed) {
-        error = "out of memory";
-        return E_OUTOFMEMORY;
-    }
     hr = m_feed->Build(m_graph.Get(), error);
     if (FAILED(hr)) return hr;
 
