@@ -224,6 +224,32 @@ cmp -s "$work/cut.rgb" "$work/whole.rgb" || fail "cut file: the PNG files are no
 expect_clean_end "cut file" "$work/cut.err"
 echo "pipe test: a grab of a file cut short keeps its $kept whole frames in Y4M, raw and PNG: '$last'"
 
+# A disk that fills part-way through a frame, as a file size limit of 100 KiB
+# makes it (ignored, SIGXFSZ turns the write into an error): the Y4M file
+# takes its header, two frames and a part of the third, which the run cuts
+# off; the raw file and the PNG files stop at the same two frames.
+full=$work/full
+set +e
+(
+  ulimit -f 100
+  trap '' XFSZ
+  grab --fps 0 --size ${width}x$height --frames 5 --y4m "$(windows_path "$full.y4m")" \
+    --raw "$(windows_path "$full.yuv")" --out "$(windows_path "$full-pngs")" 2>"$full.err" >/dev/null
+)
+status=$?
+set -e
+[ $status = 1 ] || fail "a full disk: status $status: $(cat "$full.err")"
+last=$(tr -d '\r' <"$full.err" | tail -1)
+[[ $last =~ ^tavrin-grab:\ error:\ cannot\ write\ to\ .*full\.y4m:\ .*\;\ the\ run\ stopped\ after\ 2\ frames,\ kept\ in\  ]] ||
+  fail "a full disk: the last line is '$last'"
+[ "$(stat -c %s "$full.y4m")" = $(($(head -1 "$full.y4m" | wc -c) + 2 * (6 + frame_bytes))) ] ||
+  fail "a full disk: the Y4M file holds $(stat -c %s "$full.y4m") bytes, not its header and two frames"
+[ "$(stat -c %s "$full.yuv")" = $((2 * frame_bytes)) ] || fail "a full disk: the raw file holds $(stat -c %s "$full.yuv") bytes"
+decode -i "$full.y4m" | cmp -s - "$full.yuv" || fail "a full disk: the Y4M file's frames are not the raw file's"
+[ "$(ls "$full-pngs")" = "$(printf 'frame-0001.png\nframe-0002.png')" ] || fail "a full disk: the PNG folder holds $(ls "$full-pngs")"
+expect_clean_end "a full disk" "$full.err"
+echo "pipe test: a write that fails part-way through frame 3 leaves two whole frames in every output"
+
 # Ctrl+C while the graph is built, once the channel's folder is made: the run
 # ends with its one line and status 1, and leaves neither the channel's folder
 # nor any output. The process is found first, and the folder watched without
