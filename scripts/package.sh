@@ -7,6 +7,13 @@
 # Usage: scripts/package.sh X86_TREE X64_TREE OUT_DIR   (prints the zip's path)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+case ${1:-} in
+  -h|--help)
+    echo "usage: $0 X86_TREE X64_TREE OUT_DIR"
+    echo "Makes the release zip from the two build trees in OUT_DIR and prints its path."
+    exit 0
+    ;;
+esac
 [ $# = 3 ] || { echo "usage: $0 X86_TREE X64_TREE OUT_DIR" >&2; exit 2; }
 declare -A tree=([x86]=$1 [x64]=$2)
 out=$3

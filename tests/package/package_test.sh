@@ -20,6 +20,9 @@ fail() {
   echo "package test: FAILED: $*" >&2
   exit 1
 }
+. "$source_dir/tests/support/scripttest.sh"
+tavrin_report_errors
+tavrin_require unzip llvm-objdump llvm-nm
 
 [ -f "$peer/winearch" ] ||
   fail "the x86 build tree $peer is missing; build it first (./tavrin test builds x86, then x64)"
@@ -69,10 +72,10 @@ wine_step() {
   printf '%s\n' "$output" | grep -v '^ALSA lib' | awk -v what="$what" '{ print "  [" what "] " $0 }' || true
 }
 expect_output() {  # WHAT TEXT
-  printf '%s\n' "$output" | grep -qF -- "$2" || fail "$1 did not say \"$2\""
+  grep -qF -- "$2" <<<"$output" || fail "$1 did not say \"$2\""
 }
 expect_no_output() {  # WHAT TEXT
-  ! printf '%s\n' "$output" | grep -qF -- "$2" || fail "$1 said \"$2\""
+  ! grep -qF -- "$2" <<<"$output" || fail "$1 said \"$2\""
 }
 
 zip_file=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
@@ -120,11 +123,13 @@ for arch in x86 x64; do
   done
   # The COFF import library is for the bitness's machine, and on x86 binds
   # the decorated names a C caller asks for.
-  format=$(llvm-objdump -a "$install_dir/sdk/$arch/TavrinConsumer.lib" | grep -m1 -o "file format .*")
+  members=$(llvm-objdump -a "$install_dir/sdk/$arch/TavrinConsumer.lib")
+  format=$(grep -m1 -o "file format .*" <<<"$members")
   [ "$format" = "file format $([ $arch = x86 ] && echo coff-i386 || echo coff-x86-64)" ] ||
     fail "sdk/$arch/TavrinConsumer.lib is of $format"
 done
-llvm-nm "$install_dir/sdk/x86/TavrinConsumer.lib" | grep -q " T _TavrinWaitFrame@16$" ||
+symbols=$(llvm-nm "$install_dir/sdk/x86/TavrinConsumer.lib")
+grep -q " T _TavrinWaitFrame@16$" <<<"$symbols" ||
   fail "sdk/x86/TavrinConsumer.lib does not define _TavrinWaitFrame@16"
 # The documentation, each Markdown file named in README.txt.
 for file in "$source_dir"/docs/*.md "$source_dir"/docs/*.png; do
