@@ -21,7 +21,7 @@ fail() {
 
 rm -rf "$work"
 mkdir -p "$work"
-zip_file=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
+zip_file=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package" | grep '\.zip$') ||
   fail "scripts/package.sh could not make the package"
 unpacked=$work/unpacked
 unzip -q "$zip_file" -d "$unpacked"
