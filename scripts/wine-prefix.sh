@@ -20,6 +20,9 @@ case $action in
         echo "wine-prefix: cannot create the $WINEARCH prefix $WINEPREFIX" >&2
         exit 1
       }
+      # The server that wineboot started lingers a few seconds; a persistent
+      # one started beside it would give way to it and be gone.
+      wineserver -w >/dev/null 2>&1 || true
     fi
     # Detached and silent, so that it does not hold the caller's output open.
     setsid wineserver -p </dev/null >/dev/null 2>&1 &
