@@ -13,15 +13,8 @@
 # Usage: msi_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32
 set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5
-step_limit=120  # seconds any one Windows program may take
-
-fail() {
-  echo "msi test: FAILED: $*" >&2
-  exit 1
-}
-
-[ -f "$peer/winearch" ] ||
-  fail "the x86 build tree $peer is missing; build it first (./tavrin test builds x86, then x64)"
+test_name="msi test"
+. "$source_dir/tests/package/packagesteps.sh"
 
 declare -A bits=([x86]=32 [x64]=64)
 case $winearch in
@@ -33,7 +26,6 @@ upgrade_code='{EE3298C3-59C8-4D15-AE05-945DAFEDB732}'
 mapper_key='HKCR\CLSID\{083863F1-70DE-11D0-BD40-00A0C911CE86}\Instance\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
-. "$source_dir/tests/package/packagesteps.sh"
 tavrin_use_own_prefix "$work" "$winearch"
 rm -rf "$work/package" "$work/older"
 start_fresh_prefix "$work"

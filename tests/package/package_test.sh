@@ -14,15 +14,8 @@
 # administrator rights does without them.)
 set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5 denied_tool=$6
-step_limit=120  # seconds any one Windows program may take
-
-fail() {
-  echo "package test: FAILED: $*" >&2
-  exit 1
-}
-
-[ -f "$peer/winearch" ] ||
-  fail "the x86 build tree $peer is missing; build it first (./tavrin test builds x86, then x64)"
+test_name="package test"
+. "$source_dir/tests/package/packagesteps.sh"
 [ -f "$denied_tool" ] || fail "$denied_tool is missing; build the x86 tree first"
 
 declare -A bits=([x86]=32 [x64]=64) other=([x86]=x64 [x64]=x86)
@@ -32,7 +25,6 @@ case $winearch in
   *) fail "no such Windows: $winearch" ;;
 esac
 
-. "$source_dir/tests/package/packagesteps.sh"
 tavrin_use_own_prefix "$work" "$winearch"
 rm -rf "$work/package" "$work"/frames-*
 start_fresh_prefix "$work"

@@ -1,7 +1,17 @@
-# Sourced by the tests that install a release package in a fresh Wine prefix
-# of their own (the zip's scripts, the Windows Installer packages). The script
-# defines fail MESSAGE, which ends it, sets step_limit (the seconds any one
-# Windows program may take) and source_dir, build (this x64 tree) and work.
+# Sourced by the package tests, which make the packages from this x64 tree
+# and the x86 tree beside it; most install them in a fresh Wine prefix of
+# their own (the zip's scripts, the Windows Installer packages). The script
+# sets test_name, source_dir, build (this x64 tree), peer (the x86 tree) and
+# work before it sources this file.
+step_limit=120  # seconds any one Windows program may take
+
+fail() {
+  echo "$test_name: FAILED: $*" >&2
+  exit 1
+}
+
+[ -f "$peer/winearch" ] ||
+  fail "the x86 build tree $peer is missing; build it first (./tavrin test builds x86, then x64)"
 
 # WORK_DIR stands for a build tree of its own to the Wine scripts: its prefix
 # is WORK_DIR/wineprefix, of the architecture WINEARCH.

@@ -9,14 +9,8 @@
 # Usage: sdk_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR AVI_FILE
 set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 avi=$5
-step_limit=120  # seconds any one Windows program may take
-
-fail() {
-  echo "sdk test: FAILED: $*" >&2
-  exit 1
-}
-[ -f "$peer/winearch" ] ||
-  fail "the x86 build tree $peer is missing; build it first (./tavrin test builds x86, then x64)"
+test_name="sdk test"
+. "$source_dir/tests/package/packagesteps.sh"
 [ -f "$avi" ] || fail "$avi is missing; build this tree first"
 
 rm -rf "$work"
