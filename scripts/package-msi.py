@@ -220,16 +220,10 @@ def table_rows(layout, arch):
         rows["InstallExecuteSequence"].append(
             [action, "NOT Installed AND NOT OLDERFOUND AND REGISTERED%s AND NOT (REGISTERED%s ~= OWN%s)"
              % (bits, bits, bits), str(1010 + n)])
-    # Folders are removed when empty, also those with no component.
-    owner = {}
-    for path in layout.files:
-        folder = os.path.dirname(path)
-        while True:
-            owner.setdefault(folder, path)
-            if not folder:
-                break
-            folder = os.path.dirname(folder)
-    for folder, path in sorted(owner.items()):
+    # Folders are removed when empty, also those with no component: each by
+    # the component of the first file below it.
+    for folder in [""] + layout.folders:
+        path = next(f for f in layout.files if not folder or f.startswith(folder + "/"))
         rows["RemoveFile"].append([identifier("r_", folder or "INSTALLDIR"), identifier("c_", path), "",
                                    identifier("d_", folder) if folder else "INSTALLDIR", "2"])
     return rows
