@@ -87,9 +87,8 @@ registration() {
     done
   done
 }
-# Products in Programs and Features named Tavrin, as "CODE VERSION" lines.
-# Wine keeps the entries of a 64-bit package in the 32-bit view, Windows in
-# the 64-bit one: both views count.
+# Products in Programs and Features named Tavrin, as "CODE VERSION" lines,
+# from both views, so that an entry in the wrong one counts too.
 listed_products() {
   local view
   for view in "${archs[@]}"; do
@@ -164,17 +163,21 @@ msiexec "uninstall of the Filter feature" 0 /x "$(windows_package $package_arch)
 expect_untouched "the uninstall of the Filter feature"
 
 # An older version, with a file that only it has, then this one over it:
-# one product remains, this version, with no file of the older one.
+# one product remains, this version, with no file of the older one. The
+# older one differs only in the fourth field, which Windows Installer does
+# not compare: the hardest case for the upgrade's range.
 older=$work/older
+[ "${version##*.}" -gt 0 ] || fail "the version $version has no fourth field to lower"
+older_version=${version%.*}.$((${version##*.} - 1))
 unzip -q "$(printf '%s\n' "$made" | grep '\.zip$')" -d "$older"
 echo "older" >"$older/older-only.txt"
-"$source_dir/scripts/package-msi.py" "$older" $package_arch 1.0.3.0 "$packages_dir/Tavrin-older.msi" >/dev/null ||
-  fail "package-msi.py could not make the older package"
+"$source_dir/scripts/package-msi.py" "$older" $package_arch "$older_version" "$packages_dir/Tavrin-older.msi" \
+  >/dev/null || fail "package-msi.py could not make the older package"
 older_code=$(table_value "$packages_dir/Tavrin-older.msi" Property ProductCode)
 [ "$older_code" != "$product_code" ] || fail "the older package has this one's product code"
 msiexec "the older package" 0 /i 'C:\packages\Tavrin-older.msi'
 [ -f "$install_dir/older-only.txt" ] || fail "the older package did not install older-only.txt"
-[ "$(listed_products)" = "$older_code 1.0.3.0" ] ||
+[ "$(listed_products)" = "$older_code $older_version" ] ||
   fail "Programs and Features does not list the older package alone: $(listed_products)"
 msiexec "the upgrade" 0 /i "$(windows_package $package_arch)"
 [ "$(listed_products)" = "$product_code $version" ] ||
