@@ -9,7 +9,8 @@
 # older package and the upgrade over it, after which tavrin-check is ok and
 # tavrin-grab grabs through the registered class in each bitness, and the
 # registration is the one regsvr32 makes; a repair of a deleted module and
-# key; and an uninstall that leaves no file and no key.
+# key; an uninstall that leaves no file and no key; and a repair and an
+# uninstall that leave another copy's registration over the package's alone.
 # Usage: msi_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32
 set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5
@@ -220,5 +221,20 @@ for arch in "${archs[@]}"; do
   wine_step "$step_limit" "reg query" reg query "$mapper_key" "/reg:${bits[$arch]}"
   [ "$status" != 0 ] || fail "the uninstall left the filter mapper's entry in the ${bits[$arch]}-bit view"
 done
+
+# Another copy registered over the installed package's registration keeps
+# it: a repair does not register over it, an uninstall does not remove it.
+msiexec "the install before another copy's registration" 0 /i "$(windows_package $package_arch)" ADDLOCAL=Filter
+register_other_copy
+before=$(registration)
+printf '%s\n' "$before" | grep -qF "$other_dir" || fail "the other copy's registration did not take the class"
+msiexec "the repair under another copy's registration" 0 /i "$(windows_package $package_arch)" \
+  REINSTALL=ALL REINSTALLMODE=omus
+[ "$(registration)" = "$before" ] || fail "the repair changed the other copy's registration:"$'\n'"$(registration)"
+msiexec "the uninstall under another copy's registration" 0 /x "$(windows_package $package_arch)"
+[ "$(registration)" = "$before" ] || fail "the uninstall changed the other copy's registration:"$'\n'"$(registration)"
+[ ! -e "$install_dir" ] || fail "the uninstall under another copy's registration left $install_dir"
+register_other_copy /u
+expect_untouched "the other copy's unregistration"
 
 pass_and_remove_prefix "msi test"
