@@ -118,9 +118,22 @@ int Compare(const char* firstPath, const char* secondPath) {
     return 0;
 }
 
+constexpr char kUsage[] =
+    "usage: tavrin-bench [--csv FILE] [--quick] [--no-table]\n"
+    "       tavrin-bench --compare FIRST.csv SECOND.csv\n"
+    "Times the hand-off and the conversions and prints each case's verdict against its goal.\n"
+    "  --csv FILE   also writes every figure to FILE\n"
+    "  --quick      fewer and shorter repeats: a smoke run, with noisy figures\n"
+    "  --no-table   the verdicts only, without the table of every figure\n"
+    "  --compare    prints two runs' CSVs side by side (x64 against x86)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc == 4 && std::strcmp(argv[1], "--consumer") == 0) return RunConsumer(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--compare") == 0) return Compare(argv[2], argv[3]);
 
@@ -133,9 +146,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--no-table") == 0) {
             options.noTable = true;
         } else {
-            std::fprintf(stderr,
-                         "usage: tavrin-bench [--csv FILE] [--quick] [--no-table]\n"
-                         "       tavrin-bench --compare FIRST.csv SECOND.csv\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }

@@ -8,8 +8,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 usage() {
-  echo "usage: $0 BUILD_TREE [BUILD_TREE] [--quick]" >&2
-  exit 2
+  echo "usage: $0 BUILD_TREE [BUILD_TREE] [--quick]"
+  echo "Runs tavrin-bench in each tree's Wine prefix; the CSV goes to BUILD_TREE/bench/tavrin-bench.csv."
 }
 
 trees=()
@@ -17,14 +17,15 @@ options=()
 for arg in "$@"; do
   case $arg in
     --quick) options+=("$arg") ;;
-    -*) usage ;;
+    -h|--help) usage; exit 0 ;;
+    -*) usage >&2; exit 2 ;;
     *)
       [ -d "$arg" ] || { echo "bench: no build tree $arg" >&2; exit 2; }
       trees+=("$(cd "$arg" && pwd)")
       ;;
   esac
 done
-[ ${#trees[@]} -ge 1 ] && [ ${#trees[@]} -le 2 ] || usage
+[ ${#trees[@]} -ge 1 ] && [ ${#trees[@]} -le 2 ] || { usage >&2; exit 2; }
 [ ${#trees[@]} -eq 2 ] && options+=(--no-table)
 
 for build in "${trees[@]}"; do

@@ -267,9 +267,18 @@ def amend_tables(msi, work, layout, arch):
             fail("msibuild could not write the table %s of %s" % (table, msi))
 
 
+USAGE = "usage: package-msi.py FOLDER x86|x64 VERSION OUT_FILE"
+
+
 def main():
+    if len(sys.argv) == 2 and sys.argv[1] in ("-h", "--help"):
+        print(USAGE)
+        print("Makes the Windows Installer package of the platform from FOLDER, laid out as the"
+              " release zip, and prints its path.")
+        return
     if len(sys.argv) != 5 or sys.argv[2] not in ("x86", "x64"):
-        sys.exit("usage: package-msi.py FOLDER x86|x64 VERSION OUT_FILE")
+        print(USAGE, file=sys.stderr)
+        sys.exit(2)
     root, arch, version, out = sys.argv[1:]
     if not re.fullmatch(r"\d+\.\d+\.\d+\.\d+", version):
         fail("the version %s is not of four numbers" % version)

@@ -10,6 +10,13 @@
 # (prints the zip's path, then the two packages')
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+case ${1:-} in
+  -h|--help)
+    echo "usage: $0 X86_TREE X64_TREE OUT_DIR"
+    echo "Makes the release zip and the Windows Installer packages from the two build trees in OUT_DIR and prints their paths."
+    exit 0
+    ;;
+esac
 [ $# = 3 ] || { echo "usage: $0 X86_TREE X64_TREE OUT_DIR" >&2; exit 2; }
 declare -A tree=([x86]=$1 [x64]=$2)
 out=$3

@@ -4,11 +4,21 @@
 # x86_64, 32- and 64-bit Wine with the GStreamer plugins their AVI splitters
 # use, GoogleTest sources and stb, and for the viewer's test an X server
 # (Xvfb) with screenshot and input tools, zip for the release package, wixl
-# and msitools for its Windows Installer packages, and
+# and msitools for its Windows Installer packages,
 # ffmpeg, which makes the uncompressed AVIs of the end-to-end conversion tests,
-# and python3 for the check of the documentation's links.
+# python3 for the check of the documentation's links, and a host C compiler,
+# which the SDK's CMake configuration must refuse.
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
+case ${1:-} in
+  -h|--help)
+    echo "usage: scripts/setup.sh"
+    echo "Installs with apt-get what building and testing Tavrin needs on Debian 12, as root or through sudo; does nothing when all is there."
+    exit 0
+    ;;
+  '') ;;
+  *) echo "usage: scripts/setup.sh" >&2; exit 2 ;;
+esac
 
 packages=(
   cmake
@@ -41,6 +51,8 @@ packages=(
   python3
   llvm
   lld
+  gcc
+  libc6-dev
 )
 
 as_root() {

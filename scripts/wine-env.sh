@@ -1,6 +1,7 @@
 # Sourced by the Wine scripts: sets the environment for the private prefix of
-# the build tree $1 (absolute or relative), whose architecture (win32 or win64)
-# the tree's configure step wrote to BUILD/winearch.
+# the Wine tree $1 (absolute or relative): a build tree, or a folder of the
+# tests. Its architecture (win32 or win64) is in TREE/winearch, which the
+# build tree's configure step writes; its prefix is TREE/wineprefix.
 tavrin_wine_env() {
   local build
   # Wine wants the prefix as an absolute path.
@@ -14,6 +15,34 @@ tavrin_wine_env() {
   fi
   WINEARCH=$(cat "$build/winearch")
   export WINEPREFIX="$build/wineprefix" WINEARCH
+  # Only the programs' own lines: no Wine diagnostics, and no sound drivers,
+  # whose libraries complain on a machine without sound.
   export WINEDEBUG="${WINEDEBUG:--all}"
-  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d}"
+}
+
+# Creates the prefix that tavrin_wine_env named when it is not there yet,
+# saying so, since that takes a while; Wine's own notes about it are dropped.
+# (A prefix whose making was cut short Wine itself brings up to date.)
+tavrin_wine_prepare() {
+  [ -d "$WINEPREFIX" ] && return 0
+  echo "wine: preparing the $WINEARCH Wine prefix $WINEPREFIX, about 15 s the first time" >&2
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || {
+    echo "wine: cannot create the $WINEARCH prefix $WINEPREFIX" >&2
+    return 1
+  }
+  # The registry is on disk only once the prefix's wineserver has ended. A
+  # program that starts while that server ends gets a new server, which can
+  # read a registry not yet written, without the runtime's classes.
+  wineserver -w >/dev/null 2>&1 || true
+}
+
+# Whether process $1 runs in the prefix that tavrin_wine_env named. (The
+# environment is read whole: a reader that stops at the first match would end
+# the writer with a broken pipe.)
+tavrin_in_prefix() {
+  local environment
+  environment=$(tr '\0' '\n' 2>/dev/null <"/proc/$1/environ") || return 1
+  grep -qxF "WINEPREFIX=$WINEPREFIX" <<<"$environment"
 }

@@ -8,22 +8,20 @@
 #   processes (a crashed wineserver leaves them hanging) and deletes the
 #   prefix, so that the next start makes it anew.
 set -euo pipefail
+case ${1:-} in
+  start|stop|reset) ;;
+  -h|--help)
+    echo "usage: $0 start|stop|reset BUILD_TREE"
+    exit 0
+    ;;
+esac
 action=$1
 . "$(dirname "$0")/wine-env.sh"
 tavrin_wine_env "$2"
 
 case $action in
   start)
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      mkdir -p "$WINEPREFIX"
-      wineboot -i >/dev/null 2>&1 || {
-        echo "wine-prefix: cannot create the $WINEARCH prefix $WINEPREFIX" >&2
-        exit 1
-      }
-      # The server that wineboot started lingers a few seconds; a persistent
-      # one started beside it would give way to it and be gone.
-      wineserver -w >/dev/null 2>&1 || true
-    fi
+    tavrin_wine_prepare
     # Detached and silent, so that it does not hold the caller's output open.
     setsid wineserver -p </dev/null >/dev/null 2>&1 &
     # The server socket exists once it is ready; wineserver -k would otherwise
@@ -37,13 +35,8 @@ case $action in
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
     for process in $(pgrep -f '\.exe' || true); do
-      tr '\0' '\n' 2>/dev/null <"/proc/$process/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" &&
-        kill -KILL "$process" 2>/dev/null || true
+      ! tavrin_in_prefix "$process" || kill -KILL "$process" 2>/dev/null || true
     done
     rm -rf "$WINEPREFIX"
-    ;;
-  *)
-    echo "usage: $0 start|stop|reset BUILD_TREE" >&2
-    exit 2
     ;;
 esac

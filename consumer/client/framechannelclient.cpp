@@ -18,6 +18,7 @@ namespace {
 // The backing file's name in the working folder; the sink cuts the last four
 // characters (".tmp") off the channel name to form the base name.
 const wchar_t kBackingFileName[] = L"/frame.tmp";
+const wchar_t kFolderPrefix[] = L"tavrin-channel";
 
 // The sink converts the channel name to the ANSI code page and uses it as a
 // path of at most MAX_PATH bytes, terminator included.
@@ -122,7 +123,8 @@ bool FindConvertedType(IPin* out, IPin* sinkPin, CMediaType& type) {
 HRESULT CFrameChannelClient::Create() {
     Close();
     std::string error;
-    HRESULT hr = m_folder.Create(L"tavrin-channel", error);
+    CWorkingFolder::RemoveAbandoned(kFolderPrefix);
+    HRESULT hr = m_folder.Create(kFolderPrefix, error);
     if (FAILED(hr)) return m_error.Fail(hr, error);
 
     std::wstring name = m_folder.Path();

@@ -27,6 +27,17 @@ public:
     // reason as the last error, and Path() still names it.
     bool Remove();
 
+    // Removes the folders of prefix in the user's temp folder whose process
+    // has ended without removing them (a process killed, or ended by a
+    // second Ctrl+C). A folder whose process id names a running process
+    // stays, whatever follows the id in its name.
+    static void RemoveAbandoned(const wchar_t* prefix);
+
 private:
+    // The folders' common part: the user's temp folder, with a separator.
+    static bool TempFolder(std::wstring& path);
+    // Remove's work on the folder at path.
+    static bool RemoveFolder(const std::wstring& path);
+
     std::wstring m_path;
 };

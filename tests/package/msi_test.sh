@@ -16,6 +16,7 @@ set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5
 test_name="msi test"
 . "$source_dir/tests/package/packagesteps.sh"
+tavrin_require unzip wixl msibuild msiinfo
 
 declare -A bits=([x86]=32 [x64]=64)
 case $winearch in

@@ -16,6 +16,7 @@ set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5 denied_tool=$6
 test_name="package test"
 . "$source_dir/tests/package/packagesteps.sh"
+tavrin_require unzip llvm-objdump llvm-nm
 [ -f "$denied_tool" ] || fail "$denied_tool is missing; build the x86 tree first"
 
 declare -A bits=([x86]=32 [x64]=64) other=([x86]=x64 [x64]=x86)
@@ -70,11 +71,13 @@ for arch in x86 x64; do
   done
   # The COFF import library is for the bitness's machine, and on x86 binds
   # the decorated names a C caller asks for.
-  format=$(llvm-objdump -a "$install_dir/sdk/$arch/TavrinConsumer.lib" | grep -m1 -o "file format .*")
+  members=$(llvm-objdump -a "$install_dir/sdk/$arch/TavrinConsumer.lib")
+  format=$(grep -m1 -o "file format .*" <<<"$members")
   [ "$format" = "file format $([ $arch = x86 ] && echo coff-i386 || echo coff-x86-64)" ] ||
     fail "sdk/$arch/TavrinConsumer.lib is of $format"
 done
-llvm-nm "$install_dir/sdk/x86/TavrinConsumer.lib" | grep -q " T _TavrinWaitFrame@16$" ||
+symbols=$(llvm-nm "$install_dir/sdk/x86/TavrinConsumer.lib")
+grep -q " T _TavrinWaitFrame@16$" <<<"$symbols" ||
   fail "sdk/x86/TavrinConsumer.lib does not define _TavrinWaitFrame@16"
 # The documentation, each Markdown file named in README.txt.
 for file in "$source_dir"/docs/*.md "$source_dir"/docs/*.png; do

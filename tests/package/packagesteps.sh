@@ -9,6 +9,8 @@ fail() {
   echo "$test_name: FAILED: $*" >&2
   exit 1
 }
+. "$source_dir/tests/support/scripttest.sh"
+tavrin_report_errors
 
 [ -f "$peer/winearch" ] ||
   fail "the x86 build tree $peer is missing; build it first (./tavrin test builds x86, then x64)"
@@ -66,10 +68,10 @@ wine_step() {
   printf '%s\n' "$output" | grep -v '^ALSA lib' | awk -v what="$what" '{ print "  [" what "] " $0 }' || true
 }
 expect_output() {  # WHAT TEXT
-  printf '%s\n' "$output" | grep -qF -- "$2" || fail "$1 did not say \"$2\""
+  grep -qF -- "$2" <<<"$output" || fail "$1 did not say \"$2\""
 }
 expect_no_output() {  # WHAT TEXT
-  ! printf '%s\n' "$output" | grep -qF -- "$2" || fail "$1 said \"$2\""
+  ! grep -qF -- "$2" <<<"$output" || fail "$1 said \"$2\""
 }
 
 class_key='HKCR\CLSID\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'

@@ -5,12 +5,14 @@
 # against the unpacked sdk (find_package(TavrinConsumer CONFIG)), links the
 # minimal consumer once more with lld against the COFF import library
 # TavrinConsumer.lib and once with CMake against TavrinConsumer::Static, and
-# runs every result under Wine on an AVI file with the package's module.
-# Usage: sdk_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR AVI_FILE
+# runs every result under Wine on an AVI file with the package's module, in
+# the prefix of the Wine tree WINE_TREE.
+# Usage: sdk_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR AVI_FILE WINE_TREE
 set -euo pipefail
-source_dir=$1 build=$2 peer=$3 work=$4 avi=$5
+source_dir=$1 build=$2 peer=$3 work=$4 avi=$5 wine_tree=$6
 test_name="sdk test"
 . "$source_dir/tests/package/packagesteps.sh"
+tavrin_require cmake unzip ld.lld cc i686-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc-posix
 [ -f "$avi" ] || fail "$avi is missing; build this tree first"
 
 rm -rf "$work"
@@ -28,12 +30,12 @@ declare -A machine=([x86]=i386pe [x64]=i386pep)
 # the DLL it needs (none for a static link), with the package's module.
 run_example() {
   local what=$1 folder=$2 program=$3 expect=$4 arch=$5 status=0 output
-  output=$(cd "$folder" && timeout -k 10 "$step_limit" "$source_dir/scripts/wine-run.sh" "$build" \
+  output=$(cd "$folder" && timeout -k 10 "$step_limit" "$source_dir/scripts/wine-run.sh" "$wine_tree" \
     "./$program" --module "$unpacked/$arch/Tavrin.ax" "$avi" 2>&1 </dev/null) || status=$?
   printf '%s\n' "$output" | sed "s/^/  [$what] /"
   [ "$status" != 124 ] && [ "$status" != 137 ] || fail "$what did not finish within $step_limit s"
   [ "$status" = 0 ] || fail "$what exited with $status"
-  printf '%s\n' "$output" | grep -qF -- "$expect" || fail "$what did not say \"$expect\""
+  grep -qF -- "$expect" <<<"$output" || fail "$what did not say \"$expect\""
 }
 
 # configure WHAT SOURCE BINARY ARCH [CMAKE ARGS...]
@@ -94,7 +96,8 @@ target_link_libraries(static-consumer PRIVATE TavrinConsumer::Static strmiids ol
 target_link_options(static-consumer PRIVATE -static)
 CMAKE
   configure "the $arch static consumer" "$static_source" "$work/cmake-static-$arch" $arch
-  ! "${triple[$arch]}-objdump" -p "$work/cmake-static-$arch/static-consumer.exe" | grep -q "DLL Name: TavrinConsumer" ||
+  headers=$("${triple[$arch]}-objdump" -p "$work/cmake-static-$arch/static-consumer.exe")
+  ! grep -q "DLL Name: TavrinConsumer" <<<"$headers" ||
     fail "the $arch program linked with TavrinConsumer::Static imports TavrinConsumer.dll"
   run_example "$arch minimal-consumer, TavrinConsumer::Static" "$work/cmake-static-$arch" \
     static-consumer.exe "read 5 frames of 128x96" $arch
@@ -107,7 +110,8 @@ if cmake -S "$sdk/examples/minimal-consumer" -B "$work/host" -DCMAKE_PREFIX_PATH
   fail "the sdk's config accepted the host compiler"
 fi
 # (CMake wraps the message's lines.)
-tr -s ' \n' '  ' <"$work/host.log" | grep -qE "the SDK has import libraries for MSVC .* this compiler \(.*\) is neither" ||
+refusal=$(tr -s ' \n' '  ' <"$work/host.log")
+grep -qE "the SDK has import libraries for MSVC .* this compiler \(.*\) is neither" <<<"$refusal" ||
   fail "the sdk's config refused the host compiler without saying why: $(cat "$work/host.log")"
 
 rm -rf "$work"

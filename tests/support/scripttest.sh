@@ -1,8 +1,31 @@
 # Sourced by the script tests that drive the Windows programs themselves
-# (tavrin-grab's window under Xvfb, its streams in a pipe): a watchdog, waits,
-# and a Wine prefix of the test's own inside the build tree, kept from run to
-# run, whose temp folder and processes are only the test's. The script
-# defines fail MESSAGE, which ends it.
+# (tavrin-grab's window under Xvfb, its streams in a pipe, the release
+# package): the tools they need, a report of the command that stopped one, a
+# watchdog, waits, and a Wine prefix of the test's own inside the build tree,
+# kept from run to run, whose temp folder and processes are only the test's.
+# The script defines fail MESSAGE, which ends it.
+
+# tavrin_require TOOL...: fails, naming the tool, when one is not installed,
+# rather than failing later for a reason that does not say so.
+tavrin_require() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed; scripts/setup.sh installs it"
+  done
+}
+
+# From here on, a command that ends the script through set -e says so: its
+# line, the command, and its status (a script that ends with no word of why
+# cannot be mended).
+tavrin_report_errors() {
+  set -E
+  trap 'tavrin_report_error $? "$LINENO" "$BASH_COMMAND"' ERR
+}
+tavrin_report_error() {
+  # Under set +e a failure is the script's to look at.
+  [[ $- == *e* ]] || return 0
+  echo "$(basename "$0"): FAILED: line $2 stopped the test with status $1: $3" >&2
+}
 
 # After $1 seconds this shell gets SIGTERM, which fails it, as an interrupt does.
 tavrin_start_watchdog() {
@@ -70,7 +93,7 @@ tavrin_channels() { find "$tavrin_temp" -maxdepth 1 -name 'tavrin-channel-*' | s
 tavrin_grab_processes() {
   local process
   for process in $(pgrep -f 'tavrin-grab\.exe' || true); do
-    tr '\0' '\n' 2>/dev/null <"/proc/$process/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+    tavrin_in_prefix "$process" || continue
     case $(tr '\0' ' ' 2>/dev/null <"/proc/$process/cmdline") in
       start.exe*) ;;
       *"${1:-}"*) echo "$process" ;;

@@ -60,8 +60,9 @@ protected:
     }
 
     // What the stream of kind holds after a whole frame and a frame cut to
-    // two rows, read back from its file.
-    std::vector<BYTE> Streamed(CStreamKind kind, const wchar_t* name) {
+    // two rows, read back from its file; with keep, after a third frame and
+    // Keep(keep), as a run that stopped early leaves it.
+    std::vector<BYTE> Streamed(CStreamKind kind, const wchar_t* name, int keep = -1) {
         const std::wstring path = m_folder.Child(name);
         std::string error;
         {
@@ -69,11 +70,17 @@ protected:
             const TavrinLayout layout = {sizeof(TavrinLayout), kWidth, kHeight, kRowBytes};
             EXPECT_EQ(stream.Open(path, error), S_OK) << error;
             EXPECT_EQ(stream.Begin(layout, {30000, 1001}, error), S_OK) << error;
-            EXPECT_EQ(stream.Write(MakeFrame(kHeight), error), S_OK) << error;
-            EXPECT_EQ(stream.Write(MakeFrame(2), error), S_OK) << error;
+            for (size_t frame = 0; frame < (keep < 0 ? 2 : 3); ++frame) {
+                EXPECT_EQ(stream.Write(MakeFrame(kRows[frame]), error), S_OK) << error;
+            }
+            if (keep >= 0) stream.Keep(static_cast<unsigned long>(keep));
         }
         std::vector<BYTE> bytes;
-        EXPECT_TRUE(ReadWholeFile(path, &bytes));
+        if (keep == 0) {
+            EXPECT_FALSE(PathExists(path)) << "a stream that keeps no frame stays";
+        } else {
+            EXPECT_TRUE(ReadWholeFile(path, &bytes));
+        }
         return bytes;
     }
 
@@ -89,42 +96,63 @@ protected:
         return expected;
     }
 
+    // The stream of kind that holds the first frames frames of kRows.
+    static std::vector<BYTE> Expected(CStreamKind kind, size_t frames) {
+        std::string expected =
+            kind == CStreamKind::Y4m ? "YUV4MPEG2 W6 H4 F30000:1001 Ip A1:1 C422 XCOLORRANGE=LIMITED\n" : "";
+        for (size_t frame = 0; frame < frames; ++frame) {
+            const std::vector<BYTE> yuy2 = ExpectedYuy2(kRows[frame]);
+            if (kind == CStreamKind::Raw) {
+                expected.append(yuy2.begin(), yuy2.end());
+                continue;
+            }
+            std::string y, u, v;
+            for (size_t i = 0; i < yuy2.size(); i += 4) {
+                y += char(yuy2[i]);
+                u += char(yuy2[i + 1]);
+                y += char(yuy2[i + 2]);
+                v += char(yuy2[i + 3]);
+            }
+            expected += "FRAME\n" + y + u + v;
+        }
+        return std::vector<BYTE>(expected.begin(), expected.end());
+    }
+
+    // A whole frame, one cut to two rows, a whole one.
+    static constexpr LONG kRows[3] = {kHeight, 2, kHeight};
+
     CTestFolder m_folder{kToolsTestFolder};
     std::vector<BYTE> m_pixels;
 };
 
 TEST_F(FrameStreamTest, RawHoldsTheRowsWithoutAlignmentAndACutFramePaddedWithBlack) {
-    std::vector<BYTE> expected = ExpectedYuy2(kHeight);
-    const std::vector<BYTE> cut = ExpectedYuy2(2);
-    expected.insert(expected.end(), cut.begin(), cut.end());
-    EXPECT_EQ(Streamed(CStreamKind::Raw, L"frames.yuv"), expected);
+    EXPECT_EQ(Streamed(CStreamKind::Raw, L"frames.yuv"), Expected(CStreamKind::Raw, 2));
 }
 
 TEST_F(FrameStreamTest, Y4mStatesTheStreamThenHoldsEachFrameDeInterleaved) {
-    std::string expected = "YUV4MPEG2 W6 H4 F30000:1001 Ip A1:1 C422 XCOLORRANGE=LIMITED\n";
-    for (LONG rows : {kHeight, LONG(2)}) {
-        const std::vector<BYTE> yuy2 = ExpectedYuy2(rows);
-        std::string y, u, v;
-        for (size_t i = 0; i < yuy2.size(); i += 4) {
-            y += char(yuy2[i]);
-            u += char(yuy2[i + 1]);
-            y += char(yuy2[i + 2]);
-            v += char(yuy2[i + 3]);
-        }
-        expected += "FRAME\n" + y + u + v;
-    }
-    const std::vector<BYTE> streamed = Streamed(CStreamKind::Y4m, L"frames.y4m");
-    EXPECT_EQ(std::string(streamed.begin(), streamed.end()), expected);
+    EXPECT_EQ(Streamed(CStreamKind::Y4m, L"frames.y4m"), Expected(CStreamKind::Y4m, 2));
 }
 
-TEST_F(FrameStreamTest, AFailedRunDeletesItsFileAndAPathThatCannotBeMadeIsRefused) {
+// A run that stopped early cuts each stream to the frames that every output
+// holds, which drops a frame written in part or into only some of them.
+TEST_F(FrameStreamTest, AStreamKeepsItsHeaderAndTheFramesItIsCutTo) {
+    for (CStreamKind kind : {CStreamKind::Y4m, CStreamKind::Raw}) {
+        for (int keep : {3, 2, 1, 0}) {
+            SCOPED_TRACE((kind == CStreamKind::Y4m ? "Y4M, keep " : "raw, keep ") + std::to_string(keep));
+            const std::vector<BYTE> kept = Streamed(kind, kind == CStreamKind::Y4m ? L"kept.y4m" : L"kept.yuv", keep);
+            EXPECT_EQ(kept, keep == 0 ? std::vector<BYTE>() : Expected(kind, size_t(keep)));
+        }
+    }
+}
+
+TEST_F(FrameStreamTest, AStreamThatKeepsNoFrameIsDeletedAndAPathThatCannotBeMadeIsRefused) {
     const std::wstring path = m_folder.Child(L"failed.y4m");
     std::string error;
     CFrameStream stream(CStreamKind::Y4m);
     ASSERT_EQ(stream.Open(path, error), S_OK) << error;
     EXPECT_FALSE(stream.Output().IsStandardOutput());
     EXPECT_TRUE(PathExists(path));
-    stream.Discard();
+    stream.Keep(0);
     EXPECT_FALSE(PathExists(path));
 
     CFrameStream missing(CStreamKind::Raw);

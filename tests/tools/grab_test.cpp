@@ -173,11 +173,30 @@ int CountLinesWith(const std::string& text, const std::string& part) {
     return count;
 }
 
+// The frames that the last line of a failed run says the files hold: "...;
+// the run stopped after N frames, kept in ...", none without it.
+unsigned long FramesKept(const std::string& output) {
+    const size_t at = output.rfind("; the run stopped after ");
+    return at == std::string::npos ? 0 : std::stoul(output.substr(at + 24));
+}
+
+// A file of frames frames of bytes each, behind a header line when header.
+void ExpectStreamOfFrames(const std::wstring& path, bool header, size_t frameBytes, unsigned long frames) {
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(ReadWholeFile(path, &bytes));
+    size_t headerBytes = 0;
+    if (header) {
+        headerBytes = size_t(std::find(bytes.begin(), bytes.end(), BYTE('\n')) - bytes.begin()) + 1;
+    }
+    EXPECT_EQ(bytes.size(), headerBytes + frames * frameBytes);
+}
+
 }  // namespace
 
 // Each failure: one line "tavrin-grab: error: ..." that says what went
-// wrong, the exit status for its kind, and nothing left behind: no output
-// folder, no channel folder, no process.
+// wrong, the exit status for its kind, and nothing left behind: no channel
+// folder, no process, and no output folder unless the run failed part-way,
+// when every output holds the whole frames the line says.
 TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
     const std::wstring uyvy = m_folder.Child(L"uyvy.avi");
     ASSERT_TRUE(WriteUyvyCopy(m_avi, uyvy));
@@ -191,11 +210,14 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
     // A stream's file inside the pictures' folder goes with it.
     const std::wstring out = m_folder.Child(L"out");
     const std::wstring stream = out + L"\\frames.y4m";
+    const std::wstring raw = out + L"\\frames.yuv";
     const struct {
         const char* what;
         std::vector<std::wstring> args;
         DWORD exitCode;
         const char* message;
+        // Frame 0 of the source may come before the time-out.
+        bool partWay = false;
     } cases[] = {
         {"no frames", {L"--frames", L"0"}, 2, "bad --frames 0"},
         {"unknown option", {L"--colour"}, 2, "unknown option --colour"},
@@ -203,6 +225,9 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
         {"missing value", {L"--timeout"}, 2, "--timeout needs a value"},
         {"two sources", {L"--file", m_avi, L"--device", L"cam"}, 2, "only one of --file and --device"},
         {"missing file", {L"--file", m_folder.Child(L"none.avi")}, 1, "file not found"},
+        // The user's own arguments are checked before the machine's state.
+        {"missing file and module", {L"--file", m_folder.Child(L"none.avi"), L"--module",
+          m_folder.Child(L"none.ax")}, 1, "file not found"},
         {"no AVI", {L"--file", text}, 1, "no AVI file the AVI splitter can read"},
         {"not YUY2", {L"--file", uyvy}, 1, "no uncompressed YUY2 AVI: its video stream is video UYVY"},
         {"missing module", {L"--module", m_folder.Child(L"none.ax")}, 1, "module not found"},
@@ -214,11 +239,11 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
         {"no device", {L"--device", L"Tavrin Test Camera"}, 1, "video capture device"},
         // Frame 1 of a source at 0.01 fps is 100 s away.
         {"time-out", {L"--fps", L"0.01", L"--frames", L"2", L"--timeout", L"300"}, 1,
-         "time-out: no frame within 300 ms"},
+         "time-out: no frame within 300 ms", true},
         {"time-out in the reader", {L"--fps", L"0.01", L"--frames", L"2", L"--timeout", L"300",
-          L"--reader-process"}, 1, "time-out: no frame within 300 ms"},
+          L"--reader-process"}, 1, "time-out: no frame within 300 ms", true},
         {"time-out with streams", {L"--fps", L"0.01", L"--frames", L"2", L"--timeout", L"300", L"--y4m",
-          stream, L"--raw", out + L"\\frames.yuv"}, 1, "time-out: no frame within 300 ms"},
+          stream, L"--raw", raw}, 1, "time-out: no frame within 300 ms", true},
         {"a stream that cannot be made", {L"--raw", m_folder.Child(L"none\\frames.yuv")}, 1,
          "cannot create"},
     };
@@ -235,7 +260,21 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
         const size_t line = run.output.find("tavrin-grab: error: ");
         ASSERT_NE(line, std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.message, line), std::string::npos) << run.output;
-        EXPECT_FALSE(PathExists(out)) << run.output;
         ExpectNoLeftovers(run);
+        const unsigned long kept = FramesKept(run.output);
+        if (kept == 0) {
+            EXPECT_FALSE(PathExists(out)) << run.output;
+            continue;
+        }
+        EXPECT_TRUE(c.partWay) << run.output;
+        // The built-in pattern's frames: 640x480.
+        const bool streams = std::find(c.args.begin(), c.args.end(), L"--y4m") != c.args.end();
+        EXPECT_EQ(FolderEntries(out).size(), kept + (streams ? 2 : 0)) << run.output;
+        EXPECT_EQ(LoadGrabbedFrames(out).size(), kept) << run.output;
+        if (streams) {
+            ExpectStreamOfFrames(stream, true, 6 + 640 * 480 * 2, kept);
+            ExpectStreamOfFrames(raw, false, 640 * 480 * 2, kept);
+        }
+        RemoveTree(out);
     }
 }

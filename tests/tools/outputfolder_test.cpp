@@ -1,10 +1,12 @@
-// The output folder: missing levels are made, and a failed grab takes away
-// exactly what it made.
+// The output folder: missing levels are made, a run that stopped early keeps
+// the frames it wrote, and one that wrote none takes away exactly what it
+// made.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "grabtesting.h"
 #include "outputfolder.h"
+#include "pngfile.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ void Touch(const std::wstring& path) {
     CloseHandle(file);
 }
 
-TEST(OutputFolder, DiscardRemovesTheFramesAndTheLevelsItMade) {
+TEST(OutputFolder, KeepingNoFrameRemovesTheLevelsItMade) {
     CTestFolder test(kToolsTestFolder);
     const std::wstring deep = test.Child(L"a\\b\\c");
     COutputFolder output;
@@ -24,11 +26,32 @@ TEST(OutputFolder, DiscardRemovesTheFramesAndTheLevelsItMade) {
     EXPECT_TRUE(PathExists(deep));
     EXPECT_EQ(output.FramePath(1), deep + L"\\frame-0001.png");
     EXPECT_EQ(output.FramePath(12345), deep + L"\\frame-12345.png");
-    Touch(output.FramePath(1));
-    Touch(output.FramePath(2));
-    output.Discard(2);
+    EXPECT_EQ(output.CountFrames(), 0u);
+    // What a process ended while it wrote frame 1 left.
+    Touch(PartialPngPath(output.FramePath(1)));
+    output.Keep(0);
     EXPECT_FALSE(PathExists(test.Child(L"a")));
     EXPECT_TRUE(PathExists(test.Path()));
+}
+
+TEST(OutputFolder, KeepingFramesKeepsThemWholeAndTheFolder) {
+    CTestFolder test(kToolsTestFolder);
+    const std::wstring deep = test.Child(L"a\\b");
+    COutputFolder output;
+    std::string error;
+    ASSERT_EQ(output.Prepare(deep, error), S_OK) << error;
+    const BYTE rgb[2 * 2 * 3] = {};
+    for (unsigned long index = 1; index <= 2; ++index) {
+        ASSERT_TRUE(WritePngFile(output.FramePath(index), rgb, 2, 2, error)) << error;
+        EXPECT_FALSE(PathExists(PartialPngPath(output.FramePath(index))));
+    }
+    Touch(PartialPngPath(output.FramePath(3)));
+    EXPECT_EQ(output.CountFrames(), 2u);
+    output.Keep(2);
+    EXPECT_TRUE(PathExists(output.FramePath(1)));
+    EXPECT_TRUE(PathExists(output.FramePath(2)));
+    EXPECT_FALSE(PathExists(PartialPngPath(output.FramePath(3))));
+    EXPECT_EQ(FolderEntries(deep).size(), 2u);
 }
 
 TEST(OutputFolder, AFolderThatExistedStaysWithWhatElseItHolds) {
@@ -38,9 +61,8 @@ TEST(OutputFolder, AFolderThatExistedStaysWithWhatElseItHolds) {
     COutputFolder output;
     std::string error;
     ASSERT_EQ(output.Prepare(test.Path() + L"\\", error), S_OK) << error;
-    Touch(output.FramePath(1));
-    output.Discard(1);
-    EXPECT_FALSE(PathExists(output.FramePath(1)));
+    output.Keep(0);
+    EXPECT_TRUE(PathExists(test.Path()));
     EXPECT_TRUE(PathExists(kept));
 }
 

@@ -4,7 +4,9 @@
 # for byte: against the bare YUY2 frames it writes beside it, and for a file
 # source against the file's frames as ffmpeg decodes them itself. A reader
 # that quits early, and Ctrl+C, end the run cleanly with their status, and no
-# run leaves a channel folder or a process behind.
+# run leaves a channel folder or a process behind. A run that fails part-way
+# keeps its whole frames in every output, and a Ctrl+C while the graph is
+# built leaves nothing.
 # Usage: pipe_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE
 set -euo pipefail
 
@@ -21,6 +23,8 @@ fail() {
   echo "pipe test: $*" >&2
   exit 1
 }
+tavrin_report_errors
+tavrin_require ffmpeg
 
 cleanup() {
   # Ends whatever a failed step left running in the test's prefix.
@@ -31,7 +35,6 @@ cleanup() {
 trap cleanup EXIT
 tavrin_start_watchdog "$limit"
 
-command -v ffmpeg >/dev/null || fail "ffmpeg is missing: run scripts/setup.sh"
 
 # A prefix of the test's own, of the tree's architecture, kept from run to
 # run: its temp folder holds only this test's channels, and its processes are
@@ -182,3 +185,141 @@ grep -q '^tavrin-grab: error: .*video capture device' "$work/device.err" ||
 [ ! -s "$work/device.out" ] || fail "no device: $(stat -c %s "$work/device.out") bytes on standard output"
 expect_clean_end "no device" "$work/device.err"
 echo "pipe test: a failure leaves standard output empty"
+
+# A file cut short: its frames run out part-way, the grab times out, and every
+# output keeps the whole frames written, which ffmpeg decodes to the file's
+# first frames. The PNG files are those a run that stops there writes.
+ffmpeg -nostdin -v error -f lavfi -i testsrc=size=320x240:rate=30 -frames:v 45 \
+  -c:v rawvideo -pix_fmt yuyv422 "$work/whole.avi" || fail "ffmpeg cannot make the AVI to cut"
+head -c 3000000 "$work/whole.avi" >"$work/cut.avi"
+set +e
+grab --file "$(windows_path "$work/cut.avi")" --frames 45 --timeout 2000 --y4m "$(windows_path "$work/cut.y4m")" \
+  --raw "$(windows_path "$work/cut.yuv")" --out "$(windows_path "$work/cut-pngs")" 2>"$work/cut.err" >/dev/null
+status=$?
+set -e
+[ $status = 1 ] || fail "cut file: status $status: $(cat "$work/cut.err")"
+last=$(tr -d '\r' <"$work/cut.err" | tail -1)
+kept_message='^tavrin-grab: error: time-out: .*; the run stopped after ([0-9]+) frames, kept in .*cut-pngs and .*cut\.y4m \(Y4M\) and .*cut\.yuv \(raw YUY2\)$'
+[[ $last =~ $kept_message ]] || fail "cut file: the last line is '$last'"
+kept=${BASH_REMATCH[1]}
+[ "$kept" -ge 1 ] && [ "$kept" -lt 45 ] || fail "cut file: $kept frames kept"
+cut_bytes=$((320 * 240 * 2))
+[ "$(stat -c %s "$work/cut.yuv")" = $((kept * cut_bytes)) ] ||
+  fail "cut file: the raw file holds $(stat -c %s "$work/cut.yuv") bytes, not $kept frames"
+decode -i "$work/whole.avi" -frames:v "$kept" >"$work/cut.source"
+cmp -s "$work/cut.yuv" "$work/cut.source" || fail "cut file: the raw file's frames are not the file's"
+decode -i "$work/cut.y4m" >"$work/cut.y4m.decoded" || fail "cut file: ffmpeg cannot read the Y4M file"
+cmp -s "$work/cut.y4m.decoded" "$work/cut.source" || fail "cut file: the Y4M file's frames are not the file's"
+pngs=$(find "$work/cut-pngs" -type f | wc -l)
+[ "$pngs" = "$kept" ] && [ -f "$work/cut-pngs/frame-$(printf %04d "$kept").png" ] ||
+  fail "cut file: $pngs files in the PNG folder for $kept frames: $(ls "$work/cut-pngs")"
+grab --file "$(windows_path "$work/whole.avi")" --frames "$kept" --out "$(windows_path "$work/whole-pngs")" \
+  >"$work/whole.out" 2>&1 || fail "cut file: the whole file's first $kept frames: $(cat "$work/whole.out")"
+png_frames() { timeout -k 5 60 ffmpeg -nostdin -v error -i "$1/frame-%04d.png" -f rawvideo -pix_fmt rgb24 -; }
+png_frames "$work/cut-pngs" >"$work/cut.rgb" || fail "cut file: ffmpeg cannot read the PNG files"
+png_frames "$work/whole-pngs" >"$work/whole.rgb"
+[ "$(stat -c %s "$work/cut.rgb")" = $((kept * 320 * 240 * 3)) ] ||
+  fail "cut file: ffmpeg decoded $(stat -c %s "$work/cut.rgb") bytes of PNG, not $kept frames"
+cmp -s "$work/cut.rgb" "$work/whole.rgb" || fail "cut file: the PNG files are not the file's frames"
+expect_clean_end "cut file" "$work/cut.err"
+echo "pipe test: a grab of a file cut short keeps its $kept whole frames in Y4M, raw and PNG: '$last'"
+
+# A disk that fills part-way through a frame, as a file size limit of 100 KiB
+# makes it (ignored, SIGXFSZ turns the write into an error): the Y4M file
+# takes its header, two frames and a part of the third, which the run cuts
+# off; the raw file and the PNG files stop at the same two frames.
+full=$work/full
+set +e
+(
+  ulimit -f 100
+  trap '' XFSZ
+  grab --fps 0 --size ${width}x$height --frames 5 --y4m "$(windows_path "$full.y4m")" \
+    --raw "$(windows_path "$full.yuv")" --out "$(windows_path "$full-pngs")" 2>"$full.err" >/dev/null
+)
+status=$?
+set -e
+[ $status = 1 ] || fail "a full disk: status $status: $(cat "$full.err")"
+last=$(tr -d '\r' <"$full.err" | tail -1)
+[[ $last =~ ^tavrin-grab:\ error:\ cannot\ write\ to\ .*full\.y4m:\ .*\;\ the\ run\ stopped\ after\ 2\ frames,\ kept\ in\  ]] ||
+  fail "a full disk: the last line is '$last'"
+[ "$(stat -c %s "$full.y4m")" = $(($(head -1 "$full.y4m" | wc -c) + 2 * (6 + frame_bytes))) ] ||
+  fail "a full disk: the Y4M file holds $(stat -c %s "$full.y4m") bytes, not its header and two frames"
+[ "$(stat -c %s "$full.yuv")" = $((2 * frame_bytes)) ] || fail "a full disk: the raw file holds $(stat -c %s "$full.yuv") bytes"
+decode -i "$full.y4m" | cmp -s - "$full.yuv" || fail "a full disk: the Y4M file's frames are not the raw file's"
+[ "$(ls "$full-pngs")" = "$(printf 'frame-0001.png\nframe-0002.png')" ] || fail "a full disk: the PNG folder holds $(ls "$full-pngs")"
+expect_clean_end "a full disk" "$full.err"
+echo "pipe test: a write that fails part-way through frame 3 leaves two whole frames in every output"
+
+# Ctrl+C while the graph is built, once the channel's folder is made: the run
+# ends with its one line and status 1, and leaves neither the channel's folder
+# nor any output. The process is found first, and the folder watched without
+# starting a command, so that the press comes as soon as the folder appears;
+# should it reach a run that got to its grab, the round goes again.
+shopt -s nullglob
+channel_folders=("$tavrin_temp"/tavrin-channel-*)
+folders_before=${#channel_folders[@]}
+early=''
+for round in 1 2 3; do
+  out=$work/early-$round
+  out_name=$(windows_path "$out")
+  (
+    set +e
+    grab --file "$(windows_path "$work/whole.avi")" --y4m "$out_name.y4m" --out "$out_name" \
+      >"$out.err" 2>&1
+    echo $? >"$out.status"
+  ) &
+  run=$!
+  process=''
+  found() { process=$(tavrin_grab_processes "$out_name"); [ -n "$process" ]; }
+  wait_for 30 found || fail "Ctrl+C while building: the tool's process is not found: $(cat "$out.err")"
+  while channel_folders=("$tavrin_temp"/tavrin-channel-*); [ ${#channel_folders[@]} = "$folders_before" ]; do
+    kill -0 $run 2>/dev/null || fail "Ctrl+C while building: the run ended before it made its channel: $(cat "$out.err")"
+  done
+  kill -INT $process
+  wait $run || true
+  expect_clean_end "Ctrl+C while building" "$out.err"
+  grep -q '^tavrin-grab: error: interrupted by Ctrl+C before the grab began' "$out.err" || continue
+  [ ! -e "$out.y4m" ] && [ ! -e "$out" ] || fail "Ctrl+C while building: the run left $(ls -d "$out"*)"
+  [ "$(cat "$out.status")" = 1 ] || fail "Ctrl+C while building: status $(cat "$out.status"): $(cat "$out.err")"
+  [ "$(grep -c 'tavrin-grab: error:' "$out.err")" = 1 ] || fail "Ctrl+C while building: $(cat "$out.err")"
+  early=$round
+  break
+done
+shopt -u nullglob
+[ -n "$early" ] || fail "Ctrl+C while building: no press came before the grab in 3 rounds: $(cat "$work/early-3.err")"
+echo "pipe test: Ctrl+C while the graph is built leaves no folder (round $early)"
+
+# A reader that stops reading: the tool blocks in its write, so the first
+# Ctrl+C cannot end the run; a second one more than 3 s later ends the
+# process at once. The folder of its channel is left, and the next start of a
+# consumer removes it. The test's shell holds the pipe's reading end and
+# never reads; the header and frame 0 fit the pipe, frame 1 does not.
+mkfifo "$work/stall.fifo"
+exec 7<>"$work/stall.fifo"
+(
+  set +e
+  grab --size ${width}x$height --y4m - 2>"$work/stall.err" >"$work/stall.fifo"
+  echo $? >"$work/stall.status"
+) &
+stalled=$!
+frame_one() { grep -q '^grabbing: frame 1,' "$work/stall.err"; }
+wait_for 60 frame_one || fail "a stalled reader: no frame within 60 s: $(cat "$work/stall.err")"
+process=$(tavrin_grab_processes)
+[ -n "$process" ] || fail "a stalled reader: the tool's process is not found"
+sleep 0.5
+kill -INT $process
+sleep 1
+kill -0 $stalled 2>/dev/null || fail "a stalled reader: the run ended on the first Ctrl+C: $(cat "$work/stall.err")"
+sleep 2.5
+kill -INT $process
+stall_ended() { ! kill -0 $stalled 2>/dev/null; }
+wait_for 10 stall_ended || fail "a stalled reader: the second Ctrl+C did not end the process"
+exec 7<&-
+# STATUS_CONTROL_C_EXIT, 0xC000013A, of which the shell sees the low byte.
+[ "$(cat "$work/stall.status")" = 58 ] || fail "a stalled reader: status $(cat "$work/stall.status")"
+[ "$(tavrin_channels)" != "$channels_before" ] || fail "a stalled reader: the ended process removed its folder"
+left=$(tavrin_channels)
+grab --fps 0 --size ${width}x$height --frames 1 --raw "$(windows_path "$work/next.yuv")" >"$work/next.err" 2>&1 ||
+  fail "the start after a stalled reader: $(cat "$work/next.err")"
+expect_clean_end "the start after a stalled reader" "$work/next.err"
+echo "pipe test: a second Ctrl+C ends a run that cannot end, and the next start removes its folder ($left)"

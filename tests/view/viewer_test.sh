@@ -27,13 +27,15 @@ fail() {
   echo "viewer test: $*" >&2
   exit 1
 }
+tavrin_report_errors
+tavrin_require Xvfb xwd convert xdotool
 
 # The viewer's own process. Nothing else runs in the test's own prefix, so
 # the program's name finds it.
 viewer_process() {
-  local process
-  process=$(tavrin_grab_processes --view | head -1)
-  [ -n "$process" ] && echo "$process"
+  local processes
+  processes=$(tavrin_grab_processes --view)
+  [ -n "$processes" ] && echo "${processes%%$'\n'*}"
 }
 
 # Ctrl+C for the viewer, as the console sends it: SIGINT, which Wine turns into CTRL_C_EVENT.
@@ -69,10 +71,6 @@ cleanup() {
 trap cleanup EXIT
 tavrin_start_watchdog "$limit"
 
-for tool in Xvfb xwd convert xdotool; do
-  command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
-done
-
 # A display of our own: Xvfb picks a free number and writes it once it listens.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
@@ -90,7 +88,8 @@ channels_before=$(tavrin_channels)
 window=''
 find_window() {
   kill -0 "$viewer_pid" 2>/dev/null || fail "the viewer ended early: $(cat "$work/viewer.out")"
-  window=$(xdotool search --name "^tavrin-grab: ${width}x${height}" 2>/dev/null | head -1)
+  window=$(xdotool search --name "^tavrin-grab: ${width}x${height}" 2>/dev/null) || true
+  window=${window%%$'\n'*}
   [ -n "$window" ]
 }
 

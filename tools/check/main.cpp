@@ -12,7 +12,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tavrin-check [--help]\n"
+    "usage: tavrin-check [--help | -h]\n"
     "Checks the registration of the Tavrin sink for programs of this bitness: the class key,\n"
     "the module file it names and that file's bitness, the threading model, the filter\n"
     "mapper's entry and its merit, creation through COM, and the other bitness's\n"
@@ -24,7 +24,7 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
     if (argc > 1) {
-        const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+        const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
         std::fputs(kUsage, help ? stdout : stderr);
         return help ? 0 : 2;
     }

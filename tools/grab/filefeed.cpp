@@ -7,14 +7,17 @@
 #include "errortext.h"
 #include "sinkconnection.h"
 
-HRESULT CFileFeed::Build(IGraphBuilder* graph, std::string& error) {
-    const std::string shown = NarrowText(m_path.c_str());
+HRESULT CFileFeed::CheckArguments(std::string& error) const {
     const DWORD attributes = GetFileAttributesW(m_path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = "file not found: " + shown;
+        error = "file not found: " + NarrowText(m_path.c_str());
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
+    return S_OK;
+}
 
+HRESULT CFileFeed::Build(IGraphBuilder* graph, std::string& error) {
+    const std::string shown = NarrowText(m_path.c_str());
     CInterfacePtr<IBaseFilter> source;
     HRESULT hr = graph->AddSourceFilter(m_path.c_str(), L"File source", &source);
     if (FAILED(hr)) {

@@ -16,6 +16,7 @@ class CFileFeed : public CFrameFeed {
 public:
     CFileFeed(const std::wstring& path, DWORD timeoutMs) : m_path(path), m_timeoutMs(timeoutMs) {}
 
+    HRESULT CheckArguments(std::string& error) const override;
     HRESULT Build(IGraphBuilder* graph, std::string& error) override;
     HRESULT Cue(IGraphBuilder* graph, std::string& error) override;
     HRESULT Start(CGraphEvents& events, std::string& error) override;

@@ -17,6 +17,10 @@ class CFrameFeed {
 public:
     virtual ~CFrameFeed() = default;
 
+    // Checks what the user named (a file that must exist, say) before the
+    // grab asks anything of the machine, so that a wrong argument is said first.
+    virtual HRESULT CheckArguments(std::string& /*error*/) const { return S_OK; }
+
     // Adds the source's filters to graph and chooses the output pin and the
     // media type whose format names the channel; the connection takes the
     // fixed-size type the consumer library makes of that format.

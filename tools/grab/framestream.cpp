@@ -23,6 +23,7 @@ HRESULT CFrameStream::Open(const std::wstring& path, std::string& error) {
 
 HRESULT CFrameStream::Begin(const TavrinLayout& layout, const CFrameRate& rate, std::string& error) {
     m_layout = layout;
+    m_headerBytes = 0;
     if (m_kind == CStreamKind::Raw) return S_OK;
     // Progressive, square pixels, 4:2:2 of limited range: what the sink lays.
     const std::string header =
@@ -30,6 +31,7 @@ HRESULT CFrameStream::Begin(const TavrinLayout& layout, const CFrameRate& rate, 
                    static_cast<long>(layout.width), static_cast<long>(layout.height),
                    static_cast<unsigned long long>(rate.numerator),
                    static_cast<unsigned long long>(rate.denominator));
+    m_headerBytes = header.size();
     return m_output.Write(header.data(), header.size(), error);
 }
 
@@ -55,7 +57,8 @@ HRESULT CFrameStream::Write(const TavrinFrame& frame, std::string& error) {
     if (m_kind == CStreamKind::Raw) {
         // Rows without their alignment bytes, as rawvideo reads them.
         const TavrinFrame tight = cut || size_t(frame.rowBytes) != PairBytes(frame.width) ? Tight(frame) : frame;
-        return m_output.Write(tight.pixels, size_t(tight.rowBytes) * size_t(tight.height), error);
+        m_frameBytes = size_t(tight.rowBytes) * size_t(tight.height);
+        return m_output.Write(tight.pixels, static_cast<size_t>(m_frameBytes), error);
     }
     const TavrinFrame whole = cut ? Tight(frame) : frame;
     uint64_t planeBytes = 0;
@@ -66,5 +69,10 @@ HRESULT CFrameStream::Write(const TavrinFrame& frame, std::string& error) {
     m_buffer.resize(kFrameMarkerBytes + static_cast<size_t>(planeBytes));
     std::memcpy(m_buffer.data(), kFrameMarker, kFrameMarkerBytes);
     TavrinConvertFrame(&whole, TAVRIN_FORMAT_I422, m_buffer.data() + kFrameMarkerBytes, whole.width, planeBytes);
+    m_frameBytes = m_buffer.size();
     return m_output.Write(m_buffer.data(), m_buffer.size(), error);
+}
+
+void CFrameStream::Keep(unsigned long frames) {
+    m_output.Keep(frames == 0 ? 0 : m_headerBytes + frames * m_frameBytes);
 }

@@ -26,8 +26,10 @@ public:
     // One frame as TavrinWaitFrame gives it.
     HRESULT Write(const TavrinFrame& frame, std::string& error);
 
-    // For a run that failed: a file is deleted.
-    void Discard() { m_output.Discard(); }
+    // For a run that stopped early: a file keeps its header and its first
+    // frames frames, which drops a frame written only in part or into only
+    // some of the outputs; with no frame the file is deleted.
+    void Keep(unsigned long frames);
 
     CStreamKind Kind() const { return m_kind; }
     const CStreamOutput& Output() const { return m_output; }
@@ -40,6 +42,8 @@ private:
     const CStreamKind m_kind;
     CStreamOutput m_output;
     TavrinLayout m_layout = {sizeof(TavrinLayout), 0, 0, 0};
+    ULONGLONG m_headerBytes = 0;
+    ULONGLONG m_frameBytes = 0;  // every frame's, header and padding included
     std::vector<BYTE> m_tight;
     std::vector<BYTE> m_buffer;  // a Y4M frame as it is written
 };

@@ -139,6 +139,16 @@ void CGrabLoop::ShowProgress(unsigned long done, unsigned long total, double lat
     std::fflush(stderr);
 }
 
+void PrintGrabFailure(const std::string& error, unsigned long frames, const std::string& destination) {
+    if (frames == 0) {
+        std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
+    } else {
+        std::fprintf(stderr, "tavrin-grab: error: %s; the run stopped after %lu frame%s, kept in %s\n",
+                     error.c_str(), frames, frames == 1 ? "" : "s", destination.c_str());
+    }
+    std::fflush(stderr);
+}
+
 void PrintGrabSummary(const CGrabResult& result, const std::string& source,
                       const std::string& destination, FILE* to) {
     const double seconds = result.seconds > 0.0 ? result.seconds : 1e-9;

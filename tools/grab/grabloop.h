@@ -79,6 +79,10 @@ private:
     double m_lastProgress = 0.0;  // when an open-ended grab last wrote a line into a file or pipe
 };
 
+// The last line of a run that failed with error (on standard error): with
+// the frames it kept, how many and where.
+void PrintGrabFailure(const std::string& error, unsigned long frames, const std::string& destination);
+
 // The closing lines, on to: frames, latency, rate. source says where they
 // came from, destination where they went.
 void PrintGrabSummary(const CGrabResult& result, const std::string& source,

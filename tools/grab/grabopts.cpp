@@ -76,9 +76,14 @@ const char kUsage[] =
     "Output: a progress line while it runs, then frames grabbed, request-to-ready\n"
     "latency (mean, p50, p99), frames per second and MB/s of frame data; with\n"
     "--view one line with the frames shown.\n"
-    "Exit status: 0 done (also after Ctrl+C), 1 the grab failed (the files it\n"
-    "wrote are deleted), 2 bad arguments, 3 the reader of a stream closed it (a\n"
-    "program downstream quit; what was written stays).\n";
+    "A run that fails part-way keeps the whole frames it wrote in every output;\n"
+    "its last line says why it stopped and how many frames the files hold. A run\n"
+    "that wrote no frame removes its files. Ctrl+C before the grab begins ends the\n"
+    "run with nothing left; a second Ctrl+C more than 3 s after the first ends the\n"
+    "process at once.\n"
+    "Exit status: 0 done (also after Ctrl+C during the grab), 1 the grab failed\n"
+    "or was interrupted before it began, 2 bad arguments, 3 the reader of a\n"
+    "stream closed it (a program downstream quit; what was written stays).\n";
 
 bool ParseUnsigned(const std::wstring& text, unsigned long minimum, unsigned long maximum,
                    unsigned long& value) {

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "consolebreak.h"
 #include "errortext.h"
 #include "readerprocess.h"
 #include "scopedhandle.h"
@@ -14,23 +13,31 @@ int CGrabSession::Run() {
     std::string error;
     const HRESULT hr = Execute(error);
     Shutdown();
+    if (SUCCEEDED(hr)) return 0;
+    KeepFrames();
     if (hr == kStreamClosed) {
         std::fprintf(stderr, "tavrin-grab: %s after %lu frame%s; the grab stopped\n", error.c_str(),
                      m_framesWritten, m_framesWritten == 1 ? "" : "s");
         return kExitStreamClosed;
     }
-    if (FAILED(hr)) {
-        // The streams first: a file of theirs may lie in a folder made for the pictures.
-        for (CFrameStream* stream : m_streams) stream->Discard();
-        m_output.Discard(m_framesWritten);
-        if (!error.empty()) std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
-        return kExitFailed;
-    }
-    return 0;
+    if (!error.empty()) PrintGrabFailure(error, m_framesWritten, Destination());
+    return kExitFailed;
+}
+
+void CGrabSession::KeepFrames() {
+    // The streams first: a file of theirs may lie in a folder made for the pictures.
+    for (CFrameStream* stream : m_streams) stream->Keep(m_framesWritten);
+    m_output.Keep(m_framesWritten);
 }
 
 HRESULT CGrabSession::Execute(std::string& error) {
-    HRESULT hr = m_options.writePictures ? m_output.Prepare(m_options.outDir, error) : S_OK;
+    m_feed = MakeFrameFeed(m_options);
+    if (!m_feed) {
+        error = "out of memory";
+        return E_OUTOFMEMORY;
+    }
+    HRESULT hr = m_feed->CheckArguments(error);
+    if (SUCCEEDED(hr) && m_options.writePictures) hr = m_output.Prepare(m_options.outDir, error);
     if (SUCCEEDED(hr)) hr = OpenStreams(error);
     if (FAILED(hr)) return hr;
     if (!m_channel.New()) {
@@ -57,6 +64,11 @@ HRESULT CGrabSession::Execute(std::string& error) {
     }
     hr = BuildGraph(error);
     if (SUCCEEDED(hr)) hr = BeginStreams(error);
+    // A Ctrl+C while the graph was built, whatever step it ended.
+    if (m_consoleBreak.Requested()) {
+        error = "interrupted by Ctrl+C before the grab began";
+        return E_ABORT;
+    }
     if (FAILED(hr)) return hr;
 
     unsigned long frames = m_options.frames;
@@ -75,18 +87,15 @@ HRESULT CGrabSession::BuildGraph(std::string& error) {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGraphBuilder, m_graph.PPV());
     if (SUCCEEDED(hr)) hr = m_graph->QueryInterface(IID_IMediaControl, m_control.PPV());
+    if (SUCCEEDED(hr)) hr = m_graph->QueryInterface(IID_IMediaEventSink, m_abort.PPV());
     if (FAILED(hr)) {
         error = "cannot make a filter graph: " + DescribeHResult(hr);
         return hr;
     }
+    m_consoleBreak.Watch(m_abort.Get());
     hr = m_events.Attach(m_graph.Get(), error);
     if (FAILED(hr)) return hr;
 
-    m_feed = MakeFrameFeed(m_options);
-    if (!m_feed) {
-        error = "out of memory";
-        return E_OUTOFMEMORY;
-    }
     hr = m_feed->Build(m_graph.Get(), error);
     if (FAILED(hr)) return hr;
 
@@ -164,22 +173,13 @@ std::string CGrabSession::Destination() const {
 }
 
 HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
-    CInterfacePtr<IMediaEventSink> abort;
-    HRESULT hr = m_graph->QueryInterface(IID_IMediaEventSink, abort.PPV());
-    if (FAILED(hr)) {
-        error = "the filter graph takes no events: " + DescribeHResult(hr);
-        return hr;
-    }
     CGrabLoop loop(m_channel.Get(), m_options.writePictures ? &m_output : nullptr, *this);
     bool standardOutput = false;
     for (CFrameStream* stream : m_streams) {
         loop.AddStream(*stream);
         standardOutput = standardOutput || stream->Output().IsStandardOutput();
     }
-    {
-        CConsoleBreak consoleBreak(abort.Get());
-        hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
-    }
+    HRESULT hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
     m_framesWritten = loop.Result().frames;
     // Ctrl+C ends the grab with the frames it has.
     if (hr == E_ABORT) {
@@ -225,20 +225,26 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
     }
     CReaderProcess reader;
     HRESULT hr = reader.Start(readerOptions, baseName, layout, m_output.Path(), advanceName, error);
-    if (FAILED(hr)) return hr;
-    // The reader may have written any of the frames when it fails.
-    m_framesWritten = frames;
+    if (SUCCEEDED(hr)) hr = ServeReader(reader, advance.Get(), error);
+    // The frames are the reader's; those on disk once it is gone are whole.
+    reader.Terminate();
+    m_framesWritten = m_output.CountFrames();
+    if (hr == E_ABORT) error = "interrupted by Ctrl+C";
+    return hr;
+}
 
+HRESULT CGrabSession::ServeReader(CReaderProcess& reader, HANDLE advance, std::string& error) {
     unsigned long advanced = 0;
     for (;;) {
-        HANDLE handles[3] = {reader.Handle(), m_events.Handle(), advance.Get()};
-        const DWORD count = advance.IsOpen() ? 3 : 2;
+        HANDLE handles[3] = {reader.Handle(), m_events.Handle(), advance};
+        const DWORD count = advance ? 3 : 2;
         const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
         if (waited == WAIT_OBJECT_0) {
             if (reader.ExitCode() == 0) return S_OK;
             error.clear();
             return E_FAIL;
         }
+        HRESULT hr = S_OK;
         if (waited == WAIT_OBJECT_0 + 1) {
             hr = OnInterrupt(error);
         } else if (waited == WAIT_OBJECT_0 + 2) {
@@ -269,6 +275,8 @@ HRESULT CGrabSession::OnInterrupt(std::string& error) {
 }
 
 void CGrabSession::Shutdown() {
+    m_consoleBreak.Watch(nullptr);
+    m_abort.Release();
     if (m_control) m_control->Stop();
     m_control.Release();
     m_feed.reset();

@@ -1,8 +1,9 @@
 // One run of tavrin-grab in the process that builds the graph: the sink from
 // the module, the consumer's channel, the source's filters, the graph run, the
-// grab (here or in a reader process) and the teardown in reverse order. What
-// a failed run wrote is deleted; a stream whose reader closed it ends the run
-// with its own status, and what was written stays.
+// grab (here or in a reader process) and the teardown in reverse order. A
+// run that stops early keeps the whole frames it wrote, in every output, and
+// says how many; only a run that wrote none removes its files. A stream whose
+// reader closed it ends the run with its own status.
 #pragma once
 
 #include <windows.h>
@@ -15,12 +16,14 @@
 
 #include "channelptr.h"
 #include "comptr.h"
+#include "consolebreak.h"
 #include "framefeed.h"
 #include "framestream.h"
 #include "grabloop.h"
 #include "graphevents.h"
 #include "grabopts.h"
 #include "outputfolder.h"
+#include "readerprocess.h"
 
 class CGrabSession : private CGrabHooks {
 public:
@@ -45,8 +48,13 @@ private:
     HRESULT ShowHere(unsigned long frames, std::string& error);
     // An empty error means the reader process has reported the failure itself.
     HRESULT GrabInReader(unsigned long frames, std::string& error);
+    // Runs the graph for the reader until it ends; advance, when not null,
+    // is the reader's signal that it asked for the next frame.
+    HRESULT ServeReader(CReaderProcess& reader, HANDLE advance, std::string& error);
     // Stops the graph and releases everything, the sink before the channel.
     void Shutdown();
+    // For a run that stopped early: every output cut to the frames written.
+    void KeepFrames();
 
     // CGrabHooks for a grab in this process.
     HRESULT AfterRequest(unsigned long index, std::string& error) override;
@@ -54,6 +62,7 @@ private:
     HRESULT OnInterrupt(std::string& error) override;
 
     const CGrabOptions m_options;
+    CConsoleBreak m_consoleBreak;
     COutputFolder m_output;
     CFrameStream m_y4m{CStreamKind::Y4m};
     CFrameStream m_raw{CStreamKind::Raw};
@@ -64,6 +73,7 @@ private:
     CInterfacePtr<IBaseFilter> m_sink;
     CInterfacePtr<IGraphBuilder> m_graph;
     CInterfacePtr<IMediaControl> m_control;
+    CInterfacePtr<IMediaEventSink> m_abort;  // where Ctrl+C posts its user abort
     CGraphEvents m_events;
     std::unique_ptr<CFrameFeed> m_feed;
 };

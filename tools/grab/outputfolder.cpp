@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "errortext.h"
+#include "pngfile.h"
 
 HRESULT COutputFolder::Prepare(const std::wstring& path, std::string& error) {
     m_created.clear();
@@ -30,7 +31,7 @@ HRESULT COutputFolder::Prepare(const std::wstring& path, std::string& error) {
         if (attributes != INVALID_FILE_ATTRIBUTES) {
             if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
                 error = "the output path " + NarrowText(level.c_str()) + " is a file, not a folder";
-                Discard(0);
+                Keep(0);
                 return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
             }
             continue;
@@ -40,7 +41,7 @@ HRESULT COutputFolder::Prepare(const std::wstring& path, std::string& error) {
             if (code == ERROR_ALREADY_EXISTS) continue;
             error = "cannot create the output folder " + NarrowText(level.c_str()) + ": " +
                     DescribeWin32Error(code);
-            Discard(0);
+            Keep(0);
             return HRESULT_FROM_WIN32(code);
         }
         m_created.push_back(level);
@@ -54,8 +55,17 @@ std::wstring COutputFolder::FramePath(unsigned long index) const {
     return m_path + name;
 }
 
-void COutputFolder::Discard(unsigned long count) {
-    for (unsigned long index = 1; index <= count; ++index) DeleteFileW(FramePath(index).c_str());
+unsigned long COutputFolder::CountFrames() const {
+    unsigned long count = 0;
+    if (m_path.empty()) return 0;
+    while (GetFileAttributesW(FramePath(count + 1).c_str()) != INVALID_FILE_ATTRIBUTES) ++count;
+    return count;
+}
+
+void COutputFolder::Keep(unsigned long count) {
+    if (m_path.empty()) return;
+    DeleteFileW(PartialPngPath(FramePath(count + 1)).c_str());
+    if (count > 0) return;
     for (auto level = m_created.rbegin(); level != m_created.rend(); ++level) {
         RemoveDirectoryW(level->c_str());
     }

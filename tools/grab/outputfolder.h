@@ -1,5 +1,6 @@
-// The folder the PNG files go to, and the cleanup when a grab fails: a failed
-// run leaves neither its frames nor the folders it made.
+// The folder the PNG files go to, and what a run that stopped early leaves:
+// the frames it wrote, each whole, or without any frame not even the folders
+// it made.
 #pragma once
 
 #include <windows.h>
@@ -17,8 +18,14 @@ public:
     // frame-0001.png for index 1, and so on.
     std::wstring FramePath(unsigned long index) const;
 
-    // Deletes frames 1 to count and then the folders that Prepare made.
-    void Discard(unsigned long count);
+    // How many frames the folder holds: frame-0001.png onward, up to the
+    // first one missing.
+    unsigned long CountFrames() const;
+
+    // For a run that stopped after count frames: keeps them, deletes what a
+    // process ended while it wrote frame count + 1 left, and without any
+    // frame removes the folders that Prepare made.
+    void Keep(unsigned long count);
 
     // The folder's full path.
     const std::wstring& Path() const { return m_path; }

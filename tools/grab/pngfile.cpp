@@ -26,12 +26,15 @@ void WriteToFile(void* context, void* data, int size) {
 
 }  // namespace
 
+std::wstring PartialPngPath(const std::wstring& path) { return path + L".part"; }
+
 bool WritePngFile(const std::wstring& path, const BYTE* rgb, LONG width, LONG height,
                   std::string& error) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const std::wstring partial = PartialPngPath(path);
+    HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        error = "cannot create " + NarrowText(path.c_str()) + ": " +
+        error = "cannot create " + NarrowText(partial.c_str()) + ": " +
                 DescribeWin32Error(GetLastError());
         return false;
     }
@@ -39,9 +42,13 @@ bool WritePngFile(const std::wstring& path, const BYTE* rgb, LONG width, LONG he
     const int encoded = stbi_write_png_to_func(WriteToFile, &target, width, height, 3, rgb,
                                                width * 3);
     CloseHandle(file);
+    if (encoded && target.error == 0 &&
+        !MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        target.error = GetLastError();
+    }
     if (encoded && target.error == 0) return true;
     error = "cannot write " + NarrowText(path.c_str()) + ": " +
             (target.error ? DescribeWin32Error(target.error) : std::string("PNG encoding failed"));
-    DeleteFileW(path.c_str());
+    DeleteFileW(partial.c_str());
     return false;
 }

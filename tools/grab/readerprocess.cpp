@@ -185,9 +185,9 @@ int RunReaderChild(const CGrabOptions& options) {
     channel.Reset();
     if (advance) CloseHandle(advance);
     CloseHandle(parent);
+    // The grabbing process decides what stays of a failed run.
     if (FAILED(hr)) {
-        output.Discard(loop.Result().frames);
-        std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
+        PrintGrabFailure(error, loop.Result().frames, NarrowText(output.Path().c_str()));
         return kExitFailed;
     }
     PrintGrabSummary(loop.Result(), FormatText("reader process %lu", GetCurrentProcessId()),

@@ -62,13 +62,23 @@ HRESULT CStreamOutput::Write(const void* data, size_t bytes, std::string& error)
         }
         next += written;
         bytes -= written;
+        m_written += written;
     }
     return S_OK;
 }
 
-void CStreamOutput::Discard() {
+void CStreamOutput::Keep(ULONGLONG bytes) {
     if (m_standard || m_path.empty()) return;
-    m_file.Close();
-    DeleteFileW(m_path.c_str());
-    m_path.clear();
+    if (bytes == 0) {
+        m_file.Close();
+        DeleteFileW(m_path.c_str());
+        m_path.clear();
+        return;
+    }
+    if (bytes >= m_written) return;
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(bytes);
+    if (SetFilePointerEx(m_file.Get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(m_file.Get())) {
+        m_written = bytes;
+    }
 }

@@ -21,9 +21,11 @@ public:
     // Writes bytes whole. kStreamClosed, with error, when the reader has gone.
     HRESULT Write(const void* data, size_t bytes, std::string& error);
 
-    // Closes a file and deletes it, for a run that failed; standard output
-    // stays as it is.
-    void Discard();
+    // Bytes written whole or in part, from the start.
+    ULONGLONG Written() const { return m_written; }
+    // For a run that stopped early: a file keeps its first bytes bytes, and
+    // none deletes it; standard output stays as it is.
+    void Keep(ULONGLONG bytes);
 
     bool IsStandardOutput() const { return m_standard; }
     // "standard output" or the file's path, for messages.
@@ -37,4 +39,5 @@ private:
     bool m_standard = false;
     std::wstring m_path;
     std::string m_name;
+    ULONGLONG m_written = 0;
 };

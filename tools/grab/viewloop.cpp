@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "channelptr.h"
-#include "consolebreak.h"
 #include "errortext.h"
 #include "viewmeter.h"
 
@@ -32,12 +31,9 @@ HRESULT CViewLoop::Run(unsigned long frames, bool hold, DWORD everyMs, DWORD tim
     if (FAILED(hr)) return hr;
 
     const double start = Now();
-    {
-        CConsoleBreak consoleBreak(m_abort.Get());
-        hr = ShowFrames(frames, everyMs, timeoutMs, error);
-        if (SUCCEEDED(hr) && hold) hr = Hold(error);
-        m_window.Close();
-    }
+    hr = ShowFrames(frames, everyMs, timeoutMs, error);
+    if (SUCCEEDED(hr) && hold) hr = Hold(error);
+    m_window.Close();
     // A user abort is how a view ends when nobody counts its frames.
     if (hr == E_ABORT) {
         error.clear();
