@@ -6,9 +6,9 @@
 # x86 package in a win32 one (32-bit Windows). In order: the package's tables;
 # the other platform's package and a registration of another copy are
 # refused and change nothing; an install without the SDK; an install of an
-# older package and the upgrade over it, after which tavrin-check is ok and
-# tavrin-grab grabs through the registered class in each bitness, and the
-# registration is the one regsvr32 makes; a repair of a deleted module and
+# older package and the upgrade over it, after which a lower version is
+# refused, tavrin-check is ok and tavrin-grab grabs through the registered
+# class in each bitness, and the registration is the one regsvr32 makes; a repair of a deleted module and
 # key; an uninstall that leaves no file and no key; and a repair and an
 # uninstall that leave another copy's registration over the package's alone.
 # Usage: msi_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32
@@ -223,9 +223,28 @@ for arch in "${archs[@]}"; do
   [ "$status" != 0 ] || fail "the uninstall left the filter mapper's entry in the ${bits[$arch]}-bit view"
 done
 
+# Installed once more, fresh: Wine 8 runs RemoveExistingProducts after
+# InstallFinalize, whatever its place in the sequence, and the older
+# product's removal then takes the upgrade code's whole entry with it, so
+# that after an upgrade here no product is found by it.
+msiexec "the install once more" 0 /i "$(windows_package $package_arch)" ADDLOCAL=Filter
+
+# A version lower in the three fields that Windows Installer compares is
+# refused while this one is installed, and changes nothing.
+IFS=. read -r major minor build_number _ <<<"$version"
+[ "$build_number" -gt 0 ] || fail "the version $version has no third field to lower"
+lower_version=$major.$minor.$((build_number - 1)).0
+"$source_dir/scripts/package-msi.py" "$older" $package_arch "$lower_version" "$packages_dir/Tavrin-lower.msi" \
+  >/dev/null || fail "package-msi.py could not make the package of version $lower_version"
+before=$(registration)
+msiexec "version $lower_version over $version" 1603 /i 'C:\packages\Tavrin-lower.msi'
+[ "$(listed_products)" = "$product_code $version" ] ||
+  fail "version $lower_version changed what Programs and Features lists: $(listed_products)"
+[ "$(registration)" = "$before" ] || fail "version $lower_version changed the registration"
+[ ! -e "$install_dir/older-only.txt" ] || fail "version $lower_version installed its older-only.txt"
+
 # Another copy registered over the installed package's registration keeps
 # it: a repair does not register over it, an uninstall does not remove it.
-msiexec "the install before another copy's registration" 0 /i "$(windows_package $package_arch)" ADDLOCAL=Filter
 register_other_copy
 before=$(registration)
 printf '%s\n' "$before" | grep -qF "$other_dir" || fail "the other copy's registration did not take the class"
