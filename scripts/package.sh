@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Makes the release package from an x86 and an x64 build tree: one zip,
+# Makes the release packages from an x86 and an x64 build tree: one zip,
 # Tavrin-VERSION.zip in OUT_DIR, with x86/ and x64/ holding each bitness's
 # module and programs, sdk/ the consumer library for programs of either
 # bitness (see sdk_files below), docs/ the documentation, and install.cmd,
-# uninstall.cmd and README.txt at the top.
-# Usage: scripts/package.sh X86_TREE X64_TREE OUT_DIR   (prints the zip's path)
+# uninstall.cmd and README.txt at the top; and beside it the Windows
+# Installer packages of the same files, Tavrin-VERSION-x64.msi for 64-bit
+# Windows and Tavrin-VERSION-x86.msi for 32-bit Windows (package-msi.py).
+# Usage: scripts/package.sh X86_TREE X64_TREE OUT_DIR
+# (prints the zip's path, then the two packages')
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 case ${1:-} in
   -h|--help)
     echo "usage: $0 X86_TREE X64_TREE OUT_DIR"
-    echo "Makes the release zip from the two build trees in OUT_DIR and prints its path."
+    echo "Makes the release zip and the Windows Installer packages from the two build trees in OUT_DIR and prints their paths."
     exit 0
     ;;
 esac
@@ -115,3 +118,6 @@ zip_file=$out/$name.zip
 rm -f "$zip_file"
 (cd "$stage" && zip -q -X -r "$zip_file" .)
 echo "$zip_file"
+for arch in x64 x86; do
+  "$here/scripts/package-msi.py" "$stage" $arch "$version" "$out/$name-$arch.msi"
+done

@@ -3,7 +3,8 @@
 # bitnesses: the i386 architecture, the MinGW-w64 cross compilers for i686 and
 # x86_64, 32- and 64-bit Wine with the GStreamer plugins their AVI splitters
 # use, GoogleTest sources and stb, and for the viewer's test an X server
-# (Xvfb) with screenshot and input tools, zip for the release package, and
+# (Xvfb) with screenshot and input tools, zip for the release package, wixl
+# and msitools for its Windows Installer packages,
 # ffmpeg, which makes the uncompressed AVIs of the end-to-end conversion tests,
 # python3 for the check of the documentation's links, and a host C compiler,
 # which the SDK's CMake configuration must refuse.
@@ -43,6 +44,8 @@ packages=(
   xdotool
   procps
   zip
+  wixl
+  msitools
   ffmpeg
   unzip
   python3

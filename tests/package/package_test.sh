@@ -14,18 +14,9 @@
 # administrator rights does without them.)
 set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5 denied_tool=$6
-step_limit=120  # seconds any one Windows program may take
-
-fail() {
-  echo "package test: FAILED: $*" >&2
-  exit 1
-}
-. "$source_dir/tests/support/scripttest.sh"
-tavrin_report_errors
+test_name="package test"
+. "$source_dir/tests/package/packagesteps.sh"
 tavrin_require unzip llvm-objdump llvm-nm
-
-[ -f "$peer/winearch" ] ||
-  fail "the x86 build tree $peer is missing; build it first (./tavrin test builds x86, then x64)"
 [ -f "$denied_tool" ] || fail "$denied_tool is missing; build the x86 tree first"
 
 declare -A bits=([x86]=32 [x64]=64) other=([x86]=x64 [x64]=x86)
@@ -35,57 +26,18 @@ case $winearch in
   *) fail "no such Windows: $winearch" ;;
 esac
 
-# WORK_DIR stands for a build tree of its own to the Wine scripts: its prefix
-# is WORK_DIR/wineprefix.
-mkdir -p "$work"
-echo "$winearch" >"$work/winearch"
-. "$source_dir/scripts/wine-env.sh"
-tavrin_wine_env "$work"
-
-# A fresh prefix: a previous run's server is stopped and awaited before its
-# prefix goes.
-remove_prefix() {
-  if [ -d "$WINEPREFIX" ]; then
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX"
-  fi
-}
-remove_prefix
+tavrin_use_own_prefix "$work" "$winearch"
 rm -rf "$work/package" "$work"/frames-*
-trap '"$source_dir/scripts/wine-prefix.sh" stop "$work"' EXIT
-timeout -k 10 300 "$source_dir/scripts/wine-prefix.sh" start "$work" ||
-  fail "the fresh prefix $WINEPREFIX could not be made within 300 s"
+start_fresh_prefix "$work"
 
-# wine_step LIMIT WHAT PROGRAM ARGS...: runs a Windows program with a
-# watchdog; its output lands in $output, its exit status in $status.
-wine_step() {
-  local limit=$1 what=$2
-  shift 2
-  status=0
-  # stdin at its end: a pause returns at once.
-  output=$(timeout -k 10 "$limit" wine "$@" 2>&1 </dev/null) || status=$?
-  if [ "$status" = 124 ] || [ "$status" = 137 ]; then
-    fail "$what did not finish within $limit s; its output so far:"$'\n'"$output"
-  fi
-  # The sound system's complaints about a machine without sound are left out.
-  printf '%s\n' "$output" | grep -v '^ALSA lib' | awk -v what="$what" '{ print "  [" what "] " $0 }' || true
-}
-expect_output() {  # WHAT TEXT
-  grep -qF -- "$2" <<<"$output" || fail "$1 did not say \"$2\""
-}
-expect_no_output() {  # WHAT TEXT
-  ! grep -qF -- "$2" <<<"$output" || fail "$1 said \"$2\""
-}
-
-zip_file=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
+made=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
   fail "scripts/package.sh could not make the package"
+zip_file=$(printf '%s\n' "$made" | grep '\.zip$') || fail "scripts/package.sh named no zip: $made"
 [ "$(basename "$zip_file")" = "Tavrin-$(cat "$build/version").zip" ] ||
   fail "the package is named $(basename "$zip_file"), not after the version"
 
 install_dir="$WINEPREFIX/drive_c/Program Files/Tavrin"
 windows_dir='C:\Program Files\Tavrin'
-class_key='HKCR\CLSID\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'
 
 # test_script NAME LINE...: C:\package-test\NAME.cmd, a stand-in that sets
 # the scene for one of the package's scripts and goes on in it (its last
@@ -95,10 +47,6 @@ test_script() {
   shift
   mkdir -p "$WINEPREFIX/drive_c/package-test"
   printf '%s\r\n' '@echo off' "$@" >"$WINEPREFIX/drive_c/package-test/$name.cmd"
-}
-class_registered() {  # BITS: the class key is in that registry view
-  wine_step "$step_limit" "reg query /reg:$1" reg query "$class_key" "/reg:$1"
-  [ "$status" = 0 ]
 }
 # double_click SCRIPT: cmd's command line when a double-click starts SCRIPT
 double_click() { printf 'C:\\windows\\system32\\cmd.exe /c ""%s\\%s" "' "$windows_dir" "$1"; }
@@ -201,17 +149,8 @@ for arch in "${archs[@]}"; do
   expect_output "the $arch tavrin-check" "module file: $windows_dir\\$arch\\Tavrin.ax exists"
   expect_output "the $arch tavrin-check" "$(other_line $arch installed)"
 
-  # No --module: the filter comes from the registration.
-  wine_step "$step_limit" "$arch tavrin-grab" "$windows_dir\\$arch\\tavrin-grab.exe" \
-    --fps 0 --size 160x120 --frames 3 --out "Z:${work//\//\\}\\frames-$arch"
-  [ "$status" = 0 ] || fail "the $arch tavrin-grab could not grab through the registered filter"
-  expect_output "the $arch tavrin-grab" "grabbed 3 frames"
-  for n in 1 2 3; do
-    [ -s "$work/frames-$arch/frame-000$n.png" ] || fail "the $arch tavrin-grab wrote no frame-000$n.png"
-  done
+  grab_frames $arch "$windows_dir"
 done
-! cmp -s "$work/frames-x86/frame-0001.png" "$work/frames-x86/frame-0002.png" ||
-  fail "frames 1 and 2 are the same picture: the source's frames did not come through"
 if [ "$winearch" = win64 ]; then
   # The same source frames through either module give the same pictures.
   for n in 1 2 3; do
@@ -250,6 +189,4 @@ for arch in "${archs[@]}"; do
 done
 
 # Passed: the prefix goes, its server stopped first.
-trap - EXIT
-remove_prefix
-echo "package test: passed"
+pass_and_remove_prefix "package test"

@@ -10,22 +10,14 @@
 # Usage: sdk_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR AVI_FILE WINE_TREE
 set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 avi=$5 wine_tree=$6
-step_limit=120  # seconds any one Windows program may take
-
-fail() {
-  echo "sdk test: FAILED: $*" >&2
-  exit 1
-}
-. "$source_dir/tests/support/scripttest.sh"
-tavrin_report_errors
+test_name="sdk test"
+. "$source_dir/tests/package/packagesteps.sh"
 tavrin_require cmake unzip ld.lld cc i686-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc-posix
-[ -f "$peer/winearch" ] ||
-  fail "the x86 build tree $peer is missing; build it first (./tavrin test builds x86, then x64)"
 [ -f "$avi" ] || fail "$avi is missing; build this tree first"
 
 rm -rf "$work"
 mkdir -p "$work"
-zip_file=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
+zip_file=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package" | grep '\.zip$') ||
   fail "scripts/package.sh could not make the package"
 unpacked=$work/unpacked
 unzip -q "$zip_file" -d "$unpacked"

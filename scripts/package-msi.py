@@ -1,0 +1,306 @@
+#!/usr/bin/env python3
+"""Makes a Windows Installer package of the release from a folder laid out as
+the zip is (scripts/package.sh stages one; an unpacked zip is one too).
+
+Usage: package-msi.py FOLDER x86|x64 VERSION OUT_FILE
+
+One package per Windows platform. The x64 one is for 64-bit Windows and
+installs both modules, so that 32-bit and 64-bit programs find the filter,
+as install.cmd does there; the x86 one is for 32-bit Windows and leaves out
+x64/, which that Windows cannot run. Both install under Program Files,
+per machine: the feature Filter (the modules, the tools, README.txt) always,
+the feature SDK (sdk/ and docs/) unless ADDLOCAL leaves it out. The scripts
+install.cmd and uninstall.cmd stay out: the package registers the modules
+itself, by calling each module's own DllRegisterServer and
+DllUnregisterServer through the regsvr32 of its bitness, so that the
+registration is regsvr32's, key for key, in each registry view, and an
+uninstall removes just that.
+
+A registration that another copy of Tavrin made (its InprocServer32 names
+another file) is left alone: a first install refuses to go over it, a
+repair does not register over it, and an uninstall does not remove it. An
+older Tavrin package is replaced: its uninstall runs first and removes its
+own registration.
+
+wixl (msitools 0.101) builds the package; what it cannot express is added
+to its tables afterwards with msibuild: the error action that refuses a
+foreign registration, the inclusive upper bound and the feature migration
+of the upgrade, and the removal of folders that hold no file of their own.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import uuid
+from xml.sax.saxutils import quoteattr
+
+# The same for every version and both platforms: a newer package of either
+# replaces an older one (only one of the two serves a given Windows).
+UPGRADE_CODE = "EE3298C3-59C8-4D15-AE05-945DAFEDB732"
+CLASS_KEY = r"Software\Classes\CLSID\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}\InprocServer32"
+LEFT_OUT = {"install.cmd", "uninstall.cmd"}
+SDK_FEATURE_TOPS = {"sdk", "docs"}
+
+# The module of each bitness: its registry view's search, and its regsvr32.
+MODULE_BITS = {"x64": "64", "x86": "32"}
+REGSVR32_FOLDER = {"x64": "System64Folder", "x86": "SystemFolder"}
+
+
+def fail(message):
+    sys.exit("package-msi: " + message)
+
+
+def identifier(prefix, path):
+    ident = prefix + re.sub(r"[^A-Za-z0-9]", "_", path)
+    if len(ident) > 72:
+        fail("the path %s makes an identifier longer than Windows Installer allows" % path)
+    return ident
+
+
+class Layout:
+    """The folders and files to install, as paths relative to the folder."""
+
+    def __init__(self, root, arch):
+        self.files = []
+        for directory, subdirectories, names in os.walk(root):
+            relative = os.path.relpath(directory, root)
+            relative = "" if relative == "." else relative.replace(os.sep, "/")
+            subdirectories.sort()
+            if not relative:
+                subdirectories[:] = [d for d in subdirectories if arch == "x64" or d != "x64"]
+            for name in sorted(names):
+                path = relative + "/" + name if relative else name
+                if path not in LEFT_OUT:
+                    self.files.append(path)
+        for arch_module in self.modules(arch):
+            if arch_module + "/Tavrin.ax" not in self.files:
+                fail("%s holds no %s/Tavrin.ax" % (root, arch_module))
+        self.folders = sorted(self.with_parents({os.path.dirname(f) for f in self.files if "/" in f}))
+        ids = [identifier("f_", f) for f in self.files] + [identifier("d_", d) for d in self.folders]
+        if len(ids) != len(set(ids)):
+            fail("two paths make the same identifier")
+
+    @staticmethod
+    def modules(arch):
+        return ["x64", "x86"] if arch == "x64" else ["x86"]
+
+    @staticmethod
+    def with_parents(folders):
+        result = set()
+        for folder in folders:
+            parts = folder.split("/")
+            for n in range(1, len(parts) + 1):
+                result.add("/".join(parts[:n]))
+        return result
+
+    @staticmethod
+    def feature(path):
+        return "SDK" if path.split("/")[0] in SDK_FEATURE_TOPS else "Filter"
+
+
+def directory_xml(layout, folder, depth):
+    """The Directory elements below folder ("" for the install folder) with
+    their components, one per file."""
+    pad = "  " * depth
+    lines = []
+    for path in layout.files:
+        if os.path.dirname(path) == folder:
+            lines.append('%s<Component Id="%s" Guid="*">' % (pad, identifier("c_", path)))
+            lines.append('%s  <File Id="%s" Source=%s KeyPath="yes"/>'
+                         % (pad, identifier("f_", path), quoteattr(path)))
+            lines.append("%s</Component>" % pad)
+    for sub in layout.folders:
+        if os.path.dirname(sub) == folder:
+            lines.append('%s<Directory Id="%s" Name=%s>'
+                         % (pad, identifier("d_", sub), quoteattr(os.path.basename(sub))))
+            lines += directory_xml(layout, sub, depth + 1)
+            lines.append("%s</Directory>" % pad)
+    return lines
+
+
+def wix_source(layout, arch, version, product_code):
+    other_package = "Tavrin-%s-%s.msi" % (version, "x86" if arch == "x64" else "x64")
+    program_files = "ProgramFiles64Folder" if arch == "x64" else "ProgramFilesFolder"
+    lines = [
+        '<?xml version="1.0" encoding="utf-8"?>',
+        '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">',
+        '<Product Id="%s" Name="Tavrin" Language="1033" Version="%s" Manufacturer="Tavrin" UpgradeCode="%s">'
+        % (product_code, version, UPGRADE_CODE),
+        '<Package InstallerVersion="500" Compressed="yes" InstallScope="perMachine"'
+        ' Description="Tavrin %s, the DirectShow frame sink (%s)"/>' % (version, arch),
+        '<Media Id="1" Cabinet="tavrin.cab" EmbedCab="yes"/>',
+        '<Upgrade Id="%s">' % UPGRADE_CODE,
+        '  <UpgradeVersion Property="OLDERFOUND" Minimum="0.0.0" IncludeMinimum="yes" Maximum="%s"/>' % version,
+        '  <UpgradeVersion Property="NEWERFOUND" Minimum="%s" IncludeMinimum="no" OnlyDetect="yes"/>' % version,
+        "</Upgrade>",
+        # No user interface to change features with: ADDLOCAL and REMOVE do.
+        '<Property Id="ARPNOMODIFY" Value="1"/>',
+        '<Condition Message="Tavrin is installed for all users of this computer, which needs'
+        ' administrator rights: run the installation as an administrator.">Privileged</Condition>',
+        '<Condition Message="A newer version of Tavrin is installed already; uninstall it first'
+        ' to install this one.">NOT NEWERFOUND</Condition>',
+    ]
+    if arch == "x86":
+        lines.append('<Condition Message="This package is for 32-bit Windows. On 64-bit Windows install'
+                     ' %s, which registers the filter for 32-bit and 64-bit programs.">NOT VersionNT64</Condition>'
+                     % other_package)
+    for module in layout.modules(arch):
+        bits = MODULE_BITS[module]
+        # In the x86 package the 32-bit view is the only one, and native.
+        lines.append('<Property Id="REGISTERED%s"><RegistrySearch Id="registered%s" Root="HKLM" Key="%s"'
+                     ' Name="" Type="raw" Win64="%s"/></Property>'
+                     % (bits, bits, CLASS_KEY, "yes" if bits == "64" else "no"))
+    lines += [
+        '<Directory Id="TARGETDIR" Name="SourceDir">',
+        '<Directory Id="%s">' % program_files,
+        '<Directory Id="INSTALLDIR" Name="Tavrin">',
+    ]
+    lines += directory_xml(layout, "", 0)
+    lines += ["</Directory>", "</Directory>", "</Directory>"]
+    for feature, title in (("Filter", "The filter and its tools"), ("SDK", "The SDK and the documentation")):
+        lines.append('<Feature Id="%s" Title="%s" Level="1">' % (feature, title))
+        lines += ['  <ComponentRef Id="%s"/>' % identifier("c_", f)
+                  for f in layout.files if layout.feature(f) == feature]
+        lines.append("</Feature>")
+
+    sequence = []
+    for n, module in enumerate(layout.modules(arch)):
+        bits = MODULE_BITS[module]
+        component = identifier("c_", module + "/Tavrin.ax")
+        own, tool = "OWN%s" % bits, "REGSVR%s" % bits
+        mine = "(REGISTERED%s ~= %s)" % (bits, own)
+        lines += [
+            '<CustomAction Id="Set%s" Property="%s" Value="[#%s]"/>'
+            % (own, own, identifier("f_", module + "/Tavrin.ax")),
+            '<CustomAction Id="Set%s" Property="%s" Value="[%s]regsvr32.exe"/>'
+            % (tool, tool, REGSVR32_FOLDER[module]),
+        ]
+        for action, args, execute, ret in (
+                ("Register", "/s", "deferred", "check"),
+                ("RollbackRegister", "/s /u", "rollback", "ignore"),
+                ("Unregister", "/s /u", "deferred", "check"),
+                ("RollbackUnregister", "/s", "rollback", "ignore")):
+            lines.append('<CustomAction Id="%s%s" Property="%s" ExeCommand="%s &quot;[%s]&quot;"'
+                         ' Execute="%s" Impersonate="no" Return="%s"/>'
+                         % (action, bits, tool, args, own, execute, ret))
+        # A repair registers again only what is missing or the package's own.
+        register = "$$%s=3 AND (NOT Installed OR NOT REGISTERED%s OR %s)" % (component, bits, mine)
+        unregister = "$$%s=2 AND %s" % (component, mine)
+        sequence += [
+            (1001 + 2 * n, "Set" + own, ""),
+            (1002 + 2 * n, "Set" + tool, ""),
+            (3401 + 2 * n, "RollbackUnregister" + bits, unregister),
+            (3402 + 2 * n, "Unregister" + bits, unregister),
+            (4001 + 2 * n, "RollbackRegister" + bits, register),
+            (4002 + 2 * n, "Register" + bits, register),
+        ]
+    lines.append("<InstallExecuteSequence>")
+    # The older package goes first, its registration with it.
+    lines.append('  <RemoveExistingProducts After="InstallValidate"/>')
+    for number, action, condition in sequence:
+        lines.append('  <Custom Action="%s" Sequence="%d">%s</Custom>'
+                     % (action, number, condition.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")))
+    lines += ["</InstallExecuteSequence>", "</Product>", "</Wix>"]
+    return "\n".join(lines) + "\n"
+
+
+def table_rows(layout, arch):
+    """What wixl cannot write: rows for the tables, by table."""
+    rows = {"CustomAction": [], "InstallExecuteSequence": [], "RemoveFile": []}
+    for n, module in enumerate(layout.modules(arch)):
+        bits = MODULE_BITS[module]
+        action = "RefuseRegistered%s" % bits
+        message = ("Tavrin is registered for %s-bit programs by another copy already, [REGISTERED%s]. "
+                   "That registration is left as it is: unregister that copy first (its uninstall.cmd, or "
+                   "regsvr32 /u with its path, from an administrator prompt), then run this package again."
+                   % (bits, bits))
+        rows["CustomAction"].append([action, "19", "", message, ""])
+        rows["InstallExecuteSequence"].append(
+            [action, "NOT Installed AND NOT OLDERFOUND AND REGISTERED%s AND NOT (REGISTERED%s ~= OWN%s)"
+             % (bits, bits, bits), str(1010 + n)])
+    # Folders are removed when empty, also those with no component: each by
+    # the component of the first file below it.
+    for folder in [""] + layout.folders:
+        path = next(f for f in layout.files if not folder or f.startswith(folder + "/"))
+        rows["RemoveFile"].append([identifier("r_", folder or "INSTALLDIR"), identifier("c_", path), "",
+                                   identifier("d_", folder) if folder else "INSTALLDIR", "2"])
+    return rows
+
+
+def upgrade_row(row):
+    """Every older version, the same one with another build number included
+    (Windows Installer compares three fields), and the features as the user
+    chose them."""
+    if row[-1] == "OLDERFOUND":
+        row[4] = str(1 | 256 | 512)
+    return row
+
+
+def feature_row(row):
+    """The filter cannot be left out, not even by REMOVE."""
+    if row[0] == "Filter":
+        row[7] = str(16)
+    return row
+
+
+def amend_tables(msi, work, layout, arch):
+    """Exports each table that wixl left short, amends it and imports it
+    again (msibuild's SQL has no working WHERE)."""
+    added = table_rows(layout, arch)
+    for table in sorted(set(added) | {"Upgrade", "Feature"}):
+        exported = subprocess.run(["msiinfo", "export", msi, table], stdout=subprocess.PIPE)
+        if exported.returncode != 0:
+            fail("msiinfo could not read the table %s of %s" % (table, msi))
+        lines = [line for line in exported.stdout.decode("utf-8").split("\r\n") if line]
+        header, rows = lines[:3], [line.split("\t") for line in lines[3:]]
+        if table == "Upgrade":
+            rows = [upgrade_row(row) for row in rows]
+        if table == "Feature":
+            rows = [feature_row(row) for row in rows]
+        rows += added.get(table, [])
+        path = os.path.join(work, table + ".idt")
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write("".join(line + "\r\n" for line in header + ["\t".join(row) for row in rows]))
+        if subprocess.run(["msibuild", msi, "-i", path]).returncode != 0:
+            fail("msibuild could not write the table %s of %s" % (table, msi))
+
+
+USAGE = "usage: package-msi.py FOLDER x86|x64 VERSION OUT_FILE"
+
+
+def main():
+    if len(sys.argv) == 2 and sys.argv[1] in ("-h", "--help"):
+        print(USAGE)
+        print("Makes the Windows Installer package of the platform from FOLDER, laid out as the"
+              " release zip, and prints its path.")
+        return
+    if len(sys.argv) != 5 or sys.argv[2] not in ("x86", "x64"):
+        print(USAGE, file=sys.stderr)
+        sys.exit(2)
+    root, arch, version, out = sys.argv[1:]
+    if not re.fullmatch(r"\d+\.\d+\.\d+\.\d+", version):
+        fail("the version %s is not of four numbers" % version)
+    layout = Layout(root, arch)
+    # The same version and platform always make the same product.
+    product_code = str(uuid.uuid5(uuid.UUID(UPGRADE_CODE), version + " " + arch)).upper()
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "tavrin.wxs")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(wix_source(layout, arch, version, product_code))
+        out = os.path.abspath(out)
+        if os.path.exists(out):
+            os.remove(out)
+        # wixl finds the files relative to the current folder only.
+        built = subprocess.run(["wixl", "-a", arch, "-o", out, source], cwd=root,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        # wixl reports attributes it does not know only as warnings.
+        if built.returncode != 0 or "WARNING" in built.stdout or "CRITICAL" in built.stdout:
+            fail("wixl could not make %s:\n%s" % (out, built.stdout))
+        amend_tables(out, work, layout, arch)
+    print(out)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# The Windows Installer packages from end to end, as an administrator meets
+# them: makes the packages from this x64 tree and the x86 tree beside it and
+# runs Windows Installer (Wine's msiexec) on them in a fresh prefix of their
+# own: the x64 package in a win64 prefix (64-bit Windows, both modules), the
+# x86 package in a win32 one (32-bit Windows). In order: the package's tables;
+# the other platform's package and a registration of another copy are
+# refused and change nothing; an install without the SDK; an install of an
+# older package and the upgrade over it, after which a lower version is
+# refused, tavrin-check is ok and tavrin-grab grabs through the registered
+# class in each bitness, and the registration is the one regsvr32 makes; a repair of a deleted module and
+# key; an uninstall that leaves no file and no key; and a repair and an
+# uninstall that leave another copy's registration over the package's alone.
+# Usage: msi_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32
+set -euo pipefail
+source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5
+test_name="msi test"
+. "$source_dir/tests/package/packagesteps.sh"
+tavrin_require unzip wixl msibuild msiinfo
+
+declare -A bits=([x86]=32 [x64]=64)
+case $winearch in
+  win64) package_arch=x64 other_arch=x86 archs=(x86 x64) ;;
+  win32) package_arch=x86 other_arch=x64 archs=(x86) ;;
+  *) fail "no such Windows: $winearch" ;;
+esac
+upgrade_code='{EE3298C3-59C8-4D15-AE05-945DAFEDB732}'
+mapper_key='HKCR\CLSID\{083863F1-70DE-11D0-BD40-00A0C911CE86}\Instance\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+tavrin_use_own_prefix "$work" "$winearch"
+rm -rf "$work/package" "$work/older"
+start_fresh_prefix "$work"
+
+version=$(cat "$build/version")
+made=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
+  fail "scripts/package.sh could not make the packages"
+for arch in x64 x86; do
+  printf '%s\n' "$made" | grep -qx "$work/package/Tavrin-$version-$arch.msi" ||
+    fail "scripts/package.sh did not name Tavrin-$version-$arch.msi: $made"
+done
+package=$work/package/Tavrin-$version-$package_arch.msi
+
+# table_value MSI TABLE KEY: the second column of the row KEY.
+table_value() {
+  msiinfo export "$1" "$2" | tr -d '\r' | awk -F '\t' -v key="$3" '$1 == key { print $2 }'
+}
+for arch in x64 x86; do
+  msi=$work/package/Tavrin-$version-$arch.msi
+  [ "$(table_value "$msi" Property ProductVersion)" = "$version" ] ||
+    fail "the $arch package's ProductVersion is not $version"
+  [ "$(table_value "$msi" Property UpgradeCode)" = "$upgrade_code" ] ||
+    fail "the $arch package's UpgradeCode is not $upgrade_code"
+  msiinfo export "$msi" Upgrade | tr -d '\r' | grep -q "^$upgrade_code"$'\t' ||
+    fail "the $arch package's Upgrade table does not name $upgrade_code"
+  # The refusal without administrator rights, which Wine cannot show (its
+  # user has them, always): Windows Installer's launch condition.
+  [ -n "$(table_value "$msi" LaunchCondition Privileged)" ] ||
+    fail "the $arch package has no launch condition on administrator rights"
+done
+msiinfo suminfo "$package" | grep -qx "Template: $([ $package_arch = x64 ] && echo x64 || echo Intel);1033" ||
+  fail "the $package_arch package is not for the $package_arch platform"
+product_code=$(table_value "$package" Property ProductCode)
+
+install_dir="$WINEPREFIX/drive_c/Program Files/Tavrin"
+windows_dir='C:\Program Files\Tavrin'
+packages_dir=$WINEPREFIX/drive_c/packages
+mkdir -p "$packages_dir"
+cp "$work/package/Tavrin-$version-x64.msi" "$work/package/Tavrin-$version-x86.msi" "$packages_dir/"
+windows_package() { echo "C:\\packages\\Tavrin-$version-$1.msi"; }
+
+# msiexec WHAT EXPECTED_CODE ARGS...: Windows Installer's exit code; Wine
+# hands Linux only its low 8 bits (1603 arrives as 67).
+msiexec() {
+  local what=$1 code=$2
+  shift 2
+  wine_step "$step_limit" "$what" msiexec "$@" /qn
+  [ "$status" = $((code % 256)) ] || fail "msiexec, $what, exited with $status, not $code ($((code % 256)))"
+}
+
+# The class key and the filter mapper's entry of both views, as reg shows them.
+registration() {
+  local view
+  for view in "${archs[@]}"; do
+    for key in "$class_key" "$mapper_key"; do
+      wine_quiet "$step_limit" "reg query" reg query "$key" /s "/reg:${bits[$view]}"
+      printf '%s %s\n' "$view" "$status"
+      printf '%s\n' "$output" | grep -v '^ALSA lib' | tr -d '\r'
+    done
+  done
+}
+# Products in Programs and Features named Tavrin, as "CODE VERSION" lines,
+# from both views, so that an entry in the wrong one counts too.
+listed_products() {
+  local view
+  for view in "${archs[@]}"; do
+    wine_quiet "$step_limit" "reg query $uninstall_key" reg query "$uninstall_key" /s "/reg:${bits[$view]}"
+    printf '%s\n' "$output" | tr -d '\r' | awk '
+      /^HKEY/ { code = $0; sub(/.*\\/, "", code); name = ""; shown = "" }
+      $1 == "DisplayName" { name = $3 }
+      $1 == "DisplayVersion" { shown = $3 }
+      name == "Tavrin" && shown != "" { print code, shown; name = "" }'
+  done | sort -u
+}
+expect_untouched() {  # WHAT: nothing of the package is on the machine
+  [ ! -e "$install_dir" ] || fail "$1 left $install_dir"
+  [ -z "$(listed_products)" ] || fail "$1 left Tavrin in Programs and Features: $(listed_products)"
+  local arch
+  for arch in "${archs[@]}"; do
+    ! class_registered "${bits[$arch]}" || fail "$1 left the class key in the ${bits[$arch]}-bit view"
+  done
+}
+expect_working() {  # WHAT: both bitnesses' tools are ok with the installed registration
+  local arch
+  for arch in "${archs[@]}"; do
+    wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
+    [ "$status" = 0 ] || fail "after $1 the $arch tavrin-check found the registration wrong"
+    expect_output "the $arch tavrin-check" "module file: $windows_dir\\$arch\\Tavrin.ax exists"
+    grab_frames $arch "$windows_dir"
+  done
+}
+
+# The other platform's package: Windows Installer refuses it. On 32-bit
+# Windows the x64 package is of an unsupported platform (1633); on 64-bit
+# Windows the x86 package's launch condition refuses it (1603).
+msiexec "the $other_arch package" $([ $winearch = win32 ] && echo 1633 || echo 1603) \
+  /i "$(windows_package $other_arch)"
+expect_untouched "the $other_arch package"
+
+# A registration of another copy is the user's: the install refuses to go
+# over it, and it stays as it was.
+other_dir='C:\other-copy'
+mkdir -p "$WINEPREFIX/drive_c/other-copy"
+for arch in "${archs[@]}"; do
+  mkdir -p "$WINEPREFIX/drive_c/other-copy/$arch"
+  cp "$( [ $arch = x86 ] && echo "$peer" || echo "$build")/server/Tavrin.ax" "$WINEPREFIX/drive_c/other-copy/$arch/"
+done
+regsvr32_of() {  # ARCH: the regsvr32 of that bitness
+  [ "$winearch" = win64 ] && [ "$1" = x86 ] && echo 'C:\windows\syswow64\regsvr32.exe' ||
+    echo 'C:\windows\system32\regsvr32.exe'
+}
+register_other_copy() {  # [/u]
+  for arch in "${archs[@]}"; do
+    wine_step "$step_limit" "regsvr32 $* $arch" "$(regsvr32_of $arch)" /s "$@" "$other_dir\\$arch\\Tavrin.ax"
+    [ "$status" = 0 ] || fail "regsvr32 $* could not handle the other copy's $arch module"
+  done
+}
+register_other_copy
+before=$(registration)
+msiexec "over another copy's registration" 1603 /i "$(windows_package $package_arch)"
+[ "$(registration)" = "$before" ] || fail "the refused install changed the other copy's registration"
+[ ! -e "$install_dir" ] || fail "the refused install left $install_dir"
+register_other_copy /u
+
+# Without the SDK feature: the filter and the tools, but no sdk/ and no docs/.
+msiexec "ADDLOCAL=Filter" 0 /i "$(windows_package $package_arch)" ADDLOCAL=Filter
+for path in README.txt "${archs[@]/%//Tavrin.ax}"; do
+  [ -f "$install_dir/$path" ] || fail "ADDLOCAL=Filter did not install $path"
+done
+for path in sdk docs; do
+  [ ! -e "$install_dir/$path" ] || fail "ADDLOCAL=Filter installed $path/"
+done
+[ ! -e "$install_dir/$other_arch" ] || [ $winearch = win64 ] || fail "the x86 package installed x64/"
+msiexec "uninstall of the Filter feature" 0 /x "$(windows_package $package_arch)"
+expect_untouched "the uninstall of the Filter feature"
+
+# An older version, with a file that only it has, then this one over it:
+# one product remains, this version, with no file of the older one. The
+# older one differs only in the fourth field, which Windows Installer does
+# not compare: the hardest case for the upgrade's range.
+older=$work/older
+[ "${version##*.}" -gt 0 ] || fail "the version $version has no fourth field to lower"
+older_version=${version%.*}.$((${version##*.} - 1))
+unzip -q "$(printf '%s\n' "$made" | grep '\.zip$')" -d "$older"
+echo "older" >"$older/older-only.txt"
+"$source_dir/scripts/package-msi.py" "$older" $package_arch "$older_version" "$packages_dir/Tavrin-older.msi" \
+  >/dev/null || fail "package-msi.py could not make the older package"
+older_code=$(table_value "$packages_dir/Tavrin-older.msi" Property ProductCode)
+[ "$older_code" != "$product_code" ] || fail "the older package has this one's product code"
+msiexec "the older package" 0 /i 'C:\packages\Tavrin-older.msi'
+[ -f "$install_dir/older-only.txt" ] || fail "the older package did not install older-only.txt"
+[ "$(listed_products)" = "$older_code $older_version" ] ||
+  fail "Programs and Features does not list the older package alone: $(listed_products)"
+msiexec "the upgrade" 0 /i "$(windows_package $package_arch)"
+[ "$(listed_products)" = "$product_code $version" ] ||
+  fail "after the upgrade Programs and Features does not list $version alone: $(listed_products)"
+[ ! -e "$install_dir/older-only.txt" ] || fail "the upgrade left the older package's older-only.txt"
+for path in sdk/include/tavrinconsumer.h docs/registration.md; do
+  [ -f "$install_dir/$path" ] || fail "the upgrade did not install $path"
+done
+expect_working "the upgrade"
+
+# The registration is the one regsvr32 makes of the installed modules, in
+# each view: the same keys and values, the filter mapper's entry included.
+installed=$(registration)
+for arch in "${archs[@]}"; do
+  printf '%s\n' "$installed" | grep -qF "$windows_dir\\$arch\\Tavrin.ax" ||
+    fail "the install did not register $windows_dir\\$arch\\Tavrin.ax"
+  for flag in /u ""; do
+    wine_step "$step_limit" "regsvr32 $flag $arch" "$(regsvr32_of $arch)" /s $flag "$windows_dir\\$arch\\Tavrin.ax"
+    [ "$status" = 0 ] || fail "regsvr32 $flag could not handle the installed $arch module"
+  done
+done
+[ "$(registration)" = "$installed" ] ||
+  fail "the package's registration differs from regsvr32's:"$'\n'"$installed"$'\n'"regsvr32's:"$'\n'"$(registration)"
+
+# A repair puts back a deleted module and a deleted class key. Wine 8's
+# msiexec /f hands the package's path where a product code belongs and fails;
+# REINSTALL=ALL with REINSTALLMODE is the repair that /f asks for.
+rm "$install_dir/${archs[-1]}/Tavrin.ax"
+wine_step "$step_limit" "reg delete" reg delete "$class_key" /f "/reg:${bits[${archs[0]}]}"
+[ "$status" = 0 ] || fail "the class key of the ${bits[${archs[0]}]}-bit view could not be deleted"
+msiexec "the repair" 0 /i "$(windows_package $package_arch)" REINSTALL=ALL REINSTALLMODE=omus
+[ -f "$install_dir/${archs[-1]}/Tavrin.ax" ] || fail "the repair did not bring back ${archs[-1]}/Tavrin.ax"
+[ "$(registration)" = "$installed" ] || fail "the repair did not bring back the registration:"$'\n'"$(registration)"
+expect_working "the repair"
+
+# The uninstall: no file, no folder and no key of the class in either view.
+msiexec "the uninstall" 0 /x "$(windows_package $package_arch)"
+expect_untouched "the uninstall"
+for arch in "${archs[@]}"; do
+  wine_step "$step_limit" "reg query" reg query "$mapper_key" "/reg:${bits[$arch]}"
+  [ "$status" != 0 ] || fail "the uninstall left the filter mapper's entry in the ${bits[$arch]}-bit view"
+done
+
+# Installed once more, fresh: Wine 8 runs RemoveExistingProducts after
+# InstallFinalize, whatever its place in the sequence, and the older
+# product's removal then takes the upgrade code's whole entry with it, so
+# that after an upgrade here no product is found by it.
+msiexec "the install once more" 0 /i "$(windows_package $package_arch)" ADDLOCAL=Filter
+
+# A version lower in the three fields that Windows Installer compares is
+# refused while this one is installed, and changes nothing.
+IFS=. read -r major minor build_number _ <<<"$version"
+[ "$build_number" -gt 0 ] || fail "the version $version has no third field to lower"
+lower_version=$major.$minor.$((build_number - 1)).0
+"$source_dir/scripts/package-msi.py" "$older" $package_arch "$lower_version" "$packages_dir/Tavrin-lower.msi" \
+  >/dev/null || fail "package-msi.py could not make the package of version $lower_version"
+before=$(registration)
+msiexec "version $lower_version over $version" 1603 /i 'C:\packages\Tavrin-lower.msi'
+[ "$(listed_products)" = "$product_code $version" ] ||
+  fail "version $lower_version changed what Programs and Features lists: $(listed_products)"
+[ "$(registration)" = "$before" ] || fail "version $lower_version changed the registration"
+[ ! -e "$install_dir/older-only.txt" ] || fail "version $lower_version installed its older-only.txt"
+
+# Another copy registered over the installed package's registration keeps
+# it: a repair does not register over it, an uninstall does not remove it.
+register_other_copy
+before=$(registration)
+printf '%s\n' "$before" | grep -qF "$other_dir" || fail "the other copy's registration did not take the class"
+msiexec "the repair under another copy's registration" 0 /i "$(windows_package $package_arch)" \
+  REINSTALL=ALL REINSTALLMODE=omus
+[ "$(registration)" = "$before" ] || fail "the repair changed the other copy's registration:"$'\n'"$(registration)"
+msiexec "the uninstall under another copy's registration" 0 /x "$(windows_package $package_arch)"
+[ "$(registration)" = "$before" ] || fail "the uninstall changed the other copy's registration:"$'\n'"$(registration)"
+[ ! -e "$install_dir" ] || fail "the uninstall under another copy's registration left $install_dir"
+register_other_copy /u
+expect_untouched "the other copy's unregistration"
+
+pass_and_remove_prefix "msi test"
