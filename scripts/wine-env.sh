@@ -38,11 +38,14 @@ tavrin_wine_prepare() {
   wineserver -w >/dev/null 2>&1 || true
 }
 
-# Whether process $1 runs in the prefix that tavrin_wine_env named. (The
-# environment is read whole: a reader that stops at the first match would end
-# the writer with a broken pipe.)
+# Whether process $1 runs in the prefix that tavrin_wine_env named. A
+# process whose first thread has ended (one that hangs in its exit) keeps its
+# environment in its other threads. (The environment is read whole: a reader
+# that stops at the first match would end the writer with a broken pipe.)
 tavrin_in_prefix() {
-  local environment
-  environment=$(tr '\0' '\n' 2>/dev/null <"/proc/$1/environ") || return 1
+  local environment task
+  for task in "/proc/$1" "/proc/$1"/task/*; do
+    environment=$(tr '\0' '\n' 2>/dev/null <"$task/environ") && [ -n "$environment" ] && break
+  done
   grep -qxF "WINEPREFIX=$WINEPREFIX" <<<"$environment"
 }
