@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "simdpath.h"
 #include "tavrinconsumer.h"
 
 namespace {
@@ -53,16 +52,6 @@ void AddTimes(CBenchReport& report, const std::string& caseName, const FrameSize
 }
 
 }  // namespace
-
-const char* BestSimdPathName() {
-    switch (BestSimdPath()) {
-    case CSimdPath::Scalar: return "scalar";
-    case CSimdPath::Sse2: return "SSE2";
-    case CSimdPath::Ssse3: return "SSSE3";
-    case CSimdPath::Avx2: return "AVX2";
-    }
-    return "unknown";
-}
 
 std::vector<ConversionCase> ConsumerConversionCases() {
     return {

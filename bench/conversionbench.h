@@ -21,9 +21,6 @@ struct ConversionCase {
     ConversionWork (*prepare)(const FrameSize& size);
 };
 
-// The vector path this machine's conversions take.
-const char* BestSimdPathName();
-
 // The consumer library's conversions out of YUY2, through TavrinConvertFrame.
 std::vector<ConversionCase> ConsumerConversionCases();
 // The sink's incoming formats laid as YUY2 are the second list,

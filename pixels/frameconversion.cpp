@@ -1,5 +1,7 @@
 #include "frameconversion.h"
 
+#include <cstddef>
+
 #include "conversionrows.h"
 
 namespace {

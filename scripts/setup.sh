@@ -4,8 +4,9 @@
 # x86_64, 32- and 64-bit Wine with the GStreamer plugins their AVI splitters
 # use, GoogleTest sources and stb, and for the viewer's test an X server
 # (Xvfb) with screenshot and input tools, zip for the release package, and
-# ffmpeg, which makes the uncompressed AVIs of the end-to-end conversion tests,
-# and python3 for the check of the documentation's links.
+# ffmpeg, which makes the uncompressed AVIs of the end-to-end conversion tests;
+# python3 for the check of the documentation's links, and the host compiler
+# with libyuv for the native conversion bench.
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 
@@ -38,6 +39,8 @@ packages=(
   python3
   llvm
   lld
+  g++
+  libyuv-dev
 )
 
 as_root() {
