@@ -1,20 +1,10 @@
 // One row at a time of the conversions out of YUY2, as each vector path
 // does it. The scalar rows are the reference: every other path gives their
 // bytes, and hands the pixels it leaves at a row's end to a narrower path.
+// The matrix is BT.601's for limited range (bt601limited.h).
 #pragma once
 
 #include <windows.h>
-
-// BT.601 for limited-range video in fixed point, 8 fractional bits:
-//   c = 298 (Y - 16) + 128, d = U - 128, e = V - 128
-//   R = (c + 409 e) >> 8, G = (c - 100 d - 208 e) >> 8, B = (c + 516 d) >> 8
-// each limited to 0-255.
-constexpr int kLumaFactor = 298;
-constexpr int kRedFromV = 409;
-constexpr int kGreenFromU = 100;
-constexpr int kGreenFromV = 208;
-constexpr int kBlueFromU = 516;
-constexpr int kMatrixRounding = 128;
 
 // width pixels of a YUY2 row into one row of the target, a pixel pair's
 // chroma for both its pixels.

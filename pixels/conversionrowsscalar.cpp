@@ -1,3 +1,4 @@
+#include "bt601limited.h"
 #include "conversionrows.h"
 
 namespace {
@@ -12,6 +13,7 @@ BYTE Limit(int fixedPoint) {
 // red and blue are the byte offsets of those channels in a pixel.
 template <int red, int blue>
 void StorePixel(int y, int u, int v, BYTE* pixel) {
+    using namespace bt601limited;
     const int c = kLumaFactor * (y - 16) + kMatrixRounding;
     const int d = u - 128;
     const int e = v - 128;

@@ -1,37 +1,23 @@
 // The SSE2 rows, 16 pixels a step.
-#include "conversionrowssse2.h"
+#include "sse2lanes.h"
+#include "yuvpixels.h"
 
 namespace {
 
-// Four four-byte pixels as 12 bytes, the rest zero.
-__m128i Compact(__m128i pixels) {
-    const __m128i first = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m128i second = _mm_slli_si128(first, 3);
-    const __m128i third = _mm_slli_si128(first, 6);
-    const __m128i fourth = _mm_slli_si128(first, 9);
-    return _mm_or_si128(_mm_or_si128(_mm_and_si128(pixels, first), _mm_and_si128(_mm_srli_si128(pixels, 1), second)),
-                        _mm_or_si128(_mm_and_si128(_mm_srli_si128(pixels, 2), third),
-                                     _mm_and_si128(_mm_srli_si128(pixels, 3), fourth)));
-}
-
-// How each target lays the B, G and R bytes of 16 pixels.
-struct CBgra32Store {
-    static constexpr int kPixelBytes = 4;
-    void operator()(BYTE* out, __m128i b, __m128i g, __m128i r) const {
-        __m128i pixels[4];
-        InterleaveSse2(b, g, r, pixels);
-        for (int i = 0; i < 4; ++i) Store(out + 16 * i, pixels[i]);
-    }
-};
+using Lanes = CSse2Lanes;
+constexpr int kStep = 16;  // pixels a step of the rows below
 
 void Bgra32Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    PixelRowSse2<CBgra32Store>(yuy2, width, out, ScalarConversionRows().bgra32);
+    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CBgra32Pixels<Lanes>>(yuy2, width, out,
+                                                                       ScalarConversionRows().bgra32);
 }
 void Bgr24Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    PixelRowSse2<CThreeByteStoreSse2<true, Compact>>(yuy2, width, out, ScalarConversionRows().bgr24);
+    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CThreeBytePixels<Lanes, true>>(yuy2, width, out,
+                                                                                ScalarConversionRows().bgr24);
 }
 void Rgb24Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    PixelRowSse2<CThreeByteStoreSse2<false, Compact>>(yuy2, width, out, ScalarConversionRows().rgb24);
+    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CThreeBytePixels<Lanes, false>>(yuy2, width, out,
+                                                                                 ScalarConversionRows().rgb24);
 }
 
 void Gray8Row(const BYTE* yuy2, LONG width, BYTE* out) {
@@ -39,15 +25,15 @@ void Gray8Row(const BYTE* yuy2, LONG width, BYTE* out) {
     LONG x = 0;
     for (; x + kStep <= width; x += kStep) {
         const BYTE* in = yuy2 + 2 * x;
-        Store(out + x, _mm_packus_epi16(_mm_and_si128(Load(in), low), _mm_and_si128(Load(in + 16), low)));
+        Lanes::Store(out + x, _mm_packus_epi16(_mm_and_si128(Lanes::Load(in), low), _mm_and_si128(Lanes::Load(in + 16), low)));
     }
     if (x < width) ScalarConversionRows().gray8(yuy2 + 2 * x, width - x, out + x);
 }
 
 // The U V words of 8 pairs, averaged over the two rows.
 void AveragedChroma(const BYTE* upper, const BYTE* lower, __m128i& first, __m128i& second) {
-    first = _mm_srli_epi16(_mm_avg_epu8(Load(upper), Load(lower)), 8);
-    second = _mm_srli_epi16(_mm_avg_epu8(Load(upper + 16), Load(lower + 16)), 8);
+    first = _mm_srli_epi16(_mm_avg_epu8(Lanes::Load(upper), Lanes::Load(lower)), 8);
+    second = _mm_srli_epi16(_mm_avg_epu8(Lanes::Load(upper + 16), Lanes::Load(lower + 16)), 8);
 }
 
 void Nv12ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* uv) {
@@ -55,7 +41,7 @@ void Nv12ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* uv) {
     for (; x + kStep <= width; x += kStep) {
         __m128i first, second;
         AveragedChroma(upper + 2 * x, lower + 2 * x, first, second);
-        Store(uv + x, _mm_packus_epi16(first, second));
+        Lanes::Store(uv + x, _mm_packus_epi16(first, second));
     }
     if (x < width) ScalarConversionRows().nv12Chroma(upper + 2 * x, lower + 2 * x, width - x, uv + x);
 }

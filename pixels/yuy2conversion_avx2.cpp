@@ -1,38 +1,18 @@
-// The AVX2 kernels: the SSE2 work on 256 bits. Most AVX2 byte operations stay
-// within each 128-bit half, so results are put back in order before a store.
-#include <immintrin.h>
-
+// The AVX2 kernels: the SSE2 work on 256 bits, the results put back in
+// order before a store (avx2lanes.h).
+#include "avx2lanes.h"
 #include "rgbpixels.h"
-#include "sse2lanes.h"
 #include "yuy2rows.h"
 
 namespace {
 
-struct CAvx2Lanes {
-    using Vector = __m256i;
-    static Vector Load(const BYTE* source) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source)); }
-    static void Store(BYTE* dest, Vector value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), value); }
-    static Vector Words(int value) { return _mm256_set1_epi16(static_cast<short>(value)); }
-    static Vector Dwords(int value) { return _mm256_set1_epi32(value); }
-    static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-    static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
-    static Vector Add(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
-    static Vector Multiply(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
-    static Vector ShiftRightWords(Vector a, int bits) { return _mm256_srli_epi16(a, bits); }
-    static Vector ShiftLeftWords(Vector a, int bits) { return _mm256_slli_epi16(a, bits); }
-    static Vector ShiftRightDwords(Vector a, int bits) { return _mm256_srli_epi32(a, bits); }
-    static Vector PackDwords(Vector a, Vector b) { return _mm256_packs_epi32(a, b); }
-    static Vector SwapWordPairs(Vector a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xB1), 0xB1); }
-};
-
 using Lanes = CAvx2Lanes;
 
 __m128i Load128(const BYTE* source) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)); }
-__m256i Join(__m128i low, __m128i high) { return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1); }
 
 template <CPictureFormat format>
 void ConvertPackedRow(const CSourceRow& row, LONG width, BYTE* dest) {
-    const __m256i order = Join(PairOrderOf(format), PairOrderOf(format));
+    const __m256i order = Lanes::Twice(PairOrderOf(format));
     ConvertRowInBlocks<format, 16>(row, width, dest, [&](LONG x) {
         Lanes::Store(dest + x * 2, _mm256_shuffle_epi8(Lanes::Load(row.plane[0] + x * 2), order));
     });
@@ -56,7 +36,7 @@ void ConvertI420Row(const CSourceRow& row, LONG width, BYTE* dest) {
     ConvertRowInBlocks<CPictureFormat::I420, 32>(row, width, dest, [&](LONG x) {
         const __m128i u = Load128(row.plane[1] + x / 2);
         const __m128i v = Load128(row.plane[2] + x / 2);
-        const __m256i chroma = Join(_mm_unpacklo_epi8(u, v), _mm_unpackhi_epi8(u, v));
+        const __m256i chroma = Lanes::Join(_mm_unpacklo_epi8(u, v), _mm_unpackhi_epi8(u, v));
         StoreInterleaved(dest + x * 2, Lanes::Load(row.plane[0] + x), chroma);
     });
 }
@@ -75,7 +55,7 @@ void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
     const __m256i first = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
     const __m256i second = _mm256_setr_epi32(2, 3, 4, 5, 5, 6, 7, 7);
     const __m128i four = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i spread = Join(four, four);
+    const __m256i spread = Lanes::Twice(four);
     ConvertRowInBlocks<CPictureFormat::Rgb24, 16>(row, width, dest, [&](LONG x) {
         const BYTE* in = row.plane[0] + x * 3;
         const __m256i pixels0 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(Lanes::Load(in), first), spread);

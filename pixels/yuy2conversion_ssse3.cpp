@@ -1,13 +1,11 @@
 // The SSSE3 kernels: byte shuffles where SSE2 needs shifts and masks.
-#include <tmmintrin.h>
-
 #include "rgbpixels.h"
-#include "sse2lanes.h"
+#include "ssse3lanes.h"
 #include "yuy2rows.h"
 
 namespace {
 
-using Lanes = CSse2Lanes;
+using Lanes = CSsse3Lanes;
 
 template <CPictureFormat format>
 void ConvertPackedRow(const CSourceRow& row, LONG width, BYTE* dest) {

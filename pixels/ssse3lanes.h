@@ -1,0 +1,37 @@
+// The 128-bit lanes of sse2lanes.h with SSSE3's byte shuffle and its
+// multiply-add of byte pairs, for the files built for SSSE3 or later.
+#pragma once
+
+#include <tmmintrin.h>
+
+#include "sse2lanes.h"
+
+namespace {
+
+// The byte pairs Y, U and Y, V of each pixel of a register of YUY2.
+inline __m128i LumaBlueOrder() { return _mm_setr_epi8(0, 1, 2, 1, 4, 5, 6, 5, 8, 9, 10, 9, 12, 13, 14, 13); }
+inline __m128i LumaRedOrder() { return _mm_setr_epi8(0, 3, 2, 3, 4, 7, 6, 7, 8, 11, 10, 11, 12, 15, 14, 15); }
+// luma and chroma, each -128 to 127, in every byte pair.
+inline __m128i BytePairs(int luma, int chroma) {
+    return _mm_set1_epi16(static_cast<short>((static_cast<unsigned>(chroma) << 8) | (static_cast<unsigned>(luma) & 0xFF)));
+}
+
+struct CSsse3Lanes : CSse2Lanes {
+    struct YuvPixels {
+        Vector yu, yv;
+    };
+    static YuvPixels SplitYuy2(Vector yuy2) {
+        return {_mm_shuffle_epi8(yuy2, LumaBlueOrder()), _mm_shuffle_epi8(yuy2, LumaRedOrder())};
+    }
+    // The factors as signed byte pairs; the sums stay within 16 bits
+    // (yuvpixels.h), so the multiply-add does not saturate.
+    using PairFactor = Vector;
+    static PairFactor PairFactorOf(int luma, int chroma) { return BytePairs(luma, chroma); }
+    static Vector DotU(const YuvPixels& p, PairFactor f) { return _mm_maddubs_epi16(p.yu, f); }
+    static Vector DotV(const YuvPixels& p, PairFactor f) { return _mm_maddubs_epi16(p.yv, f); }
+    static __m128i CompactPixels(__m128i pixels) {
+        return _mm_shuffle_epi8(pixels, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    }
+};
+
+}  // namespace
