@@ -13,8 +13,10 @@ __m128i Load128(const BYTE* source) { return _mm_loadu_si128(reinterpret_cast<co
 template <CPictureFormat format>
 void ConvertPackedRow(const CSourceRow& row, LONG width, BYTE* dest) {
     const __m256i order = Lanes::Twice(PairOrderOf(format));
-    ConvertRowInBlocks<format, 16>(row, width, dest, [&](LONG x) {
+    // Two registers a block: one is too little work for the loop around it.
+    ConvertRowInBlocks<format, 32>(row, width, dest, [&](LONG x) {
         Lanes::Store(dest + x * 2, _mm256_shuffle_epi8(Lanes::Load(row.plane[0] + x * 2), order));
+        Lanes::Store(dest + x * 2 + 32, _mm256_shuffle_epi8(Lanes::Load(row.plane[0] + x * 2 + 32), order));
     });
 }
 

@@ -242,6 +242,16 @@ TEST_P(Yuy2ConversionPaths, EveryPathGivesTheScalarBytesInsideThePicture) {
                 const std::string what = std::string(NameOf(format)) + " " + std::to_string(size.width) + " x " +
                                          std::to_string(size.rows) + ", padding " + std::to_string(padding) +
                                          (bottomUp ? ", bottom-up" : "");
+                if (!planar && !bottomUp && padding == 0) {
+                    // Rows end to end on both sides go as one long row: the
+                    // bytes of a conversion row by row.
+                    std::vector<BYTE> rowByRow(destSize);
+                    CPicturePlanes row = picture.Planes();
+                    for (LONG r = 0; r < size.rows; ++r, row.rows[0] += row.pitch[0])
+                        ConvertPictureToYuy2On(CSimdPath::Scalar, format, row, size.width, 1,
+                                               rowByRow.data() + static_cast<size_t>(r) * destPitch, destPitch);
+                    EXPECT_EQ(std::memcmp(rowByRow.data(), reference.Data(), destSize), 0) << what << ": one long row";
+                }
                 for (LONG row = 0; row + 1 < size.rows; ++row) {
                     const size_t gap = static_cast<size_t>(row) * destPitch + size.width * 2;
                     EXPECT_EQ(std::memcmp(reference.Data() + gap, untouched.data() + gap, destPitch - size.width * 2), 0)
