@@ -34,13 +34,30 @@ void ConvertNv12Row(const CSourceRow& row, LONG width, BYTE* dest) {
     });
 }
 
+// The sixteen U V pairs that pixels x to x + 31 take.
+__m256i I420ChromaAt(const CSourceRow& row, LONG x) {
+    const __m128i u = Load128(row.plane[1] + x / 2);
+    const __m128i v = Load128(row.plane[2] + x / 2);
+    return Lanes::Join(_mm_unpacklo_epi8(u, v), _mm_unpackhi_epi8(u, v));
+}
+
 void ConvertI420Row(const CSourceRow& row, LONG width, BYTE* dest) {
     ConvertRowInBlocks<CPictureFormat::I420, 32>(row, width, dest, [&](LONG x) {
-        const __m128i u = Load128(row.plane[1] + x / 2);
-        const __m128i v = Load128(row.plane[2] + x / 2);
-        const __m256i chroma = Lanes::Join(_mm_unpacklo_epi8(u, v), _mm_unpackhi_epi8(u, v));
-        StoreInterleaved(dest + x * 2, Lanes::Load(row.plane[0] + x), chroma);
+        StoreInterleaved(dest + x * 2, Lanes::Load(row.plane[0] + x), I420ChromaAt(row, x));
     });
+}
+
+// Two rows on one chroma row, its pairs interleaved once for both.
+void ConvertI420RowPair(const CSourceRow& upper, const BYTE* lowerLuma, LONG width, BYTE* dest, BYTE* lowerDest) {
+    const CSourceRow lower = {{lowerLuma, upper.plane[1], upper.plane[2]}};
+    LONG x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i chroma = I420ChromaAt(upper, x);
+        StoreInterleaved(dest + x * 2, Lanes::Load(upper.plane[0] + x), chroma);
+        StoreInterleaved(lowerDest + x * 2, Lanes::Load(lowerLuma + x), chroma);
+    }
+    ConvertPixelsScalar(CPictureFormat::I420, upper, x, width, dest);
+    ConvertPixelsScalar(CPictureFormat::I420, lower, x, width, lowerDest);
 }
 
 // The packing interleaves the halves as pixels 0-3, 8-11 | 4-7, 12-15 of
@@ -87,4 +104,8 @@ ConvertRowFunction Avx2RowFunction(CPictureFormat format) {
     case CPictureFormat::Rgb32: return ConvertRgb32Row;
     default: return nullptr;
     }
+}
+
+ConvertRowPairFunction Avx2RowPairFunction(CPictureFormat format) {
+    return format == CPictureFormat::I420 || format == CPictureFormat::Yv12 ? ConvertI420RowPair : nullptr;
 }

@@ -222,12 +222,12 @@ TEST_P(Yuy2ConversionPaths, EveryPathGivesTheScalarBytesInsideThePicture) {
         LONG width, rows;
     };
     // The smallest pictures, widths either side of the vector widths and not
-    // multiples of 32 or 64, odd heights where the format allows them.
+    // multiples of 32 or 64, odd heights (a 4:2:0 frame cut short of its
+    // rows ends on half a chroma row).
     const Size sizes[] = {{2, 2}, {20, 20}, {2, 1}, {6, 3}, {14, 5}, {18, 2}, {34, 7}, {62, 3}, {64, 2},
                           {66, 4}, {98, 9}, {126, 2}, {130, 3}, {254, 5}, {1922, 3}};
     int checked = 0;
     for (const Size& size : sizes) {
-        if (planar && size.rows % 2 != 0) continue;
         for (LONG padding : {0, 5}) {
             for (bool bottomUp : {false, true}) {
                 if (bottomUp && !rgb) continue;
