@@ -55,9 +55,9 @@ void AddTimes(CBenchReport& report, const std::string& caseName, const FrameSize
 
 std::vector<ConversionCase> ConsumerConversionCases() {
     return {
-        {"to BGRA32", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_BGRA32, 8>},
-        {"to BGR24", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_BGR24, 6>},
-        {"to RGB24", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_RGB24, 6>},
+        {"to BGRA32", kNoMemcpyGoal, PrepareConsumerConversion<TAVRIN_FORMAT_BGRA32, 8>},
+        {"to BGR24", kNoMemcpyGoal, PrepareConsumerConversion<TAVRIN_FORMAT_BGR24, 6>},
+        {"to RGB24", kNoMemcpyGoal, PrepareConsumerConversion<TAVRIN_FORMAT_RGB24, 6>},
         {"to GRAY8", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_GRAY8, 2>},
         {"to NV12", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_NV12, 2>},
         {"to I420", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_I420, 2>},
@@ -93,6 +93,7 @@ void RunConversionBench(CBenchReport& report, const TimingPlan& plan, const std:
             AddTimes(report, name, size, times[i + 1]);
             report.Add(kSection, name + "/memcpy", size.width, size.height, "ratio", "x",
                        Summarize(Ratios(times[i + 1], times[0])));
+            if (measured[i]->goal == kNoMemcpyGoal) continue;
             Summary goal;
             goal.median = goal.min = goal.max = measured[i]->goal;
             goal.repeats = 1;

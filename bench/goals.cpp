@@ -60,6 +60,15 @@ void CheckGoals(CBenchReport& report) {
     // A consumer in another process pays a wineserver round trip for every
     // event call, which a callback in the streaming thread never does.
     report.AddVerdict("Information, no goal (medians):");
+    // The RGB conversions' goals are libyuv's (the native bench).
+    for (const CBenchReport::Row& row : report.Rows()) {
+        if (row.section != "conversion" || row.metric != "ratio" ||
+            report.Find(row.section, row.caseName, row.width, row.height, "goal"))
+            continue;
+        std::snprintf(line, sizeof line, "  %s at %s: %.3fx", row.caseName.c_str(),
+                      FormatFrameSize(row.width, row.height).c_str(), row.value.median);
+        report.AddVerdict(line);
+    }
     for (const FrameSize& size : kEndToEndSizes) {
         const auto* vsGrabber = report.Find("endtoend", "Tavrin in place/Sample Grabber",
                                             size.width, size.height, "ratio");

@@ -116,6 +116,7 @@ int Compare(const char* firstPath, const char* secondPath) {
     CBenchReport first(""), second("");
     if (!LoadRun(first, firstPath) || !LoadRun(second, secondPath)) return 1;
     PrintArchComparison(first, second, stdout);
+    PrintArchGoals(first, second, stdout);
     return 0;
 }
 
