@@ -63,7 +63,11 @@ void I420ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* u, BY
 }  // namespace
 
 const CConversionRows& ScalarConversionRows() {
-    static const CConversionRows rows = {ConvertRow<4, 2, 0>, ConvertRow<3, 2, 0>, ConvertRow<3, 0, 2>,
-                                         GrayRow,             Nv12ChromaRow,       I420ChromaRow};
+    static const CConversionRows rows = {ConvertRow<4, 2, 0>,
+                                         ConvertRow<3, 2, 0>,
+                                         ConvertRow<3, 0, 2>,
+                                         GrayRow,
+                                         Nv12RowsOf<GrayRow, Nv12ChromaRow>,
+                                         I420RowsOf<GrayRow, I420ChromaRow>};
     return rows;
 }

@@ -43,7 +43,7 @@ void Nv12ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* uv) {
         AveragedChroma(upper + 2 * x, lower + 2 * x, first, second);
         Lanes::Store(uv + x, _mm_packus_epi16(first, second));
     }
-    if (x < width) ScalarConversionRows().nv12Chroma(upper + 2 * x, lower + 2 * x, width - x, uv + x);
+    if (x < width) ScalarConversionRows().nv12(upper + 2 * x, lower + 2 * x, width - x, nullptr, nullptr, uv + x);
 }
 
 void I420ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* u, BYTE* v) {
@@ -59,13 +59,13 @@ void I420ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* u, BY
         _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), _mm_srli_si128(both, 8));
     }
     if (x < width)
-        ScalarConversionRows().i420Chroma(upper + 2 * x, lower + 2 * x, width - x, u + x / 2, v + x / 2);
+        ScalarConversionRows().i420(upper + 2 * x, lower + 2 * x, width - x, nullptr, nullptr, u + x / 2, v + x / 2);
 }
 
 }  // namespace
 
 const CConversionRows& Sse2ConversionRows() {
-    static const CConversionRows rows = {Bgra32Row, Bgr24Row,      Rgb24Row,
-                                         Gray8Row,  Nv12ChromaRow, I420ChromaRow};
+    static const CConversionRows rows = {Bgra32Row, Bgr24Row, Rgb24Row, Gray8Row, Nv12RowsOf<Gray8Row, Nv12ChromaRow>,
+                                         I420RowsOf<Gray8Row, I420ChromaRow>};
     return rows;
 }

@@ -24,7 +24,6 @@ void Rgb24Row(const BYTE* yuy2, LONG width, BYTE* out) {
 
 const CConversionRows& Ssse3ConversionRows() {
     const CConversionRows& sse2 = Sse2ConversionRows();
-    static const CConversionRows rows = {Bgra32Row,  Bgr24Row,        Rgb24Row,
-                                         sse2.gray8, sse2.nv12Chroma, sse2.i420Chroma};
+    static const CConversionRows rows = {Bgra32Row, Bgr24Row, Rgb24Row, sse2.gray8, sse2.nv12, sse2.i420};
     return rows;
 }

@@ -63,11 +63,11 @@ const BYTE* LowerRowOf(const CYuy2Picture& picture, LONG chromaRow) {
     return RowOf(picture, 2 * chromaRow + 1 < picture.height ? 2 * chromaRow + 1 : 2 * chromaRow);
 }
 
-// The Y plane's rows first and first + 1, where the picture has them.
-void ConvertLumaRows(const CConversionRows& rows, const CYuy2Picture& picture, LONG first, BYTE* destination,
-                     LONG stride) {
-    for (LONG row = first; row < first + 2 && row < picture.height; ++row)
-        rows.gray8(RowOf(picture, row), picture.width, destination + size_t(row) * size_t(stride));
+// The Y plane's row 2k + 1 of chroma row k, or null where the picture ends
+// on row 2k.
+BYTE* LowerLumaOf(const CYuy2Picture& picture, LONG chromaRow, BYTE* destination, LONG stride) {
+    const LONG row = 2 * chromaRow + 1;
+    return row < picture.height ? destination + size_t(row) * size_t(stride) : nullptr;
 }
 
 void Convert(const CConversionRows& rows, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
@@ -78,13 +78,11 @@ void Convert(const CConversionRows& rows, CTargetFormat format, const CYuy2Pictu
     case CTargetFormat::Rgb24: ConvertPixelRows(rows.rgb24, picture, destination, stride, 3); return;
     case CTargetFormat::Gray8: ConvertPixelRows(rows.gray8, picture, destination, stride, 1); return;
     case CTargetFormat::Nv12: {
-        // Each chroma row right after the luma rows it averages, while their
-        // YUY2 rows are still in the cache.
         BYTE* const chroma = destination + size_t(stride) * size_t(picture.height);
         for (LONG k = 0; k < Halved(picture.height); ++k) {
-            ConvertLumaRows(rows, picture, 2 * k, destination, stride);
-            rows.nv12Chroma(UpperRowOf(picture, k), LowerRowOf(picture, k), picture.width,
-                            chroma + size_t(k) * size_t(stride));
+            rows.nv12(UpperRowOf(picture, k), LowerRowOf(picture, k), picture.width,
+                      destination + size_t(2 * k) * size_t(stride), LowerLumaOf(picture, k, destination, stride),
+                      chroma + size_t(k) * size_t(stride));
         }
         return;
     }
@@ -95,18 +93,16 @@ void Convert(const CConversionRows& rows, CTargetFormat format, const CYuy2Pictu
         const size_t planeBytes = chromaStride * size_t(chromaRows);
         BYTE* const u = destination + size_t(stride) * size_t(picture.height);
         BYTE* const v = u + planeBytes;
+        const bool own = format == CTargetFormat::I422;
         for (LONG k = 0; k < chromaRows; ++k) {
             // 4:2:2 takes a row's chroma as the average of the row with
             // itself, which is its bytes exactly on every path.
-            const bool own = format == CTargetFormat::I422;
             const BYTE* const upper = own ? RowOf(picture, k) : UpperRowOf(picture, k);
             const BYTE* const lower = own ? upper : LowerRowOf(picture, k);
-            if (own)
-                rows.gray8(upper, picture.width, destination + size_t(k) * size_t(stride));
-            else
-                ConvertLumaRows(rows, picture, 2 * k, destination, stride);
-            rows.i420Chroma(upper, lower, picture.width, u + size_t(k) * chromaStride,
-                            v + size_t(k) * chromaStride);
+            BYTE* const upperY = destination + size_t(own ? k : 2 * k) * size_t(stride);
+            BYTE* const lowerY = own ? nullptr : LowerLumaOf(picture, k, destination, stride);
+            rows.i420(upper, lower, picture.width, upperY, lowerY, u + size_t(k) * chromaStride,
+                      v + size_t(k) * chromaStride);
         }
         return;
     }
