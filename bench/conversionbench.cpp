@@ -44,13 +44,6 @@ ConversionWork PrepareConsumerConversion(const FrameSize& size) {
 
 constexpr double kConsumerGoal = 2.0;
 
-void AddTimes(CBenchReport& report, const std::string& caseName, const FrameSize& size,
-              const std::vector<double>& seconds) {
-    std::vector<double> micros;
-    for (double s : seconds) micros.push_back(s * 1e6);
-    report.Add(kSection, caseName, size.width, size.height, "time", "us", Summarize(micros));
-}
-
 }  // namespace
 
 std::vector<ConversionCase> ConsumerConversionCases() {
@@ -87,10 +80,10 @@ void RunConversionBench(CBenchReport& report, const TimingPlan& plan, const std:
             measured.push_back(&c);
         }
         const auto times = TimeInterleaved(timed, plan);
-        AddTimes(report, "memcpy", size, times[0]);
+        report.AddTimes(kSection, "memcpy", size.width, size.height, times[0]);
         for (size_t i = 0; i < measured.size(); ++i) {
             const std::string name = measured[i]->name;
-            AddTimes(report, name, size, times[i + 1]);
+            report.AddTimes(kSection, name, size.width, size.height, times[i + 1]);
             report.Add(kSection, name + "/memcpy", size.width, size.height, "ratio", "x",
                        Summarize(Ratios(times[i + 1], times[0])));
             if (measured[i]->goal == kNoMemcpyGoal) continue;

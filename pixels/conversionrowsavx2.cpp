@@ -7,18 +7,7 @@ namespace {
 using Lanes = CAvx2Lanes;
 constexpr int kWideStep = 32;  // pixels a step of the rows below
 
-void Bgra32Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CBgra32Pixels<Lanes>>(yuy2, width, out,
-                                                                       Ssse3ConversionRows().bgra32);
-}
-void Bgr24Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CThreeBytePixels<Lanes, true>>(yuy2, width, out,
-                                                                                Ssse3ConversionRows().bgr24);
-}
-void Rgb24Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CThreeBytePixels<Lanes, false>>(yuy2, width, out,
-                                                                                 Ssse3ConversionRows().rgb24);
-}
+using RgbRows = yuvpixels::CRgbRows<Lanes, Ssse3ConversionRows>;
 
 // Two registers of words packed to bytes in the order they lie.
 __m256i PackInOrder(__m256i first, __m256i second) {
@@ -91,6 +80,7 @@ void I420Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BY
 }  // namespace
 
 const CConversionRows& Avx2ConversionRows() {
-    static const CConversionRows rows = {Bgra32Row, Bgr24Row, Rgb24Row, Gray8Row, Nv12Rows, I420Rows};
+    static const CConversionRows rows = {RgbRows::Bgra32, RgbRows::Bgr24, RgbRows::Rgb24,
+                                         Gray8Row,        Nv12Rows,       I420Rows};
     return rows;
 }

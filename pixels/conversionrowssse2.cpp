@@ -7,25 +7,15 @@ namespace {
 using Lanes = CSse2Lanes;
 constexpr int kStep = 16;  // pixels a step of the rows below
 
-void Bgra32Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CBgra32Pixels<Lanes>>(yuy2, width, out,
-                                                                       ScalarConversionRows().bgra32);
-}
-void Bgr24Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CThreeBytePixels<Lanes, true>>(yuy2, width, out,
-                                                                                ScalarConversionRows().bgr24);
-}
-void Rgb24Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CThreeBytePixels<Lanes, false>>(yuy2, width, out,
-                                                                                 ScalarConversionRows().rgb24);
-}
+using RgbRows = yuvpixels::CRgbRows<Lanes, ScalarConversionRows>;
 
 void Gray8Row(const BYTE* yuy2, LONG width, BYTE* out) {
     const __m128i low = _mm_set1_epi16(0x00FF);
     LONG x = 0;
     for (; x + kStep <= width; x += kStep) {
         const BYTE* in = yuy2 + 2 * x;
-        Lanes::Store(out + x, _mm_packus_epi16(_mm_and_si128(Lanes::Load(in), low), _mm_and_si128(Lanes::Load(in + 16), low)));
+        Lanes::Store(out + x,
+                     _mm_packus_epi16(_mm_and_si128(Lanes::Load(in), low), _mm_and_si128(Lanes::Load(in + 16), low)));
     }
     if (x < width) ScalarConversionRows().gray8(yuy2 + 2 * x, width - x, out + x);
 }
@@ -65,7 +55,11 @@ void I420ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* u, BY
 }  // namespace
 
 const CConversionRows& Sse2ConversionRows() {
-    static const CConversionRows rows = {Bgra32Row, Bgr24Row, Rgb24Row, Gray8Row, Nv12RowsOf<Gray8Row, Nv12ChromaRow>,
+    static const CConversionRows rows = {RgbRows::Bgra32,
+                                         RgbRows::Bgr24,
+                                         RgbRows::Rgb24,
+                                         Gray8Row,
+                                         Nv12RowsOf<Gray8Row, Nv12ChromaRow>,
                                          I420RowsOf<Gray8Row, I420ChromaRow>};
     return rows;
 }

@@ -7,23 +7,13 @@ namespace {
 
 using Lanes = CSsse3Lanes;
 
-void Bgra32Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CBgra32Pixels<Lanes>>(yuy2, width, out,
-                                                                       ScalarConversionRows().bgra32);
-}
-void Bgr24Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CThreeBytePixels<Lanes, true>>(yuy2, width, out,
-                                                                                ScalarConversionRows().bgr24);
-}
-void Rgb24Row(const BYTE* yuy2, LONG width, BYTE* out) {
-    yuvpixels::ConvertPixelRow<Lanes, yuvpixels::CThreeBytePixels<Lanes, false>>(yuy2, width, out,
-                                                                                 ScalarConversionRows().rgb24);
-}
+using RgbRows = yuvpixels::CRgbRows<Lanes, ScalarConversionRows>;
 
 }  // namespace
 
 const CConversionRows& Ssse3ConversionRows() {
     const CConversionRows& sse2 = Sse2ConversionRows();
-    static const CConversionRows rows = {Bgra32Row, Bgr24Row, Rgb24Row, sse2.gray8, sse2.nv12, sse2.i420};
+    static const CConversionRows rows = {RgbRows::Bgra32, RgbRows::Bgr24, RgbRows::Rgb24,
+                                         sse2.gray8,      sse2.nv12,      sse2.i420};
     return rows;
 }

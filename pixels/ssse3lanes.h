@@ -13,7 +13,8 @@ inline __m128i LumaBlueOrder() { return _mm_setr_epi8(0, 1, 2, 1, 4, 5, 6, 5, 8,
 inline __m128i LumaRedOrder() { return _mm_setr_epi8(0, 3, 2, 3, 4, 7, 6, 7, 8, 11, 10, 11, 12, 15, 14, 15); }
 // luma and chroma, each -128 to 127, in every byte pair.
 inline __m128i BytePairs(int luma, int chroma) {
-    return _mm_set1_epi16(static_cast<short>((static_cast<unsigned>(chroma) << 8) | (static_cast<unsigned>(luma) & 0xFF)));
+    const unsigned pair = (static_cast<unsigned>(chroma) << 8) | (static_cast<unsigned>(luma) & 0xFF);
+    return _mm_set1_epi16(static_cast<short>(pair));
 }
 
 struct CSsse3Lanes : CSse2Lanes {

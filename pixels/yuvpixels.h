@@ -148,4 +148,19 @@ void ConvertPixelRow(const BYTE* yuy2, LONG width, BYTE* out, CPixelRow rest) {
     if (x < width) rest(yuy2 + 2 * x, width - x, out + Target::kPixelBytes * x);
 }
 
+// A path's three RGB rows on Lanes; narrower() gives the rows that end each
+// row where a whole step no longer fits.
+template <typename Lanes, const CConversionRows& (*narrower)()>
+struct CRgbRows {
+    static void Bgra32(const BYTE* yuy2, LONG width, BYTE* out) {
+        ConvertPixelRow<Lanes, CBgra32Pixels<Lanes>>(yuy2, width, out, narrower().bgra32);
+    }
+    static void Bgr24(const BYTE* yuy2, LONG width, BYTE* out) {
+        ConvertPixelRow<Lanes, CThreeBytePixels<Lanes, true>>(yuy2, width, out, narrower().bgr24);
+    }
+    static void Rgb24(const BYTE* yuy2, LONG width, BYTE* out) {
+        ConvertPixelRow<Lanes, CThreeBytePixels<Lanes, false>>(yuy2, width, out, narrower().rgb24);
+    }
+};
+
 }  // namespace yuvpixels

@@ -11,13 +11,6 @@ const char kSection[] = "libyuv";
 constexpr double kOneCallGoal = 1.0;
 constexpr double kTwoCallGoal = 0.8;
 
-void AddTimes(CBenchReport& report, const std::string& caseName, const FrameSize& size,
-              const std::vector<double>& seconds) {
-    std::vector<double> micros;
-    for (double s : seconds) micros.push_back(s * 1e6);
-    report.Add(kSection, caseName, size.width, size.height, "time", "us", Summarize(micros));
-}
-
 }  // namespace
 
 void RunLibyuvBench(CBenchReport& report, const TimingPlan& plan, const std::vector<CLibyuvPair>& pairs) {
@@ -38,8 +31,8 @@ void RunLibyuvBench(CBenchReport& report, const TimingPlan& plan, const std::vec
                                                 }}},
                                                plan);
             const std::string name = pair.name;
-            AddTimes(report, name, size, times[0]);
-            AddTimes(report, std::string("libyuv ") + pair.libyuv, size, times[1]);
+            report.AddTimes(kSection, name, size.width, size.height, times[0]);
+            report.AddTimes(kSection, std::string("libyuv ") + pair.libyuv, size.width, size.height, times[1]);
             report.Add(kSection, name + "/libyuv", size.width, size.height, "ratio", "x",
                        Summarize(Ratios(times[0], times[1])));
             Summary goal;
