@@ -3,12 +3,12 @@
 //   tavrin-native-bench [--csv FILE] [--quick]
 
 #include <libyuv.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "benchreport.h"
 #include "goalverdicts.h"
@@ -25,6 +25,14 @@ std::string ProcessorName() {
         if (line.compare(0, key.size(), key) == 0 && colon != std::string::npos) return line.substr(colon + 2);
     }
     return "unknown processor";
+}
+
+// The processors this process may run on (fewer than the machine's when
+// pinned with taskset).
+int UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
 }
 
 // libyuv's widest path, as it reports it.
@@ -51,8 +59,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::printf("tavrin-native-bench: %s, %u logical processors, %s process%s\n", ProcessorName().c_str(),
-                std::thread::hardware_concurrency(), ProcessArch(), timing.repeats < 11 ? ", quick run" : "");
+    std::printf("tavrin-native-bench: %s, %d logical processors, %s process%s\n", ProcessorName().c_str(),
+                UsableProcessors(), ProcessArch(), timing.repeats < 11 ? ", quick run" : "");
     std::printf("paths: Tavrin %s, libyuv %s (each chosen at run time)\n", SimdPathName(BestSimdPath()),
                 LibyuvPathName());
     std::printf("libyuv's matrix and rounding differ from Tavrin's: the pairs compare time only, not bytes.\n");
