@@ -62,8 +62,9 @@ void ConvertI420RowPair(const CSourceRow& upper, const BYTE* lowerLuma, LONG wid
 
 // The packing interleaves the halves as pixels 0-3, 8-11 | 4-7, 12-15 of
 // pixels0 (0-7) and pixels1 (8-15); the permute puts them back in order.
-__m256i Yuy2OfRgbPixels(__m256i pixels0, __m256i pixels1) {
-    return _mm256_permute4x64_epi64(rgbpixels::Yuy2OfRgbPixels<Lanes>(pixels0, pixels1), _MM_SHUFFLE(3, 1, 2, 0));
+__m256i Yuy2OfRgbPixels(const rgbpixels::CRgbMatrix<Lanes>& matrix, __m256i pixels0, __m256i pixels1) {
+    return _mm256_permute4x64_epi64(rgbpixels::Yuy2OfRgbPixels<Lanes>(matrix, pixels0, pixels1),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
@@ -75,19 +76,21 @@ void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
     const __m256i second = _mm256_setr_epi32(2, 3, 4, 5, 5, 6, 7, 7);
     const __m128i four = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i spread = Lanes::Twice(four);
+    const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
     ConvertRowInBlocks<CPictureFormat::Rgb24, 16>(row, width, dest, [&](LONG x) {
         const BYTE* in = row.plane[0] + x * 3;
         const __m256i pixels0 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(Lanes::Load(in), first), spread);
         const __m256i pixels1 =
             _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(Lanes::Load(in + 16), second), spread);
-        Lanes::Store(dest + x * 2, Yuy2OfRgbPixels(pixels0, pixels1));
+        Lanes::Store(dest + x * 2, Yuy2OfRgbPixels(matrix, pixels0, pixels1));
     });
 }
 
 void ConvertRgb32Row(const CSourceRow& row, LONG width, BYTE* dest) {
+    const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
     ConvertRowInBlocks<CPictureFormat::Rgb32, 16>(row, width, dest, [&](LONG x) {
         const BYTE* in = row.plane[0] + x * 4;
-        Lanes::Store(dest + x * 2, Yuy2OfRgbPixels(Lanes::Load(in), Lanes::Load(in + 32)));
+        Lanes::Store(dest + x * 2, Yuy2OfRgbPixels(matrix, Lanes::Load(in), Lanes::Load(in + 32)));
     });
 }
 

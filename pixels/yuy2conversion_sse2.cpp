@@ -54,19 +54,21 @@ __m128i SpreadRgb24(__m128i in) {
 }
 
 void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
+    const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
     ConvertRowInBlocks<CPictureFormat::Rgb24, 8>(row, width, dest, [&](LONG x) {
         // Bytes 0-15 and 8-23 of the 24 that eight pixels fill.
         const BYTE* in = row.plane[0] + x * 3;
         const __m128i pixels0 = SpreadRgb24(Lanes::Load(in));
         const __m128i pixels1 = SpreadRgb24(_mm_srli_si128(Lanes::Load(in + 8), 4));
-        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(pixels0, pixels1));
+        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(matrix, pixels0, pixels1));
     });
 }
 
 void ConvertRgb32Row(const CSourceRow& row, LONG width, BYTE* dest) {
+    const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
     ConvertRowInBlocks<CPictureFormat::Rgb32, 8>(row, width, dest, [&](LONG x) {
         const BYTE* in = row.plane[0] + x * 4;
-        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(Lanes::Load(in), Lanes::Load(in + 16)));
+        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(matrix, Lanes::Load(in), Lanes::Load(in + 16)));
     });
 }
 
