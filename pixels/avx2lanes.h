@@ -25,6 +25,10 @@ struct CAvx2Lanes {
     static Vector ShiftRightDwords(Vector a, int bits) { return _mm256_srli_epi32(a, bits); }
     static Vector PackDwords(Vector a, Vector b) { return _mm256_packs_epi32(a, b); }
     static Vector SwapWordPairs(Vector a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xB1), 0xB1); }
+    static Vector ChannelWordsOf(Vector pixels0, Vector pixels1, int channel) {
+        return _mm256_or_si256(_mm256_shuffle_epi8(pixels0, Twice(ChannelOrder(channel, false))),
+                               _mm256_shuffle_epi8(pixels1, Twice(ChannelOrder(channel, true))));
+    }
     static Vector PackBytes(Vector a, Vector b) { return _mm256_packus_epi16(a, b); }
     static Vector UnpackLowBytes(Vector a, Vector b) { return _mm256_unpacklo_epi8(a, b); }
     static Vector UnpackHighBytes(Vector a, Vector b) { return _mm256_unpackhi_epi8(a, b); }

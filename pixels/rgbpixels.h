@@ -21,7 +21,6 @@ typename Lanes::Vector WordPairs(int low, int high) {
 template <typename Lanes>
 struct CRgbMatrix {
     using Vector = typename Lanes::Vector;
-    Vector byteMask;
     Vector lumaRed, lumaGreen, lumaBlue, lumaBias;
     // U in each pair's first word, V in its second, as YUY2 lays them.
     Vector chromaRed, chromaGreen, chromaBlue, chromaBias;
@@ -29,7 +28,6 @@ struct CRgbMatrix {
     static const CRgbMatrix& Instance() {
         using namespace bt601limited;
         static const CRgbMatrix matrix = {
-            Lanes::Dwords(0xFF),
             Lanes::Words(kLumaRed),
             Lanes::Words(kLumaGreen),
             Lanes::Words(kLumaBlue),
@@ -42,14 +40,6 @@ struct CRgbMatrix {
         return matrix;
     }
 };
-
-// Each pixel's channel at bit shift of its 32 bits, as words.
-template <typename Lanes>
-typename Lanes::Vector ChannelWords(const CRgbMatrix<Lanes>& m, typename Lanes::Vector pixels0,
-                                    typename Lanes::Vector pixels1, int shift) {
-    return Lanes::PackDwords(Lanes::And(Lanes::ShiftRightDwords(pixels0, shift), m.byteMask),
-                             Lanes::And(Lanes::ShiftRightDwords(pixels1, shift), m.byteMask));
-}
 
 // The sum of each pixel pair in both of its words.
 template <typename Lanes>
@@ -73,9 +63,9 @@ typename Lanes::Vector WeightedSum(typename Lanes::Vector a, typename Lanes::Vec
 template <typename Lanes>
 typename Lanes::Vector Yuy2OfRgbPixels(const CRgbMatrix<Lanes>& m, typename Lanes::Vector pixels0,
                                        typename Lanes::Vector pixels1) {
-    const typename Lanes::Vector blue = ChannelWords<Lanes>(m, pixels0, pixels1, 0);
-    const typename Lanes::Vector green = ChannelWords<Lanes>(m, pixels0, pixels1, 8);
-    const typename Lanes::Vector red = ChannelWords<Lanes>(m, pixels0, pixels1, 16);
+    const typename Lanes::Vector blue = Lanes::ChannelWordsOf(pixels0, pixels1, 0);
+    const typename Lanes::Vector green = Lanes::ChannelWordsOf(pixels0, pixels1, 1);
+    const typename Lanes::Vector red = Lanes::ChannelWordsOf(pixels0, pixels1, 2);
     const typename Lanes::Vector luma =
         WeightedSum<Lanes>(red, m.lumaRed, green, m.lumaGreen, blue, m.lumaBlue, m.lumaBias);
     const typename Lanes::Vector chroma =

@@ -26,6 +26,13 @@ struct CSse2Lanes {
     static Vector ShiftRightDwords(Vector a, int bits) { return _mm_srli_epi32(a, bits); }
     static Vector PackDwords(Vector a, Vector b) { return _mm_packs_epi32(a, b); }
     static Vector SwapWordPairs(Vector a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xB1), 0xB1); }
+    // Byte channel of each 32-bit pixel of pixels0 and pixels1 as words, in
+    // the order PackDwords leaves them.
+    static Vector ChannelWordsOf(Vector pixels0, Vector pixels1, int channel) {
+        const Vector byteMask = Dwords(0xFF);
+        return PackDwords(And(ShiftRightDwords(pixels0, 8 * channel), byteMask),
+                          And(ShiftRightDwords(pixels1, 8 * channel), byteMask));
+    }
     // Words limited to 0-255 as bytes, a's then b's (per 128-bit lane).
     static Vector PackBytes(Vector a, Vector b) { return _mm_packus_epi16(a, b); }
     static Vector UnpackLowBytes(Vector a, Vector b) { return _mm_unpacklo_epi8(a, b); }

@@ -17,7 +17,20 @@ inline __m128i BytePairs(int luma, int chroma) {
     return _mm_set1_epi16(static_cast<short>(pair));
 }
 
+// The byte shuffle that takes byte channel of four 32-bit pixels to words
+// in the low half of a register, or in its high half.
+inline __m128i ChannelOrder(int channel, bool high) {
+    const char c = static_cast<char>(channel), z = -1;
+    return high ? _mm_setr_epi8(z, z, z, z, z, z, z, z, c, z, c + 4, z, c + 8, z, c + 12, z)
+                : _mm_setr_epi8(c, z, c + 4, z, c + 8, z, c + 12, z, z, z, z, z, z, z, z, z);
+}
+
 struct CSsse3Lanes : CSse2Lanes {
+    // Two shuffles where SSE2 shifts, masks and packs.
+    static Vector ChannelWordsOf(Vector pixels0, Vector pixels1, int channel) {
+        return _mm_or_si128(_mm_shuffle_epi8(pixels0, ChannelOrder(channel, false)),
+                            _mm_shuffle_epi8(pixels1, ChannelOrder(channel, true)));
+    }
     struct YuvPixels {
         Vector yu, yv;
     };
