@@ -14,9 +14,9 @@ template <CPictureFormat format>
 void ConvertPackedRow(const CSourceRow& row, LONG width, BYTE* dest) {
     const __m256i order = Lanes::Twice(PairOrderOf(format));
     // Two registers a block: one is too little work for the loop around it.
-    ConvertRowInBlocks<format, 32>(row, width, dest, [&](LONG x) {
-        Lanes::Store(dest + x * 2, _mm256_shuffle_epi8(Lanes::Load(row.plane[0] + x * 2), order));
-        Lanes::Store(dest + x * 2 + 32, _mm256_shuffle_epi8(Lanes::Load(row.plane[0] + x * 2 + 32), order));
+    ConvertRowInBlocks<format, 32>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        Lanes::Store(dest + x * 2, _mm256_shuffle_epi8(Lanes::Load(source.plane[0] + x * 2), order));
+        Lanes::Store(dest + x * 2 + 32, _mm256_shuffle_epi8(Lanes::Load(source.plane[0] + x * 2 + 32), order));
     });
 }
 
@@ -29,8 +29,8 @@ void StoreInterleaved(BYTE* dest, __m256i luma, __m256i chroma) {
 }
 
 void ConvertNv12Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    ConvertRowInBlocks<CPictureFormat::Nv12, 32>(row, width, dest, [&](LONG x) {
-        StoreInterleaved(dest + x * 2, Lanes::Load(row.plane[0] + x), Lanes::Load(row.plane[1] + x));
+    ConvertRowInBlocks<CPictureFormat::Nv12, 32>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        StoreInterleaved(dest + x * 2, Lanes::Load(source.plane[0] + x), Lanes::Load(source.plane[1] + x));
     });
 }
 
@@ -42,18 +42,20 @@ __m256i I420ChromaAt(const CSourceRow& row, LONG x) {
 }
 
 void ConvertI420Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    ConvertRowInBlocks<CPictureFormat::I420, 32>(row, width, dest, [&](LONG x) {
-        StoreInterleaved(dest + x * 2, Lanes::Load(row.plane[0] + x), I420ChromaAt(row, x));
+    ConvertRowInBlocks<CPictureFormat::I420, 32>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        StoreInterleaved(dest + x * 2, Lanes::Load(source.plane[0] + x), I420ChromaAt(source, x));
     });
 }
 
 // Two rows on one chroma row, its pairs interleaved once for both.
 void ConvertI420RowPair(const CSourceRow& upper, const BYTE* lowerLuma, LONG width, BYTE* dest, BYTE* lowerDest) {
+    // A copy no store can reach, as ConvertRowInBlocks keeps.
+    const CSourceRow source = upper;
     const CSourceRow lower = {{lowerLuma, upper.plane[1], upper.plane[2]}};
     LONG x = 0;
     for (; x + 32 <= width; x += 32) {
-        const __m256i chroma = I420ChromaAt(upper, x);
-        StoreInterleaved(dest + x * 2, Lanes::Load(upper.plane[0] + x), chroma);
+        const __m256i chroma = I420ChromaAt(source, x);
+        StoreInterleaved(dest + x * 2, Lanes::Load(source.plane[0] + x), chroma);
         StoreInterleaved(lowerDest + x * 2, Lanes::Load(lowerLuma + x), chroma);
     }
     ConvertPixelsScalar(CPictureFormat::I420, upper, x, width, dest);
@@ -77,8 +79,8 @@ void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
     const __m128i four = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i spread = Lanes::Twice(four);
     const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
-    ConvertRowInBlocks<CPictureFormat::Rgb24, 16>(row, width, dest, [&](LONG x) {
-        const BYTE* in = row.plane[0] + x * 3;
+    ConvertRowInBlocks<CPictureFormat::Rgb24, 16>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        const BYTE* in = source.plane[0] + x * 3;
         const __m256i pixels0 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(Lanes::Load(in), first), spread);
         const __m256i pixels1 =
             _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(Lanes::Load(in + 16), second), spread);
@@ -88,8 +90,8 @@ void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
 
 void ConvertRgb32Row(const CSourceRow& row, LONG width, BYTE* dest) {
     const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
-    ConvertRowInBlocks<CPictureFormat::Rgb32, 16>(row, width, dest, [&](LONG x) {
-        const BYTE* in = row.plane[0] + x * 4;
+    ConvertRowInBlocks<CPictureFormat::Rgb32, 16>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        const BYTE* in = source.plane[0] + x * 4;
         Lanes::Store(dest + x * 2, Yuy2OfRgbPixels(matrix, Lanes::Load(in), Lanes::Load(in + 32)));
     });
 }
