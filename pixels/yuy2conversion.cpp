@@ -73,20 +73,6 @@ void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPictur
         convertRow({{source.rows[0], nullptr, nullptr}}, static_cast<LONG>(pixels), dest);
         return;
     }
-    const ConvertRowPairFunction convertPair = path == CSimdPath::Avx2 ? Avx2RowPairFunction(format) : nullptr;
-    if (convertPair) {
-        LONG row = 0;
-        for (; row + 1 < rows; row += 2) {
-            const CSourceRow upper = {{RowOf(source, 0, row), RowOf(source, 1, row / 2), RowOf(source, 2, row / 2)}};
-            convertPair(upper, RowOf(source, 0, row + 1), width, dest + static_cast<std::ptrdiff_t>(row) * destPitch,
-                        dest + static_cast<std::ptrdiff_t>(row + 1) * destPitch);
-        }
-        if (row < rows) {
-            const CSourceRow last = {{RowOf(source, 0, row), RowOf(source, 1, row / 2), RowOf(source, 2, row / 2)}};
-            convertRow(last, width, dest + static_cast<std::ptrdiff_t>(row) * destPitch);
-        }
-        return;
-    }
     // Rows go in the order they lie in memory, which the processor's
     // prefetching follows: a bottom-up picture from its last row up.
     const bool bottomUp = source.pitch[0] < 0;

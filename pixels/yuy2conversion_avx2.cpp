@@ -47,21 +47,6 @@ void ConvertI420Row(const CSourceRow& row, LONG width, BYTE* dest) {
     });
 }
 
-// Two rows on one chroma row, its pairs interleaved once for both.
-void ConvertI420RowPair(const CSourceRow& upper, const BYTE* lowerLuma, LONG width, BYTE* dest, BYTE* lowerDest) {
-    // A copy no store can reach, as ConvertRowInBlocks keeps.
-    const CSourceRow source = upper;
-    const CSourceRow lower = {{lowerLuma, upper.plane[1], upper.plane[2]}};
-    LONG x = 0;
-    for (; x + 32 <= width; x += 32) {
-        const __m256i chroma = I420ChromaAt(source, x);
-        StoreInterleaved(dest + x * 2, Lanes::Load(source.plane[0] + x), chroma);
-        StoreInterleaved(lowerDest + x * 2, Lanes::Load(lowerLuma + x), chroma);
-    }
-    ConvertPixelsScalar(CPictureFormat::I420, upper, x, width, dest);
-    ConvertPixelsScalar(CPictureFormat::I420, lower, x, width, lowerDest);
-}
-
 // The packing interleaves the halves as pixels 0-3, 8-11 | 4-7, 12-15 of
 // pixels0 (0-7) and pixels1 (8-15); the permute puts them back in order.
 __m256i Yuy2OfRgbPixels(const rgbpixels::CRgbMatrix<Lanes>& matrix, __m256i pixels0, __m256i pixels1) {
@@ -109,8 +94,4 @@ ConvertRowFunction Avx2RowFunction(CPictureFormat format) {
     case CPictureFormat::Rgb32: return ConvertRgb32Row;
     default: return nullptr;
     }
-}
-
-ConvertRowPairFunction Avx2RowPairFunction(CPictureFormat format) {
-    return format == CPictureFormat::I420 || format == CPictureFormat::Yv12 ? ConvertI420RowPair : nullptr;
 }

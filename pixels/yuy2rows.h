@@ -15,12 +15,6 @@ struct CSourceRow {
 // Converts the first width pixels of row into dest (width * 2 bytes).
 using ConvertRowFunction = void (*)(const CSourceRow& row, LONG width, BYTE* dest);
 
-// Converts the first width pixels of two picture rows that take one 4:2:0
-// chroma row: upper's, and the one whose Y row is lowerLuma, into dest and
-// lowerDest.
-using ConvertRowPairFunction = void (*)(const CSourceRow& upper, const BYTE* lowerLuma, LONG width, BYTE* dest,
-                                        BYTE* lowerDest);
-
 // The scalar reference for pixels begin to end of a row (begin even), written
 // at dest + 2 * begin, dest being the start of the YUY2 row.
 void ConvertPixelsScalar(CPictureFormat format, const CSourceRow& row, LONG begin, LONG end, BYTE* dest);
@@ -30,9 +24,6 @@ ConvertRowFunction ScalarRowFunction(CPictureFormat format);
 ConvertRowFunction Sse2RowFunction(CPictureFormat format);
 ConvertRowFunction Ssse3RowFunction(CPictureFormat format);
 ConvertRowFunction Avx2RowFunction(CPictureFormat format);
-// AVX2's kernel for two rows on one chroma row, or nullptr: every other
-// path and format takes the rows one at a time.
-ConvertRowPairFunction Avx2RowPairFunction(CPictureFormat format);
 
 // The vector kernels' row loop: convertBlock(source, x) for each whole block
 // of step pixels from the row's start, then the scalar reference for the
