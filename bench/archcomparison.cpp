@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "goalverdicts.h"
 #include "texttable.h"
 
 namespace {
@@ -17,6 +18,8 @@ void AddFigures(std::vector<std::string>& cells, const CBenchReport::Row* row) {
     cells.push_back(row ? FormatFigure(row->value.min) : "");
     cells.push_back(row ? FormatFigure(row->value.max) : "");
 }
+
+constexpr double kX86Goal = 1.25;
 
 }  // namespace
 
@@ -66,4 +69,20 @@ void PrintArchComparison(const CBenchReport& first, const CBenchReport& second, 
     std::fprintf(out, "%s and %s side by side (%s/%s: ratio of the medians):\n\n", a.c_str(),
                  b.c_str(), b.c_str(), a.c_str());
     table.Print(out);
+}
+
+void PrintArchGoals(const CBenchReport& first, const CBenchReport& second, FILE* out) {
+    const bool firstIsX86 = first.Arch() == "x86";
+    const CBenchReport& x86 = firstIsX86 ? first : second;
+    const CBenchReport& x64 = firstIsX86 ? second : first;
+    if (x86.Arch() != "x86" || x64.Arch() != "x64") return;
+    std::fprintf(out, "\nGoals between the bitnesses (ratio of the medians):\n");
+    for (const CBenchReport::Row& row : x86.Rows()) {
+        if (row.section != "conversion" || row.metric != "time" || row.caseName == "memcpy") continue;
+        const CBenchReport::Row* other = FindRow(x64, row);
+        if (!other || other->value.median <= 0) continue;
+        const double ratio = row.value.median / other->value.median;
+        std::fprintf(out, "  %s x86 %s within %.2fx x64 at %s: %.3fx\n", GoalVerdict(ratio <= kX86Goal).c_str(),
+                     row.caseName.c_str(), kX86Goal, FormatFrameSize(row.width, row.height).c_str(), ratio);
+    }
 }

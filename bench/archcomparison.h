@@ -8,3 +8,8 @@
 #include "benchreport.h"
 
 void PrintArchComparison(const CBenchReport& first, const CBenchReport& second, FILE* out);
+
+// The goal between the bitnesses: on every conversion the x86 run's median
+// time within 1.25x the x64 run's (x86 has half the vector registers), as
+// verdicts. Nothing when the runs are not one of each.
+void PrintArchGoals(const CBenchReport& first, const CBenchReport& second, FILE* out);

@@ -38,6 +38,13 @@ void CBenchReport::Add(const std::string& section, const std::string& caseName, 
     m_rows.push_back(Row{section, caseName, width, height, metric, unit, value});
 }
 
+void CBenchReport::AddTimes(const std::string& section, const std::string& caseName, int width, int height,
+                            const std::vector<double>& seconds) {
+    std::vector<double> micros;
+    for (double s : seconds) micros.push_back(s * 1e6);
+    Add(section, caseName, width, height, "time", "us", Summarize(micros));
+}
+
 void CBenchReport::AddVerdict(const std::string& text) { m_verdicts.push_back(text); }
 
 const CBenchReport::Row* CBenchReport::Find(const std::string& section,

@@ -29,6 +29,9 @@ public:
 
     void Add(const std::string& section, const std::string& caseName, int width, int height,
              const std::string& metric, const std::string& unit, const Summary& value);
+    // Seconds per repeat as the row of metric "time" in microseconds.
+    void AddTimes(const std::string& section, const std::string& caseName, int width, int height,
+                  const std::vector<double>& seconds);
     // A goal checked against the figures, printed under the table.
     void AddVerdict(const std::string& text);
 

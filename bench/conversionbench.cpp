@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "simdpath.h"
 #include "tavrinconsumer.h"
 
 namespace {
@@ -45,30 +44,13 @@ ConversionWork PrepareConsumerConversion(const FrameSize& size) {
 
 constexpr double kConsumerGoal = 2.0;
 
-void AddTimes(CBenchReport& report, const std::string& caseName, const FrameSize& size,
-              const std::vector<double>& seconds) {
-    std::vector<double> micros;
-    for (double s : seconds) micros.push_back(s * 1e6);
-    report.Add(kSection, caseName, size.width, size.height, "time", "us", Summarize(micros));
-}
-
 }  // namespace
-
-const char* BestSimdPathName() {
-    switch (BestSimdPath()) {
-    case CSimdPath::Scalar: return "scalar";
-    case CSimdPath::Sse2: return "SSE2";
-    case CSimdPath::Ssse3: return "SSSE3";
-    case CSimdPath::Avx2: return "AVX2";
-    }
-    return "unknown";
-}
 
 std::vector<ConversionCase> ConsumerConversionCases() {
     return {
-        {"to BGRA32", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_BGRA32, 8>},
-        {"to BGR24", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_BGR24, 6>},
-        {"to RGB24", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_RGB24, 6>},
+        {"to BGRA32", kNoMemcpyGoal, PrepareConsumerConversion<TAVRIN_FORMAT_BGRA32, 8>},
+        {"to BGR24", kNoMemcpyGoal, PrepareConsumerConversion<TAVRIN_FORMAT_BGR24, 6>},
+        {"to RGB24", kNoMemcpyGoal, PrepareConsumerConversion<TAVRIN_FORMAT_RGB24, 6>},
         {"to GRAY8", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_GRAY8, 2>},
         {"to NV12", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_NV12, 2>},
         {"to I420", kConsumerGoal, PrepareConsumerConversion<TAVRIN_FORMAT_I420, 2>},
@@ -98,12 +80,13 @@ void RunConversionBench(CBenchReport& report, const TimingPlan& plan, const std:
             measured.push_back(&c);
         }
         const auto times = TimeInterleaved(timed, plan);
-        AddTimes(report, "memcpy", size, times[0]);
+        report.AddTimes(kSection, "memcpy", size.width, size.height, times[0]);
         for (size_t i = 0; i < measured.size(); ++i) {
             const std::string name = measured[i]->name;
-            AddTimes(report, name, size, times[i + 1]);
+            report.AddTimes(kSection, name, size.width, size.height, times[i + 1]);
             report.Add(kSection, name + "/memcpy", size.width, size.height, "ratio", "x",
                        Summarize(Ratios(times[i + 1], times[0])));
+            if (measured[i]->goal == kNoMemcpyGoal) continue;
             Summary goal;
             goal.median = goal.min = goal.max = measured[i]->goal;
             goal.repeats = 1;

@@ -10,19 +10,20 @@
 #include "benchsizes.h"
 #include "interleavedtiming.h"
 
+constexpr double kNoMemcpyGoal = 0;
+
 // One frame's conversion, its buffers made and owned by the callable.
 using ConversionWork = std::function<void()>;
 
 struct ConversionCase {
     const char* name;
-    // The goal: at most this many times the memcpy's time.
+    // The goal: at most this many times the memcpy's time; kNoMemcpyGoal
+    // where the native bench's libyuv pairs hold the goal and the ratio is
+    // information.
     double goal;
     // The work for a frame of size; empty when its buffers cannot be made.
     ConversionWork (*prepare)(const FrameSize& size);
 };
-
-// The vector path this machine's conversions take.
-const char* BestSimdPathName();
 
 // The consumer library's conversions out of YUY2, through TavrinConvertFrame.
 std::vector<ConversionCase> ConsumerConversionCases();
@@ -30,5 +31,6 @@ std::vector<ConversionCase> ConsumerConversionCases();
 // SinkConversionCases (sinkconversioncases.h).
 
 // Rows: section "conversion"; per size the case "memcpy" and each case with
-// metric "time" (us), "<name>/memcpy" with "ratio" and "goal" (x).
+// metric "time" (us), "<name>/memcpy" with "ratio" and, where the case has
+// one, "goal" (x).
 void RunConversionBench(CBenchReport& report, const TimingPlan& plan, const std::vector<ConversionCase>& cases);

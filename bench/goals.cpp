@@ -4,6 +4,8 @@
 #include <string>
 
 #include "benchsizes.h"
+#include "goalverdicts.h"
+#include "texttable.h"
 
 namespace {
 
@@ -11,11 +13,7 @@ constexpr double kWriteFrameGoal = 1.05;
 constexpr double kReceiveGoal = 1.5;
 constexpr double kFloorGoal = 0.95;
 
-std::string Verdict(bool met) { return met ? "met   " : "MISSED"; }
-
-std::string SizeText(const FrameSize& s) {
-    return std::to_string(s.width) + "x" + std::to_string(s.height);
-}
+std::string SizeText(const FrameSize& s) { return FormatFrameSize(s.width, s.height); }
 
 }  // namespace
 
@@ -28,7 +26,7 @@ void CheckGoals(CBenchReport& report) {
         const auto* row = report.Find("writeframe", "WriteFrame/memcpy", size.width, size.height, "ratio");
         if (!row) continue;
         std::snprintf(line, sizeof line, "  %s WriteFrame within %.2fx memcpy at %s: %.3fx",
-                      Verdict(row->value.median <= kWriteFrameGoal).c_str(), kWriteFrameGoal,
+                      GoalVerdict(row->value.median <= kWriteFrameGoal).c_str(), kWriteFrameGoal,
                       SizeText(size).c_str(), row->value.median);
         report.AddVerdict(line);
     }
@@ -36,13 +34,13 @@ void CheckGoals(CBenchReport& report) {
     if (const auto* row = report.Find("receive", "Receive/wait", 640, 480, "ratio")) {
         std::snprintf(line, sizeof line,
                       "  %s unrequested Receive within %.1fx a zero-time-out wait: %.3fx",
-                      Verdict(row->value.median <= kReceiveGoal).c_str(), kReceiveGoal,
+                      GoalVerdict(row->value.median <= kReceiveGoal).c_str(), kReceiveGoal,
                       row->value.median);
         report.AddVerdict(line);
     }
     if (const auto* row = report.Find("receive", "allocations", 640, 480, "allocations")) {
         std::snprintf(line, sizeof line, "  %s no allocation per unrequested sample: %g (max %g)",
-                      Verdict(row->value.max == 0).c_str(), row->value.median, row->value.max);
+                      GoalVerdict(row->value.max == 0).c_str(), row->value.median, row->value.max);
         report.AddVerdict(line);
     }
 
@@ -52,24 +50,25 @@ void CheckGoals(CBenchReport& report) {
         if (!vsFloor) continue;
         std::snprintf(line, sizeof line,
                       "  %s Tavrin at least %.2fx the protocol floor at %s: %.3fx",
-                      Verdict(vsFloor->value.median >= kFloorGoal).c_str(), kFloorGoal,
+                      GoalVerdict(vsFloor->value.median >= kFloorGoal).c_str(), kFloorGoal,
                       SizeText(size).c_str(), vsFloor->value.median);
         report.AddVerdict(line);
     }
 
-    for (const CBenchReport::Row& goal : report.Rows()) {
-        if (goal.section != "conversion" || goal.metric != "goal") continue;
-        const auto* row = report.Find(goal.section, goal.caseName, goal.width, goal.height, "ratio");
-        if (!row) continue;
-        std::snprintf(line, sizeof line, "  %s %s within %.2fx at %s: %.3fx",
-                      Verdict(row->value.median <= goal.value.median).c_str(), goal.caseName.c_str(),
-                      goal.value.median, SizeText(FrameSize{goal.width, goal.height}).c_str(), row->value.median);
-        report.AddVerdict(line);
-    }
+    AddGoalVerdicts(report, "conversion");
 
     // A consumer in another process pays a wineserver round trip for every
     // event call, which a callback in the streaming thread never does.
     report.AddVerdict("Information, no goal (medians):");
+    // The RGB conversions' goals are libyuv's (the native bench).
+    for (const CBenchReport::Row& row : report.Rows()) {
+        if (row.section != "conversion" || row.metric != "ratio" ||
+            report.Find(row.section, row.caseName, row.width, row.height, "goal"))
+            continue;
+        std::snprintf(line, sizeof line, "  %s at %s: %.3fx", row.caseName.c_str(),
+                      FormatFrameSize(row.width, row.height).c_str(), row.value.median);
+        report.AddVerdict(line);
+    }
     for (const FrameSize& size : kEndToEndSizes) {
         const auto* vsGrabber = report.Find("endtoend", "Tavrin in place/Sample Grabber",
                                             size.width, size.height, "ratio");

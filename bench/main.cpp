@@ -20,6 +20,7 @@
 #include "goals.h"
 #include "receivebench.h"
 #include "runfolder.h"
+#include "simdpath.h"
 #include "sinkconversioncases.h"
 #include "writeframebench.h"
 
@@ -86,7 +87,7 @@ int RunBench(const BenchOptions& options) {
     std::printf("measuring end to end...\n\n");
     std::fflush(stdout);
     RunEndToEndBench(report, endToEnd);
-    std::printf("measuring conversions against memcpy (%s path)...\n\n", BestSimdPathName());
+    std::printf("measuring conversions against memcpy (%s path)...\n\n", SimdPathName(BestSimdPath()));
     std::fflush(stdout);
     std::vector<ConversionCase> conversions = SinkConversionCases();
     const std::vector<ConversionCase> consumer = ConsumerConversionCases();
@@ -115,6 +116,7 @@ int Compare(const char* firstPath, const char* secondPath) {
     CBenchReport first(""), second("");
     if (!LoadRun(first, firstPath) || !LoadRun(second, secondPath)) return 1;
     PrintArchComparison(first, second, stdout);
+    PrintArchGoals(first, second, stdout);
     return 0;
 }
 

@@ -7,9 +7,8 @@
 namespace {
 
 // The 4:2:0 and 4:2:2 formats may cost little more than the copy they
-// replace; the RGB formats carry the matrix.
+// replace; the RGB formats carry the matrix, measured against libyuv's.
 constexpr double kYuvGoal = 1.15;
-constexpr double kRgbGoal = 2.0;
 
 // A picture of format in tight planes, RGB bottom-up as a positive biHeight
 // lays it, and the YUY2 rows it is laid into.
@@ -68,7 +67,7 @@ std::vector<ConversionCase> SinkConversionCases() {
         {"YV12 to YUY2", kYuvGoal, PrepareSinkConversion<CPictureFormat::Yv12>},
         {"UYVY to YUY2", kYuvGoal, PrepareSinkConversion<CPictureFormat::Uyvy>},
         {"YVYU to YUY2", kYuvGoal, PrepareSinkConversion<CPictureFormat::Yvyu>},
-        {"RGB24 to YUY2", kRgbGoal, PrepareSinkConversion<CPictureFormat::Rgb24>},
-        {"RGB32 to YUY2", kRgbGoal, PrepareSinkConversion<CPictureFormat::Rgb32>},
+        {"RGB24 to YUY2", kNoMemcpyGoal, PrepareSinkConversion<CPictureFormat::Rgb24>},
+        {"RGB32 to YUY2", kNoMemcpyGoal, PrepareSinkConversion<CPictureFormat::Rgb32>},
     };
 }

@@ -1,37 +1,22 @@
 #pragma once
-// Wall-clock timing on the performance counter.
+// Wall-clock timing on the monotonic clock (the performance counter on
+// Windows), in standard C++ so that the native bench times alike.
 
-#include <windows.h>
+#include <chrono>
 
 class CStopwatch {
 public:
     CStopwatch() { Restart(); }
 
-    void Restart() { QueryPerformanceCounter(&m_start); }
+    void Restart() { m_start = Clock::now(); }
 
-    double ElapsedSeconds() const {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        return static_cast<double>(now.QuadPart - m_start.QuadPart) / Frequency();
-    }
+    double ElapsedSeconds() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
 
     // Seconds since an arbitrary fixed origin; differences of two calls are
     // comparable across threads of one process.
-    static double Now() {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        return static_cast<double>(now.QuadPart) / Frequency();
-    }
+    static double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
 private:
-    static double Frequency() {
-        static const double frequency = [] {
-            LARGE_INTEGER f;
-            QueryPerformanceFrequency(&f);
-            return static_cast<double>(f.QuadPart);
-        }();
-        return frequency;
-    }
-
-    LARGE_INTEGER m_start;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point m_start;
 };

@@ -6,8 +6,9 @@
 # (Xvfb) with screenshot and input tools, zip for the release package, wixl
 # and msitools for its Windows Installer packages,
 # ffmpeg, which makes the uncompressed AVIs of the end-to-end conversion tests,
-# python3 for the check of the documentation's links, and a host C compiler,
-# which the SDK's CMake configuration must refuse.
+# python3 for the check of the documentation's links, a host C compiler,
+# which the SDK's CMake configuration must refuse, and the host's C++
+# compiler with libyuv for the native conversion bench.
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 case ${1:-} in
@@ -53,6 +54,8 @@ packages=(
   lld
   gcc
   libc6-dev
+  g++
+  libyuv-dev
 )
 
 as_root() {

@@ -1,7 +1,13 @@
-// RGB to YUV with the BT.601 matrix for limited-range video (Y 16-235, U and
-// V 16-240), in fixed point with 8 fractional bits: the inverse of the
-// consumers' YUV to RGB matrix (298, 409, 100, 208, 516 over 256), so that a
-// YUY2 picture taken to RGB and back moves no byte by more than 1.
+// BT.601 for limited-range video (Y 16-235, U and V 16-240) in fixed point
+// with 8 fractional bits, both ways: the consumers' YUV to RGB matrix and
+// the sink's RGB to YUV, its inverse.
+//
+// YUV to RGB, each channel rounded down and limited to 0-255:
+//   c = 298 (Y - 16) + 128, d = U - 128, e = V - 128
+//   R = (c + 409 e) >> 8, G = (c - 100 d - 208 e) >> 8, B = (c + 516 d) >> 8
+//
+// RGB to YUV, the inverse of the matrix above, so that a YUY2 picture taken
+// to RGB and back moves no byte by more than 1:
 //   Y = (66 R + 129 G + 25 B + 128) / 256 + 16
 //   U = (-38 R - 74 G + 112 B + 128) / 256 + 128
 //   V = (112 R - 94 G - 18 B + 128) / 256 + 128
@@ -14,6 +20,15 @@
 
 namespace bt601limited {
 
+// YUV to RGB.
+constexpr int kLumaFactor = 298;
+constexpr int kRedFromV = 409;
+constexpr int kGreenFromU = 100;
+constexpr int kGreenFromV = 208;
+constexpr int kBlueFromU = 516;
+constexpr int kMatrixRounding = 128;
+
+// RGB to YUV.
 constexpr int kLumaRed = 66, kLumaGreen = 129, kLumaBlue = 25;
 constexpr int kLumaBias = 16 * 256 + 128;
 // Halves of -38, -74, 112 and of 112, -94, -18, for the sums of two pixels.

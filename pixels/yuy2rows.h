@@ -25,11 +25,15 @@ ConvertRowFunction Sse2RowFunction(CPictureFormat format);
 ConvertRowFunction Ssse3RowFunction(CPictureFormat format);
 ConvertRowFunction Avx2RowFunction(CPictureFormat format);
 
-// The vector kernels' row loop: convertBlock(x) for each whole block of step
-// pixels from the row's start, then the scalar reference for the rest.
+// The vector kernels' row loop: convertBlock(source, x) for each whole block
+// of step pixels from the row's start, then the scalar reference for the
+// rest. source is a copy of row that no store can reach, so the plane
+// pointers stay in registers where the row itself must be read again after
+// every store (a byte pointer may point anywhere).
 template <CPictureFormat format, LONG step, typename ConvertBlock>
 void ConvertRowInBlocks(const CSourceRow& row, LONG width, BYTE* dest, ConvertBlock convertBlock) {
+    const CSourceRow source = row;
     LONG x = 0;
-    for (; x + step <= width; x += step) convertBlock(x);
+    for (; x + step <= width; x += step) convertBlock(source, x);
     ConvertPixelsScalar(format, row, x, width, dest);
 }

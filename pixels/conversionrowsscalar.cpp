@@ -1,3 +1,4 @@
+#include "bt601limited.h"
 #include "conversionrows.h"
 
 namespace {
@@ -12,6 +13,7 @@ BYTE Limit(int fixedPoint) {
 // red and blue are the byte offsets of those channels in a pixel.
 template <int red, int blue>
 void StorePixel(int y, int u, int v, BYTE* pixel) {
+    using namespace bt601limited;
     const int c = kLumaFactor * (y - 16) + kMatrixRounding;
     const int d = u - 128;
     const int e = v - 128;
@@ -61,7 +63,11 @@ void I420ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* u, BY
 }  // namespace
 
 const CConversionRows& ScalarConversionRows() {
-    static const CConversionRows rows = {ConvertRow<4, 2, 0>, ConvertRow<3, 2, 0>, ConvertRow<3, 0, 2>,
-                                         GrayRow,             Nv12ChromaRow,       I420ChromaRow};
+    static const CConversionRows rows = {ConvertRow<4, 2, 0>,
+                                         ConvertRow<3, 2, 0>,
+                                         ConvertRow<3, 0, 2>,
+                                         GrayRow,
+                                         Nv12RowsOf<GrayRow, Nv12ChromaRow>,
+                                         I420RowsOf<GrayRow, I420ChromaRow>};
     return rows;
 }

@@ -40,6 +40,15 @@ int PlaneCountOf(CPictureFormat format) {
     }
 }
 
+// Bytes of a pixel of a packed format's one plane.
+LONG PackedPixelBytes(CPictureFormat format) {
+    switch (format) {
+    case CPictureFormat::Rgb24: return 3;
+    case CPictureFormat::Rgb32: return 4;
+    default: return 2;
+    }
+}
+
 const BYTE* RowOf(const CPicturePlanes& source, int plane, LONG row) {
     return source.rows[plane] + static_cast<std::ptrdiff_t>(row) * source.pitch[plane];
 }
@@ -55,6 +64,15 @@ void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPictur
                             LONG rows, BYTE* dest, LONG destPitch) {
     const ConvertRowFunction convertRow = RowFunctionOn(path, format);
     const int planes = PlaneCountOf(format);
+    // A packed picture whose rows lie end to end, top row first, as are the
+    // YUY2 rows, is one long row: the same bytes, without a call and a row's
+    // end per row.
+    const LONGLONG pixels = static_cast<LONGLONG>(width) * rows;
+    if (planes == 1 && source.pitch[0] == width * PackedPixelBytes(format) && destPitch == width * 2 &&
+        pixels * 4 <= 0x7FFFFFFF) {
+        convertRow({{source.rows[0], nullptr, nullptr}}, static_cast<LONG>(pixels), dest);
+        return;
+    }
     // Rows go in the order they lie in memory, which the processor's
     // prefetching follows: a bottom-up picture from its last row up.
     const bool bottomUp = source.pitch[0] < 0;

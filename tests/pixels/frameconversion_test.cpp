@@ -42,6 +42,11 @@ LONG LeastStride(CTargetFormat format, LONG width) {
     }
 }
 
+// One row of the target per picture row, no chroma plane.
+bool IsPacked(CTargetFormat format) {
+    return format != CTargetFormat::Nv12 && format != CTargetFormat::I420 && format != CTargetFormat::I422;
+}
+
 LONG PairBytes(LONG width) { return (width + 1) / 2 * 4; }
 
 void FillNoise(BYTE* data, size_t bytes, uint32_t seed) {
@@ -76,6 +81,17 @@ TEST(FrameConversion, EveryPathGivesTheReferenceBytes) {
                 for (LONG stridePadding : {0, 13}) {
                     const LONG stride = LeastStride(f.format, size.width) + stridePadding;
                     const std::vector<BYTE> reference = Converted(CSimdPath::Scalar, f.format, picture, stride);
+                    if (sourcePadding == 0 && stridePadding == 0 && size.height > 1 && IsPacked(f.format)) {
+                        // Rows end to end on both sides go as one long row:
+                        // the bytes of a conversion row by row.
+                        std::vector<BYTE> rowByRow;
+                        for (LONG row = 0; row < size.height; ++row) {
+                            const CYuy2Picture one = {source.data() + size_t(row) * rowBytes, size.width, 1, rowBytes};
+                            const std::vector<BYTE> bytes = Converted(CSimdPath::Scalar, f.format, one, stride);
+                            rowByRow.insert(rowByRow.end(), bytes.begin(), bytes.end());
+                        }
+                        EXPECT_EQ(rowByRow, reference) << f.name << " " << size.width << "x" << size.height;
+                    }
                     for (const auto& p : kPaths) {
                         if (p.path == CSimdPath::Scalar || !IsSimdPathAvailable(p.path)) continue;
                         EXPECT_EQ(Converted(p.path, f.format, picture, stride), reference)

@@ -9,8 +9,8 @@ namespace {
 using Lanes = CSse2Lanes;
 
 void ConvertUyvyRow(const CSourceRow& row, LONG width, BYTE* dest) {
-    ConvertRowInBlocks<CPictureFormat::Uyvy, 8>(row, width, dest, [&](LONG x) {
-        const __m128i in = Lanes::Load(row.plane[0] + x * 2);
+    ConvertRowInBlocks<CPictureFormat::Uyvy, 8>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        const __m128i in = Lanes::Load(source.plane[0] + x * 2);
         Lanes::Store(dest + x * 2, _mm_or_si128(_mm_slli_epi16(in, 8), _mm_srli_epi16(in, 8)));
     });
 }
@@ -19,8 +19,8 @@ void ConvertUyvyRow(const CSourceRow& row, LONG width, BYTE* dest) {
 // in their new places, the words as they were give the luma.
 void ConvertYvyuRow(const CSourceRow& row, LONG width, BYTE* dest) {
     const __m128i lumaMask = _mm_set1_epi16(0x00FF);
-    ConvertRowInBlocks<CPictureFormat::Yvyu, 8>(row, width, dest, [&](LONG x) {
-        const __m128i in = Lanes::Load(row.plane[0] + x * 2);
+    ConvertRowInBlocks<CPictureFormat::Yvyu, 8>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        const __m128i in = Lanes::Load(source.plane[0] + x * 2);
         const __m128i swapped = Lanes::SwapWordPairs(in);
         Lanes::Store(dest + x * 2, _mm_or_si128(_mm_and_si128(in, lumaMask), _mm_andnot_si128(lumaMask, swapped)));
     });
@@ -33,16 +33,16 @@ void StoreInterleaved(BYTE* dest, __m128i luma, __m128i chroma) {
 }
 
 void ConvertNv12Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    ConvertRowInBlocks<CPictureFormat::Nv12, 16>(row, width, dest, [&](LONG x) {
-        StoreInterleaved(dest + x * 2, Lanes::Load(row.plane[0] + x), Lanes::Load(row.plane[1] + x));
+    ConvertRowInBlocks<CPictureFormat::Nv12, 16>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        StoreInterleaved(dest + x * 2, Lanes::Load(source.plane[0] + x), Lanes::Load(source.plane[1] + x));
     });
 }
 
 void ConvertI420Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    ConvertRowInBlocks<CPictureFormat::I420, 16>(row, width, dest, [&](LONG x) {
-        const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.plane[1] + x / 2));
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.plane[2] + x / 2));
-        StoreInterleaved(dest + x * 2, Lanes::Load(row.plane[0] + x), _mm_unpacklo_epi8(u, v));
+    ConvertRowInBlocks<CPictureFormat::I420, 16>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source.plane[1] + x / 2));
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source.plane[2] + x / 2));
+        StoreInterleaved(dest + x * 2, Lanes::Load(source.plane[0] + x), _mm_unpacklo_epi8(u, v));
     });
 }
 
@@ -54,19 +54,21 @@ __m128i SpreadRgb24(__m128i in) {
 }
 
 void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    ConvertRowInBlocks<CPictureFormat::Rgb24, 8>(row, width, dest, [&](LONG x) {
+    const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
+    ConvertRowInBlocks<CPictureFormat::Rgb24, 8>(row, width, dest, [&](const CSourceRow& source, LONG x) {
         // Bytes 0-15 and 8-23 of the 24 that eight pixels fill.
-        const BYTE* in = row.plane[0] + x * 3;
+        const BYTE* in = source.plane[0] + x * 3;
         const __m128i pixels0 = SpreadRgb24(Lanes::Load(in));
         const __m128i pixels1 = SpreadRgb24(_mm_srli_si128(Lanes::Load(in + 8), 4));
-        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(pixels0, pixels1));
+        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(matrix, pixels0, pixels1));
     });
 }
 
 void ConvertRgb32Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    ConvertRowInBlocks<CPictureFormat::Rgb32, 8>(row, width, dest, [&](LONG x) {
-        const BYTE* in = row.plane[0] + x * 4;
-        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(Lanes::Load(in), Lanes::Load(in + 16)));
+    const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
+    ConvertRowInBlocks<CPictureFormat::Rgb32, 8>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        const BYTE* in = source.plane[0] + x * 4;
+        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(matrix, Lanes::Load(in), Lanes::Load(in + 16)));
     });
 }
 

@@ -222,12 +222,12 @@ TEST_P(Yuy2ConversionPaths, EveryPathGivesTheScalarBytesInsideThePicture) {
         LONG width, rows;
     };
     // The smallest pictures, widths either side of the vector widths and not
-    // multiples of 32 or 64, odd heights where the format allows them.
+    // multiples of 32 or 64, odd heights (a 4:2:0 frame cut short of its
+    // rows ends on half a chroma row).
     const Size sizes[] = {{2, 2}, {20, 20}, {2, 1}, {6, 3}, {14, 5}, {18, 2}, {34, 7}, {62, 3}, {64, 2},
                           {66, 4}, {98, 9}, {126, 2}, {130, 3}, {254, 5}, {1922, 3}};
     int checked = 0;
     for (const Size& size : sizes) {
-        if (planar && size.rows % 2 != 0) continue;
         for (LONG padding : {0, 5}) {
             for (bool bottomUp : {false, true}) {
                 if (bottomUp && !rgb) continue;
@@ -242,6 +242,16 @@ TEST_P(Yuy2ConversionPaths, EveryPathGivesTheScalarBytesInsideThePicture) {
                 const std::string what = std::string(NameOf(format)) + " " + std::to_string(size.width) + " x " +
                                          std::to_string(size.rows) + ", padding " + std::to_string(padding) +
                                          (bottomUp ? ", bottom-up" : "");
+                if (!planar && !bottomUp && padding == 0) {
+                    // Rows end to end on both sides go as one long row: the
+                    // bytes of a conversion row by row.
+                    std::vector<BYTE> rowByRow(destSize);
+                    CPicturePlanes row = picture.Planes();
+                    for (LONG r = 0; r < size.rows; ++r, row.rows[0] += row.pitch[0])
+                        ConvertPictureToYuy2On(CSimdPath::Scalar, format, row, size.width, 1,
+                                               rowByRow.data() + static_cast<size_t>(r) * destPitch, destPitch);
+                    EXPECT_EQ(std::memcmp(rowByRow.data(), reference.Data(), destSize), 0) << what << ": one long row";
+                }
                 for (LONG row = 0; row + 1 < size.rows; ++row) {
                     const size_t gap = static_cast<size_t>(row) * destPitch + size.width * 2;
                     EXPECT_EQ(std::memcmp(reference.Data() + gap, untouched.data() + gap, destPitch - size.width * 2), 0)

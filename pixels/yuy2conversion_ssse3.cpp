@@ -1,19 +1,17 @@
 // The SSSE3 kernels: byte shuffles where SSE2 needs shifts and masks.
-#include <tmmintrin.h>
-
 #include "rgbpixels.h"
-#include "sse2lanes.h"
+#include "ssse3lanes.h"
 #include "yuy2rows.h"
 
 namespace {
 
-using Lanes = CSse2Lanes;
+using Lanes = CSsse3Lanes;
 
 template <CPictureFormat format>
 void ConvertPackedRow(const CSourceRow& row, LONG width, BYTE* dest) {
     const __m128i order = PairOrderOf(format);
-    ConvertRowInBlocks<format, 8>(row, width, dest, [&](LONG x) {
-        Lanes::Store(dest + x * 2, _mm_shuffle_epi8(Lanes::Load(row.plane[0] + x * 2), order));
+    ConvertRowInBlocks<format, 8>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        Lanes::Store(dest + x * 2, _mm_shuffle_epi8(Lanes::Load(source.plane[0] + x * 2), order));
     });
 }
 
@@ -22,11 +20,12 @@ void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
     // the second, which starts 8 bytes in so as to end with the eighth pixel.
     const __m128i first = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i second = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
-    ConvertRowInBlocks<CPictureFormat::Rgb24, 8>(row, width, dest, [&](LONG x) {
-        const BYTE* in = row.plane[0] + x * 3;
+    const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
+    ConvertRowInBlocks<CPictureFormat::Rgb24, 8>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        const BYTE* in = source.plane[0] + x * 3;
         const __m128i pixels0 = _mm_shuffle_epi8(Lanes::Load(in), first);
         const __m128i pixels1 = _mm_shuffle_epi8(Lanes::Load(in + 8), second);
-        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(pixels0, pixels1));
+        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(matrix, pixels0, pixels1));
     });
 }
 

@@ -18,3 +18,6 @@ bool IsSimdPathAvailable(CSimdPath path);
 
 // The fastest path this machine runs. Asked once per process and kept.
 CSimdPath BestSimdPath();
+
+// The path's name as the bench prints it: "scalar", "SSE2", "SSSE3", "AVX2".
+const char* SimdPathName(CSimdPath path);

@@ -24,3 +24,13 @@ CSimdPath BestSimdPath() {
     static const CSimdPath best = DetectBestPath();
     return best;
 }
+
+const char* SimdPathName(CSimdPath path) {
+    switch (path) {
+    case CSimdPath::Scalar: return "scalar";
+    case CSimdPath::Sse2: return "SSE2";
+    case CSimdPath::Ssse3: return "SSSE3";
+    case CSimdPath::Avx2: return "AVX2";
+    }
+    return "unknown";
+}

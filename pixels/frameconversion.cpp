@@ -1,5 +1,8 @@
 #include "frameconversion.h"
 
+#include <climits>
+#include <cstddef>
+
 #include "conversionrows.h"
 
 namespace {
@@ -39,7 +42,16 @@ const BYTE* RowOf(const CYuy2Picture& picture, LONG row) {
     return picture.rows + size_t(row) * size_t(picture.rowBytes);
 }
 
-void ConvertPixelRows(CPixelRow convert, const CYuy2Picture& picture, BYTE* destination, LONG stride) {
+void ConvertPixelRows(CPixelRow convert, const CYuy2Picture& picture, BYTE* destination, LONG stride,
+                      LONG pixelBytes) {
+    // Rows that lie end to end on both sides (even widths only) as one long
+    // row: the same bytes, without a call and a row's end per row.
+    const uint64_t pixels = uint64_t(picture.width) * uint64_t(picture.height);
+    if (picture.rowBytes == picture.width * 2 && stride == picture.width * pixelBytes &&
+        pixels * 4 <= uint64_t(LONG_MAX)) {
+        convert(picture.rows, LONG(pixels), destination);
+        return;
+    }
     for (LONG row = 0; row < picture.height; ++row) {
         convert(RowOf(picture, row), picture.width, destination + size_t(row) * size_t(stride));
     }
@@ -51,38 +63,46 @@ const BYTE* LowerRowOf(const CYuy2Picture& picture, LONG chromaRow) {
     return RowOf(picture, 2 * chromaRow + 1 < picture.height ? 2 * chromaRow + 1 : 2 * chromaRow);
 }
 
+// The Y plane's row 2k + 1 of chroma row k, or null where the picture ends
+// on row 2k.
+BYTE* LowerLumaOf(const CYuy2Picture& picture, LONG chromaRow, BYTE* destination, LONG stride) {
+    const LONG row = 2 * chromaRow + 1;
+    return row < picture.height ? destination + size_t(row) * size_t(stride) : nullptr;
+}
+
 void Convert(const CConversionRows& rows, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
              LONG stride) {
     switch (format) {
-    case CTargetFormat::Bgra32: ConvertPixelRows(rows.bgra32, picture, destination, stride); return;
-    case CTargetFormat::Bgr24: ConvertPixelRows(rows.bgr24, picture, destination, stride); return;
-    case CTargetFormat::Rgb24: ConvertPixelRows(rows.rgb24, picture, destination, stride); return;
-    case CTargetFormat::Gray8: ConvertPixelRows(rows.gray8, picture, destination, stride); return;
+    case CTargetFormat::Bgra32: ConvertPixelRows(rows.bgra32, picture, destination, stride, 4); return;
+    case CTargetFormat::Bgr24: ConvertPixelRows(rows.bgr24, picture, destination, stride, 3); return;
+    case CTargetFormat::Rgb24: ConvertPixelRows(rows.rgb24, picture, destination, stride, 3); return;
+    case CTargetFormat::Gray8: ConvertPixelRows(rows.gray8, picture, destination, stride, 1); return;
     case CTargetFormat::Nv12: {
-        ConvertPixelRows(rows.gray8, picture, destination, stride);
         BYTE* const chroma = destination + size_t(stride) * size_t(picture.height);
         for (LONG k = 0; k < Halved(picture.height); ++k) {
-            rows.nv12Chroma(UpperRowOf(picture, k), LowerRowOf(picture, k), picture.width,
-                            chroma + size_t(k) * size_t(stride));
+            rows.nv12(UpperRowOf(picture, k), LowerRowOf(picture, k), picture.width,
+                      destination + size_t(2 * k) * size_t(stride), LowerLumaOf(picture, k, destination, stride),
+                      chroma + size_t(k) * size_t(stride));
         }
         return;
     }
     case CTargetFormat::I420:
     case CTargetFormat::I422: {
-        ConvertPixelRows(rows.gray8, picture, destination, stride);
         const LONG chromaRows = ChromaRows(format, picture.height);
         const size_t chromaStride = size_t(Halved(stride));
         const size_t planeBytes = chromaStride * size_t(chromaRows);
         BYTE* const u = destination + size_t(stride) * size_t(picture.height);
         BYTE* const v = u + planeBytes;
+        const bool own = format == CTargetFormat::I422;
         for (LONG k = 0; k < chromaRows; ++k) {
             // 4:2:2 takes a row's chroma as the average of the row with
             // itself, which is its bytes exactly on every path.
-            const bool own = format == CTargetFormat::I422;
             const BYTE* const upper = own ? RowOf(picture, k) : UpperRowOf(picture, k);
             const BYTE* const lower = own ? upper : LowerRowOf(picture, k);
-            rows.i420Chroma(upper, lower, picture.width, u + size_t(k) * chromaStride,
-                            v + size_t(k) * chromaStride);
+            BYTE* const upperY = destination + size_t(own ? k : 2 * k) * size_t(stride);
+            BYTE* const lowerY = own ? nullptr : LowerLumaOf(picture, k, destination, stride);
+            rows.i420(upper, lower, picture.width, upperY, lowerY, u + size_t(k) * chromaStride,
+                      v + size_t(k) * chromaStride);
         }
         return;
     }
