@@ -57,6 +57,10 @@ HRESULT ReadConnectedPicture(const AM_MEDIA_TYPE& mt, CConnectedPicture* picture
     return S_OK;
 }
 
+ULONG DeclaredSampleSize(const AM_MEDIA_TYPE& mt, const CConnectedPicture& picture) {
+    return mt.bFixedSizeSamples ? mt.lSampleSize : picture.bitmap.biSizeImage;
+}
+
 LONGLONG PictureRows(const BITMAPINFOHEADER& bitmap) {
     const LONGLONG height = bitmap.biHeight;
     return height < 0 ? -height : height;

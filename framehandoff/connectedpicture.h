@@ -32,5 +32,11 @@ HRESULT ReadConnectedPicture(const AM_MEDIA_TYPE& mt, CConnectedPicture* picture
 // bytes that a fixed sample size (lSampleSize, 0 when unknown) holds.
 bool HasLayablePicture(const CConnectedPicture& picture, ULONG sampleSize);
 
+// The bytes every sample of mt holds, as far as mt says: lSampleSize for
+// fixed-size samples, else the format block's biSizeImage, which describes the
+// whole picture of a variable-size sample; 0 when unknown. The writer still
+// checks each sample's data, so a short one is cut, never read past.
+ULONG DeclaredSampleSize(const AM_MEDIA_TYPE& mt, const CConnectedPicture& picture);
+
 // Magnitude of biHeight, in 64 bits so that the most negative one has one.
 LONGLONG PictureRows(const BITMAPINFOHEADER& bitmap);

@@ -1,7 +1,8 @@
 // Converted pictures end to end in real graphs: uncompressed AVIs that ffmpeg
 // made play through the runtime's AVI source into the sink, an H.264 file
-// through the runtime's decoder, and formats the splitter does not offer come
-// from the test source. Every frame the consumer
+// through the runtime's decoder, each connected the way a host connects
+// (IGraphBuilder::Connect, RenderFile), and formats the splitter does not
+// offer come from the test source. Every frame the consumer
 // reads must be the reference conversion of one source frame, later than the
 // frame read before it.
 
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "buildtreepath.h"
@@ -183,10 +185,30 @@ std::wstring MediaPath(const char* name, const char* extension) {
     return BuildTreePath((std::string(TAVRIN_CONVERSION_MEDIA) + "/" + name + extension).c_str());
 }
 
-class FileConversion : public ::testing::TestWithParam<FileCase> {};
+// How the graph reaches the sink: IGraphBuilder::Connect from the parser's
+// video pin, or IGraphBuilder::RenderFile with the sink already in the graph.
+enum class FileRoute { Connect, RenderFile };
+
+class FileConversion : public ::testing::TestWithParam<std::tuple<FileCase, FileRoute>> {};
+
+// The parser's pin that offers video, connected to the file's source.
+HRESULT AddParser(IGraphBuilder* graph, const FileCase& file, IPin** video) {
+    CInterfacePtr<IBaseFilter> source, parser;
+    HRESULT hr = graph->AddSourceFilter(MediaPath(file.name, file.extension).c_str(), L"File source", &source);
+    if (SUCCEEDED(hr)) hr = CoCreateInstance(*file.parser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PPV());
+    if (SUCCEEDED(hr)) hr = graph->AddFilter(parser.Get(), L"Parser");
+    if (FAILED(hr)) return hr;
+    CInterfacePtr<IPin> sourceOut(FirstPin(source.Get())), parserIn(FirstPin(parser.Get()));
+    if (!sourceOut || !parserIn) return E_UNEXPECTED;
+    hr = graph->ConnectDirect(sourceOut.Get(), parserIn.Get(), nullptr);
+    if (FAILED(hr)) return hr;
+    *video = FindVideoOutput(parser.Get());
+    return *video ? S_OK : VFW_E_NO_ACCEPTABLE_TYPES;
+}
 
 TEST_P(FileConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
-    const FileCase& file = GetParam();
+    const FileCase& file = std::get<0>(GetParam());
+    const FileRoute route = std::get<1>(GetParam());
     CWatchdog watchdog(kCaseTimeoutMs, "a file played into the sink");
     const std::vector<BYTE> raw = ReadWholeFile(MediaPath(file.name, ".raw"));
     const size_t pictureBytes = static_cast<size_t>(PictureSize(file.format, kFileWidth, file.rawHeight));
@@ -203,32 +225,26 @@ TEST_P(FileConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
     CMediaType named = NamedFormat(kFileWidth, kFileHeight);
     ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &named), S_OK);
 
-    CInterfacePtr<IBaseFilter> source, parser;
-    ASSERT_EQ(graph.Graph()->AddSourceFilter(MediaPath(file.name, file.extension).c_str(), L"File source", &source),
-              S_OK);
-    ASSERT_EQ(CoCreateInstance(*file.parser, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PPV()), S_OK);
-    ASSERT_EQ(graph.Graph()->AddFilter(parser.Get(), L"Parser"), S_OK);
-    CInterfacePtr<IPin> sourceOut(FirstPin(source.Get())), parserIn(FirstPin(parser.Get()));
-    ASSERT_TRUE(sourceOut && parserIn);
-    ASSERT_EQ(graph.Graph()->ConnectDirect(sourceOut.Get(), parserIn.Get(), nullptr), S_OK);
-    CInterfacePtr<IPin> video(FindVideoOutput(parser.Get()));
-    ASSERT_TRUE(video) << "the parser offers no video";
-    CMediaType offered;
-    {
-        CInterfacePtr<IEnumMediaTypes> types;
-        ASSERT_EQ(video->EnumMediaTypes(&types), S_OK);
-        AM_MEDIA_TYPE* first = nullptr;
-        ASSERT_EQ(types->Next(1, &first, nullptr), S_OK);
-        offered = *first;
-        DeleteMediaType(first);
+    if (route == FileRoute::Connect) {
+        CInterfacePtr<IPin> video;
+        ASSERT_EQ(AddParser(graph.Graph(), file, &video), S_OK) << "the parser offers no video";
+        CMediaType offered;
+        {
+            CInterfacePtr<IEnumMediaTypes> types;
+            ASSERT_EQ(video->EnumMediaTypes(&types), S_OK);
+            AM_MEDIA_TYPE* first = nullptr;
+            ASSERT_EQ(types->Next(1, &first, nullptr), S_OK);
+            offered = *first;
+            DeleteMediaType(first);
+        }
+        EXPECT_EQ(offered.subtype, *file.subtype) << "the parser's first type";
+        // The runtime's parsers propose raw video with variable-size samples.
+        EXPECT_FALSE(offered.bFixedSizeSamples);
+        ASSERT_EQ(graph.Graph()->Connect(video.Get(), graph.SinkPin()), S_OK);
+    } else {
+        const HRESULT hr = graph.Graph()->RenderFile(MediaPath(file.name, file.extension).c_str(), nullptr);
+        ASSERT_EQ(hr, S_OK);
     }
-    EXPECT_EQ(offered.subtype, *file.subtype) << "the parser's first type";
-    // The runtime's parsers propose every raw type with variable-size
-    // samples, so that IGraphBuilder::Connect finds none the sink takes; a
-    // consumer connects with the first, made fixed-size.
-    EXPECT_EQ(graph.Graph()->Connect(video.Get(), graph.SinkPin()), VFW_E_CANNOT_CONNECT);
-    offered.SetSampleSize(static_cast<ULONG>(PictureSize(file.format, kFileWidth, kFileHeight)));
-    ASSERT_EQ(graph.Graph()->ConnectDirect(video.Get(), graph.SinkPin(), &offered), S_OK);
     AM_MEDIA_TYPE connected = {};
     ASSERT_EQ(graph.SinkPin()->ConnectionMediaType(&connected), S_OK);
     EXPECT_EQ(connected.subtype, *file.subtype);
@@ -248,8 +264,13 @@ TEST_P(FileConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
     std::printf("%s: %u frames read, each a source frame\n", file.name, static_cast<unsigned>(frames.sources.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FileConversion, ::testing::ValuesIn(kFileCases),
-                         [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, FileConversion,
+                         ::testing::Combine(::testing::ValuesIn(kFileCases),
+                                            ::testing::Values(FileRoute::Connect, FileRoute::RenderFile)),
+                         [](const ::testing::TestParamInfo<std::tuple<FileCase, FileRoute>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == FileRoute::Connect ? "Connect" : "RenderFile");
+                         });
 
 // Formats the splitter has no type for, and the row orders and paddings it
 // does not make, from the test source: each frame a picture of its own.

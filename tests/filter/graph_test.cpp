@@ -154,9 +154,23 @@ const ConnectionCase kConnectionCases[] = {
      nullptr, false},
     {"Rgb24FormatBlockOf87Bytes", &MEDIASUBTYPE_RGB24, kVideoInfo, [](CMediaType& mt) { mt.cbFormat = 87; }, nullptr,
      false},
-    {"VariableSizeSamples", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.SetVariableSize(); }, nullptr, false},
+    // Variable-size samples, as the runtime's splitters and decoders propose
+    // raw video, whose format block describes the whole picture.
+    {"VariableSizeSamples", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.SetVariableSize(); }, nullptr, true},
     {"Nv12VariableSizeSamples", &MEDIASUBTYPE_NV12, kVideoInfo, [](CMediaType& mt) { mt.SetVariableSize(); }, nullptr,
-     false},
+     true},
+    {"Nv12VariableSizeSamplesWithoutImageSize", &MEDIASUBTYPE_NV12, kVideoInfo2,
+     [](CMediaType& mt) {
+         mt.SetVariableSize();
+         BitmapOf(mt).biSizeImage = 0;
+     },
+     nullptr, true},
+    {"Nv12VariableSizeSamplesOfAShorterImage", &MEDIASUBTYPE_NV12, kVideoInfo,
+     [](CMediaType& mt) {
+         mt.SetVariableSize();
+         BitmapOf(mt).biSizeImage = 20 * 20 * 3 / 2 - 1;
+     },
+     nullptr, false},
     {"FormatBlockOf60Bytes", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.cbFormat = 60; }, nullptr, false},
     {"NoFormatBlock", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.ResetFormatBuffer(); }, nullptr, false},
     {"Width19", kYuy2, kVideoInfo, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 19; }, nullptr, false},
@@ -208,7 +222,7 @@ const ConnectionCase kConnectionCases[] = {
 
 class SinkConnection : public SinkGraphTest, public ::testing::WithParamInterface<ConnectionCase> {};
 
-TEST_P(SinkConnection, AcceptsFixedSizeVideoOfAtLeast20x20ThatFitsTheNamedFormat) {
+TEST_P(SinkConnection, AcceptsVideoOfAtLeast20x20ThatFitsTheNamedFormat) {
     CMediaType type = MakeVideoType(*GetParam().subtype, 20, 20, *GetParam().formatType);
     GetParam().change(type);
     Make(type, TestSourceConfig());
