@@ -96,11 +96,16 @@ HRESULT CGrabSession::BuildGraph(std::string& error) {
         return hr;
     }
     // The consumer's order: events made, channel named with the format, then
-    // the connection, then the graph runs.
+    // the connection, then the graph runs. A feed whose picture only the
+    // graph builder's decoders tell is connected first, to the sink that has
+    // no format yet and so takes any picture it can lay, and named after it.
+    hr = m_feed->ConnectSink(m_graph.Get(), m_sink.Get(), error);
+    if (FAILED(hr)) return hr;
+    const bool connected = hr == S_OK;
     const CMediaType& type = m_feed->MediaType();
     if (TavrinNameChannelVideoInfo(m_channel.Get(), m_sink.Get(), type.Format(),
                                    type.FormatLength()) != TAVRIN_OK ||
-        TavrinConnectSink(m_channel.Get(), m_sink.Get(), m_feed->OutputPin()) != TAVRIN_OK) {
+        (!connected && TavrinConnectSink(m_channel.Get(), m_sink.Get(), m_feed->OutputPin()) != TAVRIN_OK)) {
         error = ChannelError(m_channel.Get());
         return E_FAIL;
     }
