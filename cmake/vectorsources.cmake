@@ -1,6 +1,6 @@
 # tavrin_vector_sources(SSE2|SSSE3|AVX2 FILE...): compiles the files of the
 # calling directory for that instruction set; their code runs only where the
-# processor reports it (framehandoff/simdpath.h). The 32-bit default has no
+# processor reports it (pixels/simdpath.h). The 32-bit default has no
 # SSE2 and a stack aligned to 4 bytes only, so the files realign it. On 64-bit
 # Windows the compiler cannot align 32-byte stack slots, so the assembler
 # turns aligned vector moves into unaligned ones.
