@@ -73,7 +73,7 @@ void CFrameWriter::AttachView(BYTE* view, SIZE_T writableSize) {
 void CFrameWriter::DetachView() { AttachView(nullptr, 0); }
 
 void CFrameWriter::SetConnectedPicture(const CConnectedPicture* picture) {
-    m_converted = picture && picture->format != CPictureFormat::Yuy2;
+    m_converted = picture && IsConvertedPicture(*picture);
     if (m_converted) m_picture = *picture;
     PlanRows();
 }
@@ -115,11 +115,11 @@ void CFrameWriter::PlanPlanes() {
     if (!m_converted) return;
     const BITMAPINFOHEADER& bitmap = m_picture.bitmap;
     m_planes = LayOutPlanes(m_picture.format, bitmap.biWidth, bitmap.biHeight);
-    LONGLONG rows = PictureRows(bitmap);
+    LONGLONG rows = m_picture.rows;
     if (rows > m_viewRows) rows = m_viewRows;
-    // Each converted row fills a YUY2 row of the picture's width, which the
+    // Each converted row fills a YUY2 row of the visible width, which the
     // stored format's rows must hold.
-    if (m_rowSize < 2LL * bitmap.biWidth) rows = 0;
+    if (m_rowSize < 2LL * m_picture.width) rows = 0;
     m_convertedRows = static_cast<LONG>(rows);
     if (m_convertedRows > 0) {
         MeasureReadSpan(m_planes, m_convertedRows, &m_convertedSpanBegin, &m_convertedSpanEnd);
@@ -156,12 +156,14 @@ void CFrameWriter::WriteConvertedFrame(const BYTE* buffer, LONG dataLength, LONG
     const LONG held = dataLength < bufferSize ? dataLength : bufferSize;
     const bool holds = buffer && m_convertedSpanBegin >= 0 && m_convertedSpanEnd <= held;
     const LONG rows = holds ? m_convertedRows : 0;
-    const LONG laidBytes = static_cast<LONG>(2LL * m_picture.bitmap.biWidth * rows);
+    const LONG laidBytes = static_cast<LONG>(2LL * m_picture.width * rows);
     const FrameHeader header = {laidBytes, m_geometry.width, rows};
     memcpy(m_view, &header, sizeof header);
     if (rows == 0) return;
-    ConvertPictureToYuy2(m_picture.format, LocatePlanes(m_planes, buffer), m_picture.bitmap.biWidth, rows,
-                         m_view + sizeof header, static_cast<LONG>(m_rowSize));
+    CPicturePlanes planes = LocatePlanes(m_planes, buffer);
+    planes.fieldChroma = m_picture.interlaced;
+    ConvertPictureToYuy2(m_picture.format, planes, m_picture.width, rows, m_view + sizeof header,
+                         static_cast<LONG>(m_rowSize));
 }
 
 HRESULT CFrameWriter::WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {

@@ -34,6 +34,18 @@ CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height) {
         SetPlane(&layout, 1, lumaSize, w, w);
         layout.size = lumaSize + w * (rows / 2);
         break;
+    case CPictureFormat::P010:
+    case CPictureFormat::P016:
+        layout.planes = 2;
+        SetPlane(&layout, 0, 0, w * 2, w * 2);
+        SetPlane(&layout, 1, lumaSize * 2, w * 2, w * 2);
+        layout.size = lumaSize * 2 + w * 2 * (rows / 2);
+        break;
+    case CPictureFormat::Ayuv:
+        layout.planes = 1;
+        SetPlane(&layout, 0, 0, w * 4, w * 4);
+        layout.size = lumaSize * 4;
+        break;
     case CPictureFormat::I420:
     case CPictureFormat::Yv12: {
         layout.planes = 3;

@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <strmif.h>
 #include <control.h>
+#include <dvdmedia.h>
 #include <uuids.h>
 #include <vfwmsgs.h>
 
@@ -33,15 +34,23 @@ namespace {
 const DWORD kFrameTimeoutMs = 5000;
 const DWORD kCaseTimeoutMs = 120000;
 
-// Planes of a picture laid out as DirectShow lays it: 8-bit planes as wide as
-// the picture, I420/YV12 chroma planes half as wide, RGB rows aligned to 4
-// bytes and bottom-up for a positive height.
+// Planes of a picture laid out as DirectShow lays it, width being biWidth
+// (the stride) and height biHeight: 8-bit planes as wide as the picture,
+// I420/YV12 chroma planes half as wide, P010/P016 as NV12 with 16-bit samples,
+// RGB rows aligned to 4 bytes and bottom-up for a positive height.
 CPicturePlanes PlanesOf(CPictureFormat format, const BYTE* picture, LONG width, LONG height) {
     CPicturePlanes planes = {};
     const LONG rows = height < 0 ? -height : height;
     const BYTE* chroma = picture + width * rows;
     const LONG quarter = (width / 2) * (rows / 2);
     switch (format) {
+    case CPictureFormat::Ayuv:
+        planes = {{picture}, {width * 4}};
+        break;
+    case CPictureFormat::P010:
+    case CPictureFormat::P016:
+        planes = {{picture, picture + width * 2 * rows}, {width * 2, width * 2}};
+        break;
     case CPictureFormat::Yuy2:
     case CPictureFormat::Uyvy:
     case CPictureFormat::Yvyu:
@@ -67,15 +76,24 @@ CPicturePlanes PlanesOf(CPictureFormat format, const BYTE* picture, LONG width, 
     return planes;
 }
 
-// The YUY2 rows the scalar reference makes of each picture, pictureBytes apart.
+// The visible part of a picture: width x rows from the buffer's top left.
+struct Visible {
+    LONG width;
+    LONG rows;
+    bool interlaced;
+};
+
+// The YUY2 rows the scalar reference makes of each picture, pictureBytes
+// apart, in buffers of stride x |height| pixels.
 std::vector<std::vector<BYTE>> ReferenceFrames(CPictureFormat format, const std::vector<BYTE>& pictures,
-                                               size_t pictureBytes, LONG width, LONG height) {
+                                               size_t pictureBytes, LONG stride, LONG height, const Visible& visible) {
     std::vector<std::vector<BYTE>> frames;
-    const LONG rows = height < 0 ? -height : height;
     for (size_t at = 0; at + pictureBytes <= pictures.size(); at += pictureBytes) {
-        std::vector<BYTE> frame(static_cast<size_t>(width) * 2 * rows);
-        ConvertPictureToYuy2On(CSimdPath::Scalar, format, PlanesOf(format, pictures.data() + at, width, height),
-                               width, rows, frame.data(), width * 2);
+        std::vector<BYTE> frame(static_cast<size_t>(visible.width) * 2 * visible.rows);
+        CPicturePlanes planes = PlanesOf(format, pictures.data() + at, stride, height);
+        planes.fieldChroma = visible.interlaced;
+        ConvertPictureToYuy2On(CSimdPath::Scalar, format, planes, visible.width, visible.rows, frame.data(),
+                               visible.width * 2);
         frames.push_back(std::move(frame));
     }
     return frames;
@@ -230,7 +248,7 @@ TEST_P(FileConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
     ASSERT_FALSE(raw.empty()) << "no raw frames from ffmpeg";
     ASSERT_EQ(raw.size() % pictureBytes, 0u);
     const std::vector<std::vector<BYTE>> references =
-        ReferenceFrames(file.format, raw, pictureBytes, kFileWidth, file.rawHeight);
+        ReferenceFrames(file.format, raw, pictureBytes, kFileWidth, file.rawHeight, {kFileWidth, kFileHeight, false});
 
     CSinkGraph graph;
     ASSERT_EQ(graph.BuildSink(), S_OK);
@@ -288,7 +306,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, FileConversion,
                          });
 
 // Formats the splitter has no type for, and the row orders and paddings it
-// does not make, from the test source: each frame a picture of its own.
+// does not make, from the test source: each frame a picture of its own. A
+// padded picture lies in a buffer of stride x bufferRows pixels, as a decoder
+// that pads its rows gives it (biWidth the stride, rcSource the picture).
 struct SourceCase {
     const char* name;
     CPictureFormat format;
@@ -296,6 +316,9 @@ struct SourceCase {
     const GUID* formatType;
     LONG width;
     LONG height;
+    LONG stride = 0;      // 0: the width
+    LONG bufferRows = 0;  // 0: |height|
+    bool interlaced = false;
 };
 
 const SourceCase kSourceCases[] = {
@@ -305,7 +328,27 @@ const SourceCase kSourceCases[] = {
     {"Yv12", CPictureFormat::Yv12, &MEDIASUBTYPE_YV12, &FORMAT_VideoInfo2, 22, 20},
     {"Rgb24BottomUpPaddedRows", CPictureFormat::Rgb24, &MEDIASUBTYPE_RGB24, &FORMAT_VideoInfo, 22, 21},
     {"Rgb32BottomUp", CPictureFormat::Rgb32, &MEDIASUBTYPE_RGB32, &FORMAT_VideoInfo2, 32, 24},
+    {"Ayuv", CPictureFormat::Ayuv, &MEDIASUBTYPE_AYUV, &FORMAT_VideoInfo2, 64, 48},
+    {"P010", CPictureFormat::P010, &kMediaSubtypeP010, &FORMAT_VideoInfo2, 64, 48},
+    {"P016", CPictureFormat::P016, &kMediaSubtypeP016, &FORMAT_VideoInfo, 22, 20},
+    {"Yuy2Padded", CPictureFormat::Yuy2, &MEDIASUBTYPE_YUY2, &FORMAT_VideoInfo, 64, 48, 80, 50},
+    {"UyvyPadded", CPictureFormat::Uyvy, &MEDIASUBTYPE_UYVY, &FORMAT_VideoInfo2, 64, 48, 72, 48},
+    {"YvyuPadded", CPictureFormat::Yvyu, &MEDIASUBTYPE_YVYU, &FORMAT_VideoInfo, 22, 20, 32, 22},
+    {"Nv12Padded", CPictureFormat::Nv12, &MEDIASUBTYPE_NV12, &FORMAT_VideoInfo2, 64, 48, 80, 52},
+    {"I420Padded", CPictureFormat::I420, &kMediaSubtypeI420, &FORMAT_VideoInfo, 64, 48, 72, 50},
+    {"Yv12Padded", CPictureFormat::Yv12, &MEDIASUBTYPE_YV12, &FORMAT_VideoInfo2, 22, 20, 28, 24},
+    {"Rgb24BottomUpPadded", CPictureFormat::Rgb24, &MEDIASUBTYPE_RGB24, &FORMAT_VideoInfo, 22, 20, 30, 23},
+    {"Rgb32TopDownPadded", CPictureFormat::Rgb32, &MEDIASUBTYPE_RGB32, &FORMAT_VideoInfo2, 32, -24, 40, 26},
+    {"AyuvPadded", CPictureFormat::Ayuv, &MEDIASUBTYPE_AYUV, &FORMAT_VideoInfo2, 64, 48, 72, 50},
+    {"P010Padded", CPictureFormat::P010, &kMediaSubtypeP010, &FORMAT_VideoInfo2, 64, 48, 80, 52},
+    {"P016Padded", CPictureFormat::P016, &kMediaSubtypeP016, &FORMAT_VideoInfo, 64, 48, 72, 50},
+    {"Nv12Interlaced", CPictureFormat::Nv12, &MEDIASUBTYPE_NV12, &FORMAT_VideoInfo2, 64, 48, 0, 0, true},
+    {"I420InterlacedPadded", CPictureFormat::I420, &kMediaSubtypeI420, &FORMAT_VideoInfo2, 64, 48, 72, 52, true},
+    {"P010Interlaced", CPictureFormat::P010, &kMediaSubtypeP010, &FORMAT_VideoInfo2, 64, 48, 0, 0, true},
 };
+
+// AMINTERLACE_IsInterlaced of VIDEOINFOHEADER2's dwInterlaceFlags.
+constexpr DWORD kIsInterlaced = 0x1;
 
 const LONG kSourceFrames = 40;
 
@@ -316,12 +359,23 @@ class SourceConversion : public ::testing::TestWithParam<SourceCase> {};
 TEST_P(SourceConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
     const SourceCase& test = GetParam();
     CWatchdog watchdog(kCaseTimeoutMs, "the test source played into the sink");
-    CMediaType type = MakeVideoType(*test.subtype, test.width, test.height, *test.formatType);
+    const LONG rows = test.height < 0 ? -test.height : test.height;
+    const LONG stride = test.stride ? test.stride : test.width;
+    const LONG bufferRows = test.bufferRows ? test.bufferRows : rows;
+    const LONG bufferHeight = test.height < 0 ? -bufferRows : bufferRows;
+    CMediaType type = MakeVideoType(*test.subtype, stride, bufferHeight, *test.formatType);
+    // Both headers begin with rcSource and rcTarget.
+    if (stride != test.width || bufferRows != rows) {
+        RECT* rectangles = reinterpret_cast<RECT*>(type.Format());
+        rectangles[0] = RECT{0, 0, test.width, rows};
+        rectangles[1] = rectangles[0];
+    }
+    if (test.interlaced) reinterpret_cast<VIDEOINFOHEADER2*>(type.Format())->dwInterlaceFlags = kIsInterlaced;
     const size_t pictureBytes = type.lSampleSize;
     std::vector<BYTE> pictures(pictureBytes * kSourceFrames);
     for (size_t at = 0; at < pictures.size(); ++at) pictures[at] = PictureByte(static_cast<LONG>(at / pictureBytes), at);
     const std::vector<std::vector<BYTE>> references =
-        ReferenceFrames(test.format, pictures, pictureBytes, test.width, test.height);
+        ReferenceFrames(test.format, pictures, pictureBytes, stride, bufferHeight, {test.width, rows, test.interlaced});
 
     TestSourceConfig config;
     config.frameLimit = kSourceFrames;
@@ -345,8 +399,7 @@ TEST_P(SourceConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
     CRegionView view;
     ASSERT_TRUE(view.Open(name));
 
-    const MatchedFrames frames =
-        ReadAndMatchFrames(events, view, test.width, test.height < 0 ? -test.height : test.height, references);
+    const MatchedFrames frames = ReadAndMatchFrames(events, view, test.width, rows, references);
     EXPECT_EQ(frames.error, "");
     EXPECT_GE(frames.sources.size(), 2u) << "frames apart";
 }

@@ -257,7 +257,7 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
         CFrameWriter writer;
         CTestVideoType named(16, width, 20);
         ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader};
+        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader, width, 20, false};
         writer.SetConnectedPicture(&picture);
         CGuardedBuffer view(2000), source(660);
         writer.AttachView(view.Data(), view.Size());
@@ -275,7 +275,7 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
         CFrameWriter writer;
         CTestVideoType named(16, width, rows);
         ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-        CConnectedPicture picture = {c.format, named.format.bmiHeader};
+        CConnectedPicture picture = {c.format, named.format.bmiHeader, width, rows, false};
         picture.bitmap.biHeight = c.height;
         writer.SetConnectedPicture(&picture);
         const CPlaneLayout layout = LayOutPlanes(c.format, width, c.height);

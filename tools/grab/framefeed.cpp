@@ -59,7 +59,7 @@ HRESULT CFrameFeed::ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink)
         SUCCEEDED(hr) ? reinterpret_cast<const VIDEOINFOHEADER*>(connected.pbFormat)->AvgTimePerFrame : 0;
     FreeMediaType(connected);
     if (FAILED(hr)) return hr;
-    VIDEOINFOHEADER named = MakeYuy2VideoInfo(picture.bitmap.biWidth, static_cast<LONG>(PictureRows(picture.bitmap)));
+    VIDEOINFOHEADER named = MakeYuy2VideoInfo(picture.width, picture.rows);
     named.AvgTimePerFrame = frameTime;
     std::string ignored;
     return MakeChannelMediaType(&named, sizeof named, m_type, ignored);
