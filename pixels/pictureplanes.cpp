@@ -29,18 +29,16 @@ CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height) {
         layout.size = lumaSize * 2;
         break;
     case CPictureFormat::Nv12:
-        layout.planes = 2;
-        SetPlane(&layout, 0, 0, w, w);
-        SetPlane(&layout, 1, lumaSize, w, w);
-        layout.size = lumaSize + w * (rows / 2);
-        break;
     case CPictureFormat::P010:
-    case CPictureFormat::P016:
+    case CPictureFormat::P016: {
+        // P010 and P016 are NV12 in 16-bit samples.
+        const LONGLONG pitch = format == CPictureFormat::Nv12 ? w : w * 2;
         layout.planes = 2;
-        SetPlane(&layout, 0, 0, w * 2, w * 2);
-        SetPlane(&layout, 1, lumaSize * 2, w * 2, w * 2);
-        layout.size = lumaSize * 2 + w * 2 * (rows / 2);
+        SetPlane(&layout, 0, 0, pitch, pitch);
+        SetPlane(&layout, 1, pitch * rows, pitch, pitch);
+        layout.size = pitch * rows + pitch * (rows / 2);
         break;
+    }
     case CPictureFormat::Ayuv:
         layout.planes = 1;
         SetPlane(&layout, 0, 0, w * 4, w * 4);
