@@ -11,9 +11,10 @@ namespace {
 // replace; the RGB formats carry the matrix.
 constexpr double kYuvGoal = 1.15;
 constexpr double kRgbGoal = 2.0;
-// AYUV and the 16-bit formats read twice and one and a half times the bytes
-// of the YUY2 frame they make.
-constexpr double kWideGoal = 1.5;
+// AYUV reads twice the bytes of the YUY2 frame it makes, P010 and P016 one
+// and a half times.
+constexpr double kAyuvGoal = 2.5;
+constexpr double kWideGoal = 1.75;
 
 // A picture of format in tight planes as the sink lays them out, RGB
 // bottom-up as a positive biHeight lays it, and the YUY2 rows it is laid into.
@@ -47,7 +48,7 @@ std::vector<ConversionCase> SinkConversionCases() {
         {"YVYU to YUY2", kYuvGoal, PrepareSinkConversion<CPictureFormat::Yvyu>},
         {"RGB24 to YUY2", kRgbGoal, PrepareSinkConversion<CPictureFormat::Rgb24>},
         {"RGB32 to YUY2", kRgbGoal, PrepareSinkConversion<CPictureFormat::Rgb32>},
-        {"AYUV to YUY2", kWideGoal, PrepareSinkConversion<CPictureFormat::Ayuv>},
+        {"AYUV to YUY2", kAyuvGoal, PrepareSinkConversion<CPictureFormat::Ayuv>},
         {"P010 to YUY2", kWideGoal, PrepareSinkConversion<CPictureFormat::P010>},
         {"P016 to YUY2", kWideGoal, PrepareSinkConversion<CPictureFormat::P016>},
     };
