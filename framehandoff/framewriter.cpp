@@ -115,6 +115,7 @@ void CFrameWriter::PlanPlanes() {
     if (!m_converted) return;
     const BITMAPINFOHEADER& bitmap = m_picture.bitmap;
     m_planes = LayOutPlanes(m_picture.format, bitmap.biWidth, bitmap.biHeight);
+    m_planes.fieldChroma = m_picture.interlaced;
     LONGLONG rows = m_picture.rows;
     if (rows > m_viewRows) rows = m_viewRows;
     // Each converted row fills a YUY2 row of the visible width, which the
@@ -160,10 +161,8 @@ void CFrameWriter::WriteConvertedFrame(const BYTE* buffer, LONG dataLength, LONG
     const FrameHeader header = {laidBytes, m_geometry.width, rows};
     memcpy(m_view, &header, sizeof header);
     if (rows == 0) return;
-    CPicturePlanes planes = LocatePlanes(m_planes, buffer);
-    planes.fieldChroma = m_picture.interlaced;
-    ConvertPictureToYuy2(m_picture.format, planes, m_picture.width, rows, m_view + sizeof header,
-                         static_cast<LONG>(m_rowSize));
+    ConvertPictureToYuy2(m_picture.format, LocatePlanes(m_planes, buffer), m_picture.width, rows,
+                         m_view + sizeof header, static_cast<LONG>(m_rowSize));
 }
 
 HRESULT CFrameWriter::WriteFrame(const BYTE* buffer, LONG dataLength, LONG bufferSize) {

@@ -9,8 +9,12 @@ void SetPlane(CPlaneLayout* layout, int plane, LONGLONG offset, LONGLONG pitch, 
 }
 
 // Rows of a plane that the picture's top rows read: a second or third plane
-// is a 4:2:0 chroma plane, one row to two picture rows.
-LONGLONG PlaneRows(int plane, LONGLONG rows) { return plane > 0 ? (rows + 1) / 2 : rows; }
+// is a 4:2:0 chroma plane, one row to two picture rows; of an interlaced one
+// the top rows read two chroma rows, one per field, for every four.
+LONGLONG PlaneRows(int plane, LONGLONG rows, bool fieldChroma) {
+    if (plane == 0) return rows;
+    return fieldChroma ? (rows + 3) / 4 * 2 : (rows + 1) / 2;
+}
 
 }  // namespace
 
@@ -80,7 +84,8 @@ void MeasureReadSpan(const CPlaneLayout& layout, LONG rows, LONGLONG* begin, LON
     *begin = layout.offset[0];
     *end = layout.offset[0];
     for (int plane = 0; plane < layout.planes; ++plane) {
-        const LONGLONG last = layout.offset[plane] + (PlaneRows(plane, rows) - 1) * layout.pitch[plane];
+        const LONGLONG last =
+            layout.offset[plane] + (PlaneRows(plane, rows, layout.fieldChroma) - 1) * layout.pitch[plane];
         const LONGLONG first = layout.pitch[plane] < 0 ? last : layout.offset[plane];
         const LONGLONG stop = (layout.pitch[plane] < 0 ? layout.offset[plane] : last) + layout.rowBytes[plane];
         if (first < *begin) *begin = first;
@@ -94,5 +99,6 @@ CPicturePlanes LocatePlanes(const CPlaneLayout& layout, const BYTE* buffer) {
         planes.rows[plane] = buffer + layout.offset[plane];
         planes.pitch[plane] = static_cast<LONG>(layout.pitch[plane]);
     }
+    planes.fieldChroma = layout.fieldChroma;
     return planes;
 }

@@ -21,6 +21,7 @@ struct CPlaneLayout {
     LONGLONG rowBytes[3];
     int planes;
     LONGLONG size;  // bytes of the whole picture, padding included
+    bool fieldChroma;  // see CPicturePlanes; false from LayOutPlanes
 };
 
 // width is biWidth, even; height is biHeight. 64-bit arithmetic, exact for
@@ -29,7 +30,8 @@ CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height);
 LONGLONG PictureSize(CPictureFormat format, LONG width, LONG height);
 
 // The buffer range [*begin, *end) that converting the picture's top rows
-// reads; rows > 0. A 4:2:0 chroma plane gives one row to two picture rows.
+// reads; rows > 0. A 4:2:0 chroma plane gives one row to two picture rows,
+// an interlaced one two rows to every four picture rows begun.
 void MeasureReadSpan(const CPlaneLayout& layout, LONG rows, LONGLONG* begin, LONGLONG* end);
 
 // The planes in a buffer that holds the layout's read span.
