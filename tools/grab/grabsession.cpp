@@ -209,13 +209,16 @@ HRESULT CGrabSession::ShowHere(unsigned long frames, std::string& error) {
 
 HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
     // A file plays one frame per request, so the reader says when it asked.
-    CKernelHandle advance;
+    CKernelHandle advance, advanced;
     std::string advanceName;
     if (m_feed->AdvancesOnRequest()) {
         advanceName = FormatText("TavrinGrab-Advance-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+        const std::string advancedName = AdvancedEventName(advanceName);
         advance.Reset(CreateEventA(nullptr, FALSE, FALSE, advanceName.c_str()));
-        if (!advance.IsOpen()) {
-            error = "cannot create the event " + advanceName + ": " + DescribeWin32Error(GetLastError());
+        if (advance.IsOpen()) advanced.Reset(CreateEventA(nullptr, FALSE, FALSE, advancedName.c_str()));
+        if (!advanced.IsOpen()) {
+            error = "cannot create the event " + (advance.IsOpen() ? advancedName : advanceName) + ": " +
+                    DescribeWin32Error(GetLastError());
             return E_FAIL;
         }
     }
@@ -234,7 +237,7 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
     // The reader may have written any of the frames when it fails.
     m_framesWritten = frames;
 
-    unsigned long advanced = 0;
+    unsigned long advancedFrames = 0;
     for (;;) {
         HANDLE handles[3] = {reader.Handle(), m_events.Handle(), advance.Get()};
         const DWORD count = advance.IsOpen() ? 3 : 2;
@@ -247,7 +250,11 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
         if (waited == WAIT_OBJECT_0 + 1) {
             hr = OnInterrupt(error);
         } else if (waited == WAIT_OBJECT_0 + 2) {
-            hr = m_feed->Advance(advanced++, m_events, error);
+            hr = m_feed->Advance(advancedFrames++, m_events, error);
+            if (SUCCEEDED(hr) && !SetEvent(advanced.Get())) {
+                error = "cannot signal the reader process: " + DescribeWin32Error(GetLastError());
+                hr = E_FAIL;
+            }
         } else {
             error = "cannot wait for the reader process: " + DescribeWin32Error(GetLastError());
             hr = E_FAIL;
