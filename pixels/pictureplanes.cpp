@@ -28,10 +28,13 @@ CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height) {
     case CPictureFormat::Yuy2:
     case CPictureFormat::Uyvy:
     case CPictureFormat::Yvyu:
+    case CPictureFormat::Ayuv: {
+        const LONGLONG pitch = format == CPictureFormat::Ayuv ? w * 4 : w * 2;
         layout.planes = 1;
-        SetPlane(&layout, 0, 0, w * 2, w * 2);
-        layout.size = lumaSize * 2;
+        SetPlane(&layout, 0, 0, pitch, pitch);
+        layout.size = pitch * rows;
         break;
+    }
     case CPictureFormat::Nv12:
     case CPictureFormat::P010:
     case CPictureFormat::P016: {
@@ -43,11 +46,6 @@ CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height) {
         layout.size = pitch * rows + pitch * (rows / 2);
         break;
     }
-    case CPictureFormat::Ayuv:
-        layout.planes = 1;
-        SetPlane(&layout, 0, 0, w * 4, w * 4);
-        layout.size = lumaSize * 4;
-        break;
     case CPictureFormat::I420:
     case CPictureFormat::Yv12: {
         layout.planes = 3;
