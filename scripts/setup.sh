@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tavrin needs on Debian 12, for both
 # bitnesses: the i386 architecture, the MinGW-w64 cross compilers for i686 and
-# x86_64, 32- and 64-bit Wine with the GStreamer plugins their AVI splitters
-# use, GoogleTest sources and stb, and for the viewer's test an X server
-# (Xvfb) with screenshot and input tools, zip for the release package, and
-# ffmpeg, which makes the uncompressed AVIs of the end-to-end conversion tests,
-# and python3 for the check of the documentation's links.
+# x86_64, 32- and 64-bit Wine with the GStreamer plugins their splitters and
+# decoders use, GoogleTest sources and stb, and for the viewer's test an X
+# server (Xvfb) with screenshot and input tools, zip for the release package,
+# ffmpeg, which makes the files of the end-to-end conversion and file tests
+# and decodes them for comparison, and python3 for the check of the
+# documentation's links and the file tests' comparison.
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 
