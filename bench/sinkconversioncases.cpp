@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "pictureplanes.h"
 #include "yuy2conversion.h"
 
 namespace {
@@ -9,9 +10,13 @@ namespace {
 // The 4:2:0 and 4:2:2 formats may cost little more than the copy they
 // replace; the RGB formats carry the matrix, measured against libyuv's.
 constexpr double kYuvGoal = 1.15;
+// AYUV reads twice the bytes of the YUY2 frame it makes, P010 and P016 one
+// and a half times.
+constexpr double kAyuvGoal = 2.5;
+constexpr double kWideGoal = 1.75;
 
-// A picture of format in tight planes, RGB bottom-up as a positive biHeight
-// lays it, and the YUY2 rows it is laid into.
+// A picture of format in tight planes as the sink lays them out, RGB
+// bottom-up as a positive biHeight lays it, and the YUY2 rows it is laid into.
 template <CPictureFormat format>
 ConversionWork PrepareSinkConversion(const FrameSize& size) {
     struct Buffers {
@@ -19,39 +24,12 @@ ConversionWork PrepareSinkConversion(const FrameSize& size) {
         CPicturePlanes planes = {};
     };
     auto buffers = std::make_shared<Buffers>();
-    const size_t w = static_cast<size_t>(size.width), h = static_cast<size_t>(size.height);
-    size_t bytes = 0;
-    switch (format) {
-    case CPictureFormat::Nv12:
-    case CPictureFormat::I420:
-    case CPictureFormat::Yv12: bytes = w * h * 3 / 2; break;
-    case CPictureFormat::Rgb24: bytes = w * h * 3; break;
-    case CPictureFormat::Rgb32: bytes = w * h * 4; break;
-    default: bytes = w * h * 2; break;
-    }
+    const CPlaneLayout layout = LayOutPlanes(format, size.width, size.height);
+    const size_t bytes = static_cast<size_t>(layout.size);
     buffers->picture.resize(bytes);
     for (size_t i = 0; i < bytes; ++i) buffers->picture[i] = static_cast<BYTE>(i * 7 + (i >> 12));
-    buffers->yuy2.resize(w * h * 2);
-    BYTE* const base = buffers->picture.data();
-    CPicturePlanes& planes = buffers->planes;
-    switch (format) {
-    case CPictureFormat::Nv12:
-        planes = {{base, base + w * h, nullptr}, {size.width, size.width, 0}};
-        break;
-    case CPictureFormat::I420:
-        planes = {{base, base + w * h, base + w * h * 5 / 4}, {size.width, size.width / 2, size.width / 2}};
-        break;
-    case CPictureFormat::Yv12:
-        planes = {{base, base + w * h * 5 / 4, base + w * h}, {size.width, size.width / 2, size.width / 2}};
-        break;
-    case CPictureFormat::Rgb24:
-    case CPictureFormat::Rgb32: {
-        const LONG pitch = static_cast<LONG>(bytes / h);
-        planes = {{base + bytes - static_cast<size_t>(pitch), nullptr, nullptr}, {-pitch, 0, 0}};
-        break;
-    }
-    default: planes = {{base, nullptr, nullptr}, {size.width * 2, 0, 0}}; break;
-    }
+    buffers->yuy2.resize(static_cast<size_t>(size.width) * size.height * 2);
+    buffers->planes = LocatePlanes(layout, buffers->picture.data());
     return [buffers, size] {
         ConvertPictureToYuy2(format, buffers->planes, size.width, size.height, buffers->yuy2.data(),
                              size.width * 2);
@@ -69,5 +47,8 @@ std::vector<ConversionCase> SinkConversionCases() {
         {"YVYU to YUY2", kYuvGoal, PrepareSinkConversion<CPictureFormat::Yvyu>},
         {"RGB24 to YUY2", kNoMemcpyGoal, PrepareSinkConversion<CPictureFormat::Rgb24>},
         {"RGB32 to YUY2", kNoMemcpyGoal, PrepareSinkConversion<CPictureFormat::Rgb32>},
+        {"AYUV to YUY2", kAyuvGoal, PrepareSinkConversion<CPictureFormat::Ayuv>},
+        {"P010 to YUY2", kWideGoal, PrepareSinkConversion<CPictureFormat::P010>},
+        {"P016 to YUY2", kWideGoal, PrepareSinkConversion<CPictureFormat::P016>},
     };
 }

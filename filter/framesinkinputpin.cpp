@@ -36,10 +36,9 @@ HRESULT CFrameSinkInputPin::CheckMediaType(const CMediaType* pmt) {
     CAutoLock lock(m_pReceiveLock);
     if (!pmt) return E_INVALIDARG;
     if (pmt->majortype != MEDIATYPE_Video) return E_INVALIDARG;
-    if (!pmt->bFixedSizeSamples) return E_INVALIDARG;
     CConnectedPicture picture;
     if (ReadConnectedPicture(*pmt, &picture) != S_OK) return E_INVALIDARG;
-    if (!HasLayablePicture(picture, pmt->lSampleSize)) return E_INVALIDARG;
+    if (!HasLayablePicture(picture, DeclaredSampleSize(*pmt, picture))) return E_INVALIDARG;
     if (!FitsNamedFormat(m_pSink->NamedFormat(), picture)) return E_INVALIDARG;
     return S_OK;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The filter's only pin, "Input". It accepts fixed-size video of at least
+// The filter's only pin, "Input". It accepts video of at least
 // 20 x 20 pixels in YUY2, or in a format converted to YUY2 as the frame is
 // laid (connectedpicture.h), that fits the format the consumer named, and,
 // for each sample the consumer asked for through the start event, lays the
@@ -17,10 +17,11 @@ public:
     CFrameSinkInputPin(CFrameSink* pSink, CFrameSinkFilter* pFilter, CCritSec* pLock,
                        CCritSec* pReceiveLock, HRESULT* phr);
 
-    // E_INVALIDARG for every refusal: no fixed-size video, a subtype, format
-    // type or block that ReadConnectedPicture refuses, a picture that
-    // HasLayablePicture refuses, or one that does not fit the named format
-    // (namedformatfit.h).
+    // E_INVALIDARG for every refusal: no video, a subtype, format type or
+    // block that ReadConnectedPicture refuses, a picture that
+    // HasLayablePicture refuses with the sample size the type declares
+    // (fixed or variable, DeclaredSampleSize), or one that does not fit the
+    // named format (namedformatfit.h).
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     // The connection's picture goes to the frame writer, which plans its
     // planes once; a broken connection takes it back.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "framegeometry.h"
 #include "frameregion.h"
 #include "pictureplanes.h"
 
@@ -23,14 +24,20 @@ const CSubtypeFormat kSubtypeFormats[] = {
     {&MEDIASUBTYPE_YVYU, CPictureFormat::Yvyu},  {&MEDIASUBTYPE_NV12, CPictureFormat::Nv12},
     {&kMediaSubtypeI420, CPictureFormat::I420},  {&MEDIASUBTYPE_IYUV, CPictureFormat::I420},
     {&MEDIASUBTYPE_YV12, CPictureFormat::Yv12},  {&MEDIASUBTYPE_RGB24, CPictureFormat::Rgb24},
-    {&MEDIASUBTYPE_RGB32, CPictureFormat::Rgb32},
+    {&MEDIASUBTYPE_RGB32, CPictureFormat::Rgb32}, {&MEDIASUBTYPE_AYUV, CPictureFormat::Ayuv},
+    {&kMediaSubtypeP010, CPictureFormat::P010},  {&kMediaSubtypeP016, CPictureFormat::P016},
 };
 
 bool IsRgb(CPictureFormat format) { return format == CPictureFormat::Rgb24 || format == CPictureFormat::Rgb32; }
 
 bool Is420(CPictureFormat format) {
-    return format == CPictureFormat::Nv12 || format == CPictureFormat::I420 || format == CPictureFormat::Yv12;
+    return format == CPictureFormat::Nv12 || format == CPictureFormat::I420 || format == CPictureFormat::Yv12 ||
+           format == CPictureFormat::P010 || format == CPictureFormat::P016;
 }
+
+// AMINTERLACE_* flags of VIDEOINFOHEADER2's dwInterlaceFlags.
+constexpr DWORD kIsInterlaced = 0x1;
+constexpr DWORD kOneFieldPerSample = 0x2;
 
 }  // namespace
 
@@ -52,9 +59,37 @@ HRESULT ReadConnectedPicture(const AM_MEDIA_TYPE& mt, CConnectedPicture* picture
         return E_INVALIDARG;
     }
     if (mt.cbFormat < headerSize) return E_INVALIDARG;
+    BITMAPINFOHEADER bitmap;
+    memcpy(&bitmap, mt.pbFormat + bitmapOffset, sizeof bitmap);
+    // Both headers begin with rcSource.
+    RECT source;
+    memcpy(&source, mt.pbFormat, sizeof source);
+    LONG width = bitmap.biWidth;
+    LONGLONG rows = PictureRows(bitmap);
+    if (!IsTargetEmpty(source)) {
+        if (source.left != 0 || source.top != 0 || source.right > width || source.bottom > rows) return E_INVALIDARG;
+        width = source.right;
+        rows = source.bottom;
+    }
+    DWORD interlace = 0;
+    if (mt.formattype == FORMAT_VideoInfo2) {
+        memcpy(&interlace, mt.pbFormat + offsetof(VIDEOINFOHEADER2, dwInterlaceFlags), sizeof interlace);
+    }
     picture->format = known->format;
-    memcpy(&picture->bitmap, mt.pbFormat + bitmapOffset, sizeof picture->bitmap);
+    picture->bitmap = bitmap;
+    picture->width = width;
+    picture->rows = rows > kMaxRegionSize ? static_cast<LONG>(kMaxRegionSize) : static_cast<LONG>(rows);
+    picture->interlaced = Is420(known->format) && (interlace & (kIsInterlaced | kOneFieldPerSample)) == kIsInterlaced;
     return S_OK;
+}
+
+bool IsConvertedPicture(const CConnectedPicture& picture) {
+    return picture.format != CPictureFormat::Yuy2 || picture.width != picture.bitmap.biWidth ||
+           picture.rows != PictureRows(picture.bitmap);
+}
+
+ULONG DeclaredSampleSize(const AM_MEDIA_TYPE& mt, const CConnectedPicture& picture) {
+    return mt.bFixedSizeSamples ? mt.lSampleSize : picture.bitmap.biSizeImage;
 }
 
 LONGLONG PictureRows(const BITMAPINFOHEADER& bitmap) {
@@ -66,12 +101,13 @@ bool HasLayablePicture(const CConnectedPicture& picture, ULONG sampleSize) {
     const LONG width = picture.bitmap.biWidth;
     const LONG height = picture.bitmap.biHeight;
     const CPictureFormat format = picture.format;
-    if (width < kMinimumSide) return false;
-    // Signed comparison: only RGB takes a top-down height.
-    if (IsRgb(format) ? PictureRows(picture.bitmap) < kMinimumSide : height < kMinimumSide) return false;
-    if (format == CPictureFormat::Yuy2) return true;
-    if (width % 2 != 0) return false;
-    if (Is420(format) && height % 2 != 0) return false;
+    if (picture.width < kMinimumSide || picture.rows < kMinimumSide) return false;
+    // Only RGB takes a top-down height.
+    if (!IsRgb(format) && height < 0) return false;
+    if (!IsConvertedPicture(picture)) return true;
+    if (width % 2 != 0 || picture.width % 2 != 0) return false;
+    if (Is420(format) && (height % 2 != 0 || picture.rows % 2 != 0)) return false;
+    if (picture.interlaced && picture.rows % 4 != 0) return false;
     // Sides this large never fit a region; refused before their product is taken.
     if (width > static_cast<LONG>(kMaxRegionSize) || PictureRows(picture.bitmap) > kMaxRegionSize) return false;
     const LONGLONG size = PictureSize(format, width, height);

@@ -78,7 +78,7 @@ void CFrameWriter::AttachView(BYTE* view, SIZE_T writableSize) {
 void CFrameWriter::DetachView() { AttachView(nullptr, 0); }
 
 void CFrameWriter::SetConnectedPicture(const CConnectedPicture* picture) {
-    m_converted = picture && picture->format != CPictureFormat::Yuy2;
+    m_converted = picture && IsConvertedPicture(*picture);
     if (m_converted) m_picture = *picture;
     PlanRows();
 }
@@ -120,11 +120,12 @@ void CFrameWriter::PlanPlanes() {
     if (!m_converted) return;
     const BITMAPINFOHEADER& bitmap = m_picture.bitmap;
     m_planes = LayOutPlanes(m_picture.format, bitmap.biWidth, bitmap.biHeight);
-    LONGLONG rows = PictureRows(bitmap);
+    m_planes.fieldChroma = m_picture.interlaced;
+    LONGLONG rows = m_picture.rows;
     if (rows > m_viewRows) rows = m_viewRows;
-    // Each converted row fills a YUY2 row of the picture's width, which the
+    // Each converted row fills a YUY2 row of the visible width, which the
     // stored format's rows must hold.
-    if (m_rowSize < 2LL * bitmap.biWidth) rows = 0;
+    if (m_rowSize < 2LL * m_picture.width) rows = 0;
     m_convertedRows = static_cast<LONG>(rows);
     if (m_convertedRows > 0) {
         MeasureReadSpan(m_planes, m_convertedRows, &m_convertedSpanBegin, &m_convertedSpanEnd);
@@ -158,11 +159,11 @@ LONG CFrameWriter::RowsInData(const BYTE* buffer, LONG dataLength, LONGLONG* las
 void CFrameWriter::WriteConvertedFrame(const BYTE* buffer, LONG dataLength) {
     const bool holds = buffer && m_convertedSpanBegin >= 0 && m_convertedSpanEnd <= dataLength;
     const LONG rows = holds ? m_convertedRows : 0;
-    const LONG laidBytes = static_cast<LONG>(2LL * m_picture.bitmap.biWidth * rows);
+    const LONG laidBytes = static_cast<LONG>(2LL * m_picture.width * rows);
     const FrameHeader header = {laidBytes, m_geometry.width, rows};
     memcpy(m_view, &header, sizeof header);
     if (rows == 0) return;
-    ConvertPictureToYuy2(m_picture.format, LocatePlanes(m_planes, buffer), m_picture.bitmap.biWidth, rows,
+    ConvertPictureToYuy2(m_picture.format, LocatePlanes(m_planes, buffer), m_picture.width, rows,
                          m_view + sizeof header, static_cast<LONG>(m_rowSize));
 }
 

@@ -15,8 +15,8 @@
 //   and no more rows than the named picture's |biHeight|. A picture with
 //   fewer rows is laid as a cut frame; one with more would hand over a piece
 //   of a picture the consumer did not name. A target rectangle crops it.
-// - A converted picture is laid whole: the same width and |biHeight| as the
-//   named format, whose rows are YUY2 rows of that width, and no target
-//   rectangle. A crop is refused rather than cut out of a picture converted in
+// - A converted picture (IsConvertedPicture) is laid whole: its visible
+//   width and rows are the named format's width and |biHeight|, whose rows
+//   are YUY2 rows of that width, and no target rectangle. A crop is refused rather than cut out of a picture converted in
 //   full or converted in part: the consumer names a crop of YUY2 sources only.
 bool FitsNamedFormat(const VIDEOINFOHEADER& named, const CConnectedPicture& connected);

@@ -9,8 +9,12 @@ void SetPlane(CPlaneLayout* layout, int plane, LONGLONG offset, LONGLONG pitch, 
 }
 
 // Rows of a plane that the picture's top rows read: a second or third plane
-// is a 4:2:0 chroma plane, one row to two picture rows.
-LONGLONG PlaneRows(int plane, LONGLONG rows) { return plane > 0 ? (rows + 1) / 2 : rows; }
+// is a 4:2:0 chroma plane, one row to two picture rows; of an interlaced one
+// the top rows read two chroma rows, one per field, for every four.
+LONGLONG PlaneRows(int plane, LONGLONG rows, bool fieldChroma) {
+    if (plane == 0) return rows;
+    return fieldChroma ? (rows + 3) / 4 * 2 : (rows + 1) / 2;
+}
 
 }  // namespace
 
@@ -24,16 +28,24 @@ CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height) {
     case CPictureFormat::Yuy2:
     case CPictureFormat::Uyvy:
     case CPictureFormat::Yvyu:
+    case CPictureFormat::Ayuv: {
+        const LONGLONG pitch = w * PackedPixelBytes(format);
         layout.planes = 1;
-        SetPlane(&layout, 0, 0, w * 2, w * 2);
-        layout.size = lumaSize * 2;
+        SetPlane(&layout, 0, 0, pitch, pitch);
+        layout.size = pitch * rows;
         break;
+    }
     case CPictureFormat::Nv12:
+    case CPictureFormat::P010:
+    case CPictureFormat::P016: {
+        // P010 and P016 are NV12 in 16-bit samples.
+        const LONGLONG pitch = format == CPictureFormat::Nv12 ? w : w * 2;
         layout.planes = 2;
-        SetPlane(&layout, 0, 0, w, w);
-        SetPlane(&layout, 1, lumaSize, w, w);
-        layout.size = lumaSize + w * (rows / 2);
+        SetPlane(&layout, 0, 0, pitch, pitch);
+        SetPlane(&layout, 1, pitch * rows, pitch, pitch);
+        layout.size = pitch * rows + pitch * (rows / 2);
         break;
+    }
     case CPictureFormat::I420:
     case CPictureFormat::Yv12: {
         layout.planes = 3;
@@ -47,7 +59,7 @@ CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height) {
     case CPictureFormat::Rgb24:
     case CPictureFormat::Rgb32: {
         layout.planes = 1;
-        const LONGLONG pixelBytes = format == CPictureFormat::Rgb24 ? 3 : 4;
+        const LONGLONG pixelBytes = PackedPixelBytes(format);
         const LONGLONG stride = (pixelBytes * w + 3) & ~3LL;
         // A positive height lays the bottom row first.
         if (height > 0) {
@@ -70,7 +82,8 @@ void MeasureReadSpan(const CPlaneLayout& layout, LONG rows, LONGLONG* begin, LON
     *begin = layout.offset[0];
     *end = layout.offset[0];
     for (int plane = 0; plane < layout.planes; ++plane) {
-        const LONGLONG last = layout.offset[plane] + (PlaneRows(plane, rows) - 1) * layout.pitch[plane];
+        const LONGLONG last =
+            layout.offset[plane] + (PlaneRows(plane, rows, layout.fieldChroma) - 1) * layout.pitch[plane];
         const LONGLONG first = layout.pitch[plane] < 0 ? last : layout.offset[plane];
         const LONGLONG stop = (layout.pitch[plane] < 0 ? layout.offset[plane] : last) + layout.rowBytes[plane];
         if (first < *begin) *begin = first;
@@ -84,5 +97,6 @@ CPicturePlanes LocatePlanes(const CPlaneLayout& layout, const BYTE* buffer) {
         planes.rows[plane] = buffer + layout.offset[plane];
         planes.pitch[plane] = static_cast<LONG>(layout.pitch[plane]);
     }
+    planes.fieldChroma = layout.fieldChroma;
     return planes;
 }

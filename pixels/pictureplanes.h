@@ -2,8 +2,10 @@
 // them out: 8-bit planes biWidth bytes apart, the chroma planes of I420 and
 // YV12 half that, the U V plane of NV12 as wide as the Y plane, the chroma
 // planes behind the Y plane (I420: U then V; YV12: V then U); packed 4:2:2
-// rows of biWidth * 2 bytes; RGB rows aligned to 4 bytes, bottom-up for a
-// positive biHeight and top-down for a negative one.
+// rows of biWidth * 2 bytes, AYUV rows of biWidth * 4; P010 and P016 as NV12
+// with 16-bit samples, both planes biWidth * 2 bytes apart; RGB rows aligned
+// to 4 bytes, bottom-up for a positive biHeight and top-down for a negative
+// one. biWidth is the stride of a picture whose visible part is narrower.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +21,7 @@ struct CPlaneLayout {
     LONGLONG rowBytes[3];
     int planes;
     LONGLONG size;  // bytes of the whole picture, padding included
+    bool fieldChroma;  // see CPicturePlanes; false from LayOutPlanes
 };
 
 // width is biWidth, even; height is biHeight. 64-bit arithmetic, exact for
@@ -27,7 +30,8 @@ CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height);
 LONGLONG PictureSize(CPictureFormat format, LONG width, LONG height);
 
 // The buffer range [*begin, *end) that converting the picture's top rows
-// reads; rows > 0. A 4:2:0 chroma plane gives one row to two picture rows.
+// reads; rows > 0. A 4:2:0 chroma plane gives one row to two picture rows,
+// an interlaced one two rows to every four picture rows begun.
 void MeasureReadSpan(const CPlaneLayout& layout, LONG rows, LONGLONG* begin, LONGLONG* end);
 
 // The planes in a buffer that holds the layout's read span.

@@ -87,6 +87,14 @@ inline void StoreTwelveByteChunks(BYTE* out, const __m128i c[4]) {
     CSse2Lanes::Store(out + 32, _mm_or_si128(_mm_srli_si128(c[2], 8), _mm_slli_si128(c[3], 4)));
 }
 
+// For _mm_shuffle_epi8 on four V U Y A pixels: their Y bytes into the even
+// bytes of a YUY2 half row, and from the pairs' averages (each pixel's dword
+// holding its pair's) the U and V bytes into the odd ones; the high half zero.
+inline __m128i AyuvLumaOrder() { return _mm_setr_epi8(2, -1, 6, -1, 10, -1, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1); }
+inline __m128i AyuvChromaOrder() {
+    return _mm_setr_epi8(-1, 1, -1, 0, -1, 9, -1, 8, -1, -1, -1, -1, -1, -1, -1, -1);
+}
+
 // The byte order that takes each packed 4:2:2 pair of format to Y0 U Y1 V.
 inline __m128i PairOrderOf(CPictureFormat format) {
     return format == CPictureFormat::Uyvy ? _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)

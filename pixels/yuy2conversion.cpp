@@ -33,20 +33,18 @@ ConvertRowFunction RowFunctionOn(CSimdPath path, CPictureFormat format) {
 // row for every two picture rows.
 int PlaneCountOf(CPictureFormat format) {
     switch (format) {
-    case CPictureFormat::Nv12: return 2;
+    case CPictureFormat::Nv12:
+    case CPictureFormat::P010:
+    case CPictureFormat::P016: return 2;
     case CPictureFormat::I420:
     case CPictureFormat::Yv12: return 3;
     default: return 1;
     }
 }
 
-// Bytes of a pixel of a packed format's one plane.
-LONG PackedPixelBytes(CPictureFormat format) {
-    switch (format) {
-    case CPictureFormat::Rgb24: return 3;
-    case CPictureFormat::Rgb32: return 4;
-    default: return 2;
-    }
+// The chroma row of a 4:2:0 picture's row.
+LONG ChromaRowOf(const CPicturePlanes& source, LONG row) {
+    return source.fieldChroma ? (row >> 2) * 2 + (row & 1) : row / 2;
 }
 
 const BYTE* RowOf(const CPicturePlanes& source, int plane, LONG row) {
@@ -79,7 +77,9 @@ void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPictur
     for (LONG step = 0; step < rows; ++step) {
         const LONG row = bottomUp ? rows - 1 - step : step;
         CSourceRow sourceRow = {{RowOf(source, 0, row), nullptr, nullptr}};
-        for (int plane = 1; plane < planes; ++plane) sourceRow.plane[plane] = RowOf(source, plane, row / 2);
+        for (int plane = 1; plane < planes; ++plane) {
+            sourceRow.plane[plane] = RowOf(source, plane, ChromaRowOf(source, row));
+        }
         convertRow(sourceRow, width, dest + static_cast<std::ptrdiff_t>(row) * destPitch);
     }
 }

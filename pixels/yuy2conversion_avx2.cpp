@@ -81,6 +81,23 @@ void ConvertRgb32Row(const CSourceRow& row, LONG width, BYTE* dest) {
     });
 }
 
+// Eight V U Y A pixels as the YUY2 bytes of each half's four in the low
+// quadword of that half.
+__m256i Yuy2OfAyuv(__m256i pixels) {
+    const __m256i averages = _mm256_avg_epu8(pixels, _mm256_shuffle_epi32(pixels, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm256_or_si256(_mm256_shuffle_epi8(pixels, Lanes::Join(AyuvLumaOrder(), AyuvLumaOrder())),
+                           _mm256_shuffle_epi8(averages, Lanes::Join(AyuvChromaOrder(), AyuvChromaOrder())));
+}
+
+void ConvertAyuvRow(const CSourceRow& row, LONG width, BYTE* dest) {
+    ConvertRowInBlocks<CPictureFormat::Ayuv, 16>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        const BYTE* in = source.plane[0] + x * 4;
+        // Quadwords: pixels 0-3, 8-11, 4-7, 12-15; put in order.
+        const __m256i halves = _mm256_unpacklo_epi64(Yuy2OfAyuv(Lanes::Load(in)), Yuy2OfAyuv(Lanes::Load(in + 32)));
+        Lanes::Store(dest + x * 2, _mm256_permute4x64_epi64(halves, _MM_SHUFFLE(3, 1, 2, 0)));
+    });
+}
+
 }  // namespace
 
 ConvertRowFunction Avx2RowFunction(CPictureFormat format) {
@@ -92,6 +109,7 @@ ConvertRowFunction Avx2RowFunction(CPictureFormat format) {
     case CPictureFormat::Yv12: return ConvertI420Row;
     case CPictureFormat::Rgb24: return ConvertRgb24Row;
     case CPictureFormat::Rgb32: return ConvertRgb32Row;
+    case CPictureFormat::Ayuv: return ConvertAyuvRow;
     default: return nullptr;
     }
 }

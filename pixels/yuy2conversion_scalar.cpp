@@ -42,6 +42,31 @@ void ConvertRgb(const BYTE* source, LONG pixelBytes, LONG begin, LONG end, BYTE*
     }
 }
 
+// V U Y A per pixel; the pair's chroma is the average of its two pixels'.
+void ConvertAyuv(const BYTE* source, LONG begin, LONG end, BYTE* dest) {
+    for (LONG x = begin; x < end; x += 2) {
+        const BYTE* first = source + x * 4;
+        const BYTE* second = first + 4;
+        BYTE* out = dest + x * 2;
+        out[0] = first[2];
+        out[1] = static_cast<BYTE>((first[1] + second[1] + 1) >> 1);
+        out[2] = second[2];
+        out[3] = static_cast<BYTE>((first[0] + second[0] + 1) >> 1);
+    }
+}
+
+// 16-bit little-endian samples: the high byte of each, the U V pair of pixel
+// pair x / 2 at words x and x + 1 of the chroma row.
+void TakeHighBytes(const BYTE* luma, const BYTE* chroma, LONG begin, LONG end, BYTE* dest) {
+    for (LONG x = begin; x < end; x += 2) {
+        BYTE* out = dest + x * 2;
+        out[0] = luma[x * 2 + 1];
+        out[1] = chroma[x * 2 + 1];
+        out[2] = luma[x * 2 + 3];
+        out[3] = chroma[x * 2 + 3];
+    }
+}
+
 template <CPictureFormat format>
 void ConvertRowScalar(const CSourceRow& row, LONG width, BYTE* dest) {
     ConvertPixelsScalar(format, row, 0, width, dest);
@@ -74,6 +99,13 @@ void ConvertPixelsScalar(CPictureFormat format, const CSourceRow& row, LONG begi
     case CPictureFormat::Rgb32:
         ConvertRgb(row.plane[0], 4, begin, end, dest);
         return;
+    case CPictureFormat::Ayuv:
+        ConvertAyuv(row.plane[0], begin, end, dest);
+        return;
+    case CPictureFormat::P010:
+    case CPictureFormat::P016:
+        TakeHighBytes(row.plane[0], row.plane[1], begin, end, dest);
+        return;
     }
 }
 
@@ -87,6 +119,9 @@ ConvertRowFunction ScalarRowFunction(CPictureFormat format) {
     case CPictureFormat::Yv12: return ConvertRowScalar<CPictureFormat::I420>;
     case CPictureFormat::Rgb24: return ConvertRowScalar<CPictureFormat::Rgb24>;
     case CPictureFormat::Rgb32: return ConvertRowScalar<CPictureFormat::Rgb32>;
+    case CPictureFormat::Ayuv: return ConvertRowScalar<CPictureFormat::Ayuv>;
+    case CPictureFormat::P010:
+    case CPictureFormat::P016: return ConvertRowScalar<CPictureFormat::P010>;
     }
     return nullptr;
 }

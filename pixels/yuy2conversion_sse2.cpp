@@ -72,6 +72,38 @@ void ConvertRgb32Row(const CSourceRow& row, LONG width, BYTE* dest) {
     });
 }
 
+// Four V U Y A pixels: Y of each in its dword's low byte, and the chroma
+// of its pair, the pair's average, U for the even pixel and V for the odd.
+__m128i AyuvLumaOf(__m128i pixels) { return _mm_and_si128(_mm_srli_epi32(pixels, 16), _mm_set1_epi32(0xFF)); }
+
+__m128i AyuvChromaOf(__m128i pixels) {
+    const __m128i average = _mm_avg_epu8(pixels, _mm_shuffle_epi32(pixels, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i even = _mm_set_epi32(0, 0xFF, 0, 0xFF);
+    return _mm_or_si128(_mm_and_si128(_mm_srli_epi32(average, 8), even),
+                        _mm_andnot_si128(even, _mm_and_si128(average, _mm_set1_epi32(0xFF))));
+}
+
+void ConvertAyuvRow(const CSourceRow& row, LONG width, BYTE* dest) {
+    ConvertRowInBlocks<CPictureFormat::Ayuv, 8>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        const __m128i first = Lanes::Load(source.plane[0] + x * 4);
+        const __m128i second = Lanes::Load(source.plane[0] + x * 4 + 16);
+        const __m128i luma = _mm_packs_epi32(AyuvLumaOf(first), AyuvLumaOf(second));
+        const __m128i chroma = _mm_packs_epi32(AyuvChromaOf(first), AyuvChromaOf(second));
+        Lanes::Store(dest + x * 2, _mm_or_si128(luma, _mm_slli_epi16(chroma, 8)));
+    });
+}
+
+// The high bytes of sixteen 16-bit samples.
+__m128i HighBytesOf(const BYTE* samples) {
+    return _mm_packus_epi16(_mm_srli_epi16(Lanes::Load(samples), 8), _mm_srli_epi16(Lanes::Load(samples + 16), 8));
+}
+
+void ConvertP010Row(const CSourceRow& row, LONG width, BYTE* dest) {
+    ConvertRowInBlocks<CPictureFormat::P010, 16>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        StoreInterleaved(dest + x * 2, HighBytesOf(source.plane[0] + x * 2), HighBytesOf(source.plane[1] + x * 2));
+    });
+}
+
 }  // namespace
 
 ConvertRowFunction Sse2RowFunction(CPictureFormat format) {
@@ -83,6 +115,9 @@ ConvertRowFunction Sse2RowFunction(CPictureFormat format) {
     case CPictureFormat::Yv12: return ConvertI420Row;
     case CPictureFormat::Rgb24: return ConvertRgb24Row;
     case CPictureFormat::Rgb32: return ConvertRgb32Row;
+    case CPictureFormat::Ayuv: return ConvertAyuvRow;
+    case CPictureFormat::P010:
+    case CPictureFormat::P016: return ConvertP010Row;
     default: return nullptr;
     }
 }

@@ -29,6 +29,19 @@ void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
     });
 }
 
+// Four V U Y A pixels as eight YUY2 bytes in the low half.
+__m128i Yuy2OfAyuv(__m128i pixels) {
+    const __m128i averages = _mm_avg_epu8(pixels, _mm_shuffle_epi32(pixels, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_or_si128(_mm_shuffle_epi8(pixels, AyuvLumaOrder()), _mm_shuffle_epi8(averages, AyuvChromaOrder()));
+}
+
+void ConvertAyuvRow(const CSourceRow& row, LONG width, BYTE* dest) {
+    ConvertRowInBlocks<CPictureFormat::Ayuv, 8>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        const BYTE* in = source.plane[0] + x * 4;
+        Lanes::Store(dest + x * 2, _mm_unpacklo_epi64(Yuy2OfAyuv(Lanes::Load(in)), Yuy2OfAyuv(Lanes::Load(in + 16))));
+    });
+}
+
 }  // namespace
 
 ConvertRowFunction Ssse3RowFunction(CPictureFormat format) {
@@ -36,6 +49,7 @@ ConvertRowFunction Ssse3RowFunction(CPictureFormat format) {
     case CPictureFormat::Uyvy: return ConvertPackedRow<CPictureFormat::Uyvy>;
     case CPictureFormat::Yvyu: return ConvertPackedRow<CPictureFormat::Yvyu>;
     case CPictureFormat::Rgb24: return ConvertRgb24Row;
+    case CPictureFormat::Ayuv: return ConvertAyuvRow;
     default: return nullptr;
     }
 }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tavrin needs on Debian 12, for both
 # bitnesses: the i386 architecture, the MinGW-w64 cross compilers for i686 and
-# x86_64, 32- and 64-bit Wine with the GStreamer plugins their AVI splitters
-# use, GoogleTest sources and stb, and for the viewer's test an X server
-# (Xvfb) with screenshot and input tools, zip for the release package, wixl
-# and msitools for its Windows Installer packages,
-# ffmpeg, which makes the uncompressed AVIs of the end-to-end conversion tests,
-# python3 for the check of the documentation's links, a host C compiler,
-# which the SDK's CMake configuration must refuse, and the host's C++
-# compiler with libyuv for the native conversion bench.
+# x86_64, 32- and 64-bit Wine with the GStreamer plugins their splitters and
+# decoders use, GoogleTest sources and stb, and for the viewer's test an X
+# server (Xvfb) with screenshot and input tools, zip for the release package,
+# wixl and msitools for its Windows Installer packages, ffmpeg, which makes
+# the files of the end-to-end conversion and file tests and decodes them for
+# comparison, python3 for the check of the documentation's links and the file
+# tests' comparison, a host C compiler, which the SDK's CMake configuration
+# must refuse, and the host's C++ compiler with libyuv for the native
+# conversion bench.
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 case ${1:-} in

@@ -101,7 +101,8 @@ HRESULT ConnectToSink(IFilterGraph* graph, IPin* out, IBaseFilter* sink,
     if (SUCCEEDED(hr)) return S_OK;
     if (IsTypeRefusal(hr)) {
         error = "the sink refused the media type it was offered: " + DescribeMediaType(type) +
-                "; it takes only fixed-size YUY2 video of at least 20x20 pixels";
+                "; it takes video of at least 20x20 pixels, in YUY2 or a format it converts, "
+                "that fits the picture the channel was named with";
     } else {
         error = "cannot connect the source to the sink with " + DescribeMediaType(type) + ": " +
                 DescribeHResult(hr);

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <strmif.h>
 #include <control.h>
+#include <dvdmedia.h>
 #include <evcode.h>
 #include <uuids.h>
 #include <vfwmsgs.h>
@@ -98,6 +99,15 @@ void Unchanged(CMediaType&) {}
 // its shape can refuse it.
 void WidenSamples(CMediaType& mt) { mt.lSampleSize *= 2; }
 
+// A decoder's padded buffer, biWidth 24 and 22 rows, around the 20 x 20
+// picture that rcSource (the block's first rectangle) names.
+void PadAround20x20(CMediaType& mt) {
+    WidenSamples(mt);
+    BitmapOf(mt).biWidth = 24;
+    BitmapOf(mt).biHeight = 22;
+    *reinterpret_cast<RECT*>(mt.Format()) = RECT{0, 0, 20, 20};
+}
+
 const GUID* const kYuy2 = &MEDIASUBTYPE_YUY2;
 const GUID* const kVideoInfo = &FORMAT_VideoInfo;
 const GUID* const kVideoInfo2 = &FORMAT_VideoInfo2;
@@ -123,6 +133,33 @@ const ConnectionCase kConnectionCases[] = {
     {"Rgb24VideoInfo2", &MEDIASUBTYPE_RGB24, kVideoInfo2, Unchanged, nullptr, true},
     {"Rgb32", &MEDIASUBTYPE_RGB32, kVideoInfo, Unchanged, nullptr, true},
     {"Rgb32VideoInfo2", &MEDIASUBTYPE_RGB32, kVideoInfo2, Unchanged, nullptr, true},
+    {"Ayuv", &MEDIASUBTYPE_AYUV, kVideoInfo2, Unchanged, nullptr, true},
+    {"P010", &kMediaSubtypeP010, kVideoInfo2, Unchanged, nullptr, true},
+    {"P016", &kMediaSubtypeP016, kVideoInfo, Unchanged, nullptr, true},
+    // The visible picture of a padded buffer is the picture, and must fit
+    // the named format; rcSource must lie inside the buffer from its corner.
+    {"Nv12PaddedNamedTheVisiblePicture", &MEDIASUBTYPE_NV12, kVideoInfo2, PadAround20x20, Unchanged, true},
+    {"Yuy2PaddedNamedTheVisiblePicture", kYuy2, kVideoInfo, PadAround20x20, Unchanged, true},
+    {"P010PaddedNamedTheBuffer", &kMediaSubtypeP010, kVideoInfo2, PadAround20x20,
+     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 24; }, false},
+    {"Nv12SourceRectanglePastTheBuffer", &MEDIASUBTYPE_NV12, kVideoInfo,
+     [](CMediaType& mt) { *reinterpret_cast<RECT*>(mt.Format()) = RECT{0, 0, 22, 20}; }, nullptr, false},
+    {"Nv12SourceRectangleOffTheCorner", &MEDIASUBTYPE_NV12, kVideoInfo2,
+     [](CMediaType& mt) {
+         PadAround20x20(mt);
+         *reinterpret_cast<RECT*>(mt.Format()) = RECT{2, 2, 22, 22};
+     },
+     nullptr, false},
+    // Interlaced 4:2:0 takes whole pairs of field rows.
+    {"Nv12Interlaced", &MEDIASUBTYPE_NV12, kVideoInfo2,
+     [](CMediaType& mt) { reinterpret_cast<VIDEOINFOHEADER2*>(mt.Format())->dwInterlaceFlags = 1; }, nullptr, true},
+    {"I420Interlaced22Rows", &kMediaSubtypeI420, kVideoInfo2,
+     [](CMediaType& mt) {
+         WidenSamples(mt);
+         BitmapOf(mt).biHeight = 22;
+         reinterpret_cast<VIDEOINFOHEADER2*>(mt.Format())->dwInterlaceFlags = 1;
+     },
+     nullptr, false},
     {"Rgb24TopDown", &MEDIASUBTYPE_RGB24, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biHeight = -20; }, nullptr,
      true},
     {"Rgb32TopDown19Rows", &MEDIASUBTYPE_RGB32, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biHeight = -19; },
@@ -154,9 +191,23 @@ const ConnectionCase kConnectionCases[] = {
      nullptr, false},
     {"Rgb24FormatBlockOf87Bytes", &MEDIASUBTYPE_RGB24, kVideoInfo, [](CMediaType& mt) { mt.cbFormat = 87; }, nullptr,
      false},
-    {"VariableSizeSamples", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.SetVariableSize(); }, nullptr, false},
+    // Variable-size samples, as the runtime's splitters and decoders propose
+    // raw video, whose format block describes the whole picture.
+    {"VariableSizeSamples", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.SetVariableSize(); }, nullptr, true},
     {"Nv12VariableSizeSamples", &MEDIASUBTYPE_NV12, kVideoInfo, [](CMediaType& mt) { mt.SetVariableSize(); }, nullptr,
-     false},
+     true},
+    {"Nv12VariableSizeSamplesWithoutImageSize", &MEDIASUBTYPE_NV12, kVideoInfo2,
+     [](CMediaType& mt) {
+         mt.SetVariableSize();
+         BitmapOf(mt).biSizeImage = 0;
+     },
+     nullptr, true},
+    {"Nv12VariableSizeSamplesOfAShorterImage", &MEDIASUBTYPE_NV12, kVideoInfo,
+     [](CMediaType& mt) {
+         mt.SetVariableSize();
+         BitmapOf(mt).biSizeImage = 20 * 20 * 3 / 2 - 1;
+     },
+     nullptr, false},
     {"FormatBlockOf60Bytes", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.cbFormat = 60; }, nullptr, false},
     {"NoFormatBlock", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.ResetFormatBuffer(); }, nullptr, false},
     {"Width19", kYuy2, kVideoInfo, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 19; }, nullptr, false},
@@ -208,7 +259,7 @@ const ConnectionCase kConnectionCases[] = {
 
 class SinkConnection : public SinkGraphTest, public ::testing::WithParamInterface<ConnectionCase> {};
 
-TEST_P(SinkConnection, AcceptsFixedSizeVideoOfAtLeast20x20ThatFitsTheNamedFormat) {
+TEST_P(SinkConnection, AcceptsVideoOfAtLeast20x20ThatFitsTheNamedFormat) {
     CMediaType type = MakeVideoType(*GetParam().subtype, 20, 20, *GetParam().formatType);
     GetParam().change(type);
     Make(type, TestSourceConfig());

@@ -262,7 +262,7 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
         CFrameWriter writer;
         CTestVideoType named(16, width, 20);
         ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader};
+        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader, width, 20, false};
         writer.SetConnectedPicture(&picture);
         CGuardedBuffer view(2000), source(660);
         writer.AttachView(view.Data(), view.Size());
@@ -274,13 +274,30 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
         std::memcpy(&header, view.Data(), sizeof header);
         EXPECT_EQ(header.height, 20);
     }
+    // An interlaced picture's second row takes the second chroma row: a
+    // region of two rows over a sample that ends after the first chroma row
+    // lays nothing rather than read past it.
+    {
+        CFrameWriter writer;
+        CTestVideoType named(16, width, 20);
+        ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
+        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader, width, 20, true};
+        writer.SetConnectedPicture(&picture);
+        CGuardedBuffer view(12 + 2 * width * 2), source(width * 20 + width);
+        writer.AttachView(view.Data(), view.Size());
+        const LONG size = static_cast<LONG>(source.Size());
+        EXPECT_EQ(writer.WriteFrame(source.Data(), size), S_OK);
+        FrameHeader header;
+        std::memcpy(&header, view.Data(), sizeof header);
+        EXPECT_EQ(header.height, 0);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const LONG rows = c.height < 0 ? -c.height : c.height;
         CFrameWriter writer;
         CTestVideoType named(16, width, rows);
         ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-        CConnectedPicture picture = {c.format, named.format.bmiHeader};
+        CConnectedPicture picture = {c.format, named.format.bmiHeader, width, rows, false};
         picture.bitmap.biHeight = c.height;
         writer.SetConnectedPicture(&picture);
         const CPlaneLayout layout = LayOutPlanes(c.format, width, c.height);

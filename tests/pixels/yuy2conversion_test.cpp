@@ -23,6 +23,9 @@ const char* NameOf(CPictureFormat format) {
     case CPictureFormat::Yv12: return "YV12";
     case CPictureFormat::Rgb24: return "RGB24";
     case CPictureFormat::Rgb32: return "RGB32";
+    case CPictureFormat::Ayuv: return "AYUV";
+    case CPictureFormat::P010: return "P010";
+    case CPictureFormat::P016: return "P016";
     }
     return "?";
 }
@@ -38,11 +41,29 @@ const char* NameOf(CSimdPath path) {
 }
 
 bool IsPlanar(CPictureFormat format) {
-    return format == CPictureFormat::Nv12 || format == CPictureFormat::I420 || format == CPictureFormat::Yv12;
+    return format == CPictureFormat::Nv12 || format == CPictureFormat::I420 || format == CPictureFormat::Yv12 ||
+           format == CPictureFormat::P010 || format == CPictureFormat::P016;
 }
 
-LONG PixelBytesOf(CPictureFormat format) {
-    return format == CPictureFormat::Rgb24 ? 3 : format == CPictureFormat::Rgb32 ? 4 : 2;
+// The planes a format lies in, and the bytes of a plane's row that a picture
+// width pixels wide reads.
+int PlanesOf(CPictureFormat format) {
+    if (format == CPictureFormat::I420 || format == CPictureFormat::Yv12) return 3;
+    return IsPlanar(format) ? 2 : 1;
+}
+
+LONG RowBytesOf(CPictureFormat format, int plane, LONG width) {
+    switch (format) {
+    case CPictureFormat::Nv12: return width;
+    case CPictureFormat::I420:
+    case CPictureFormat::Yv12: return plane == 0 ? width : width / 2;
+    case CPictureFormat::P010:
+    case CPictureFormat::P016: return width * 2;
+    case CPictureFormat::Rgb24: return width * 3;
+    case CPictureFormat::Rgb32:
+    case CPictureFormat::Ayuv: return width * 4;
+    default: return width * 2;
+    }
 }
 
 // The consumers' YUY2 to RGB matrix, BT.601 limited range with 8 fractional
@@ -60,7 +81,7 @@ bool RgbOf(int y, int u, int v, BYTE* bgr) {
 // One top-down row of RGB pixels converted with the scalar path.
 std::vector<BYTE> ScalarYuy2OfRgb(CPictureFormat format, const std::vector<BYTE>& pixels, LONG width) {
     std::vector<BYTE> yuy2(static_cast<size_t>(width) * 2);
-    const CPicturePlanes planes = {{pixels.data(), nullptr, nullptr}, {width * PixelBytesOf(format), 0, 0}};
+    const CPicturePlanes planes = {{pixels.data(), nullptr, nullptr}, {RowBytesOf(format, 0, width), 0, 0}};
     ConvertPictureToYuy2On(CSimdPath::Scalar, format, planes, width, 1, yuy2.data(), width * 2);
     return yuy2;
 }
@@ -149,6 +170,37 @@ TEST(Yuy2Conversion, PackedAndPlanarFormatsTakeTheirBytesToYuy2Order) {
         ConvertPictureToYuy2On(CSimdPath::Scalar, c.format, c.planes, 4, 2, out, 8);
         EXPECT_EQ(std::vector<BYTE>(out, out + 16), expected) << NameOf(c.format);
     }
+    // AYUV: V U Y A per pixel, the pair's chroma their average rounded up.
+    const BYTE ayuv[] = {9, 20, 1, 0xFF, 10, 21, 3, 0xFF, 40, 100, 5, 0, 40, 101, 7, 0};
+    BYTE out[8] = {};
+    ConvertPictureToYuy2On(CSimdPath::Scalar, CPictureFormat::Ayuv, {{ayuv}, {16}}, 4, 1, out, 8);
+    EXPECT_EQ(std::vector<BYTE>(out, out + 8), (std::vector<BYTE>{1, 21, 3, 10, 5, 101, 7, 40})) << "AYUV";
+    // P010 and P016: the high byte of each little-endian sample, laid as NV12.
+    const BYTE luma16[] = {0xC0, 1, 0, 3, 0x40, 5, 0xFF, 7, 0, 11, 0, 13, 0, 15, 0, 17};
+    const BYTE uv16[] = {0xC0, 2, 0xC0, 4, 0, 6, 0, 8};
+    for (CPictureFormat format : {CPictureFormat::P010, CPictureFormat::P016}) {
+        BYTE wide[16] = {};
+        ConvertPictureToYuy2On(CSimdPath::Scalar, format, {{luma16, uv16}, {8, 8}}, 4, 2, wide, 8);
+        EXPECT_EQ(std::vector<BYTE>(wide, wide + 16), expected) << NameOf(format);
+    }
+}
+
+TEST(Yuy2Conversion, InterlacedPictureRowsTakeTheChromaOfTheirOwnField) {
+    // Eight rows, two fields; chroma row c holds the value c in every byte.
+    const LONG width = 4, rows = 8;
+    std::vector<BYTE> luma(width * rows, 0x80), uv(width * rows / 2);
+    for (size_t at = 0; at < uv.size(); ++at) uv[at] = static_cast<BYTE>(at / width);
+    CPicturePlanes planes = {{luma.data(), uv.data()}, {width, width}};
+    planes.fieldChroma = true;
+    const LONG expected[rows] = {0, 1, 0, 1, 2, 3, 2, 3};
+    for (CSimdPath path : {CSimdPath::Scalar, CSimdPath::Sse2, CSimdPath::Ssse3, CSimdPath::Avx2}) {
+        if (!IsSimdPathAvailable(path)) continue;
+        std::vector<BYTE> out(width * 2 * rows);
+        ConvertPictureToYuy2On(path, CPictureFormat::Nv12, planes, width, rows, out.data(), width * 2);
+        for (LONG row = 0; row < rows; ++row) {
+            EXPECT_EQ(out[row * width * 2 + 1], expected[row]) << "row " << row << " on " << NameOf(path);
+        }
+    }
 }
 
 TEST(Yuy2Conversion, Yuy2ThroughRgbAndBackMovesNoByteByMoreThanOne) {
@@ -171,7 +223,7 @@ TEST(Yuy2Conversion, Yuy2ThroughRgbAndBackMovesNoByteByMoreThanOne) {
     for (size_t i = 0; i < bgr.size(); i += 3) bgrx.insert(bgrx.end(), {bgr[i], bgr[i + 1], bgr[i + 2], 0xFF});
     for (CPictureFormat format : {CPictureFormat::Rgb24, CPictureFormat::Rgb32}) {
         const std::vector<BYTE>& pixels = format == CPictureFormat::Rgb24 ? bgr : bgrx;
-        const CPicturePlanes planes = {{pixels.data(), nullptr, nullptr}, {width * PixelBytesOf(format), 0, 0}};
+        const CPicturePlanes planes = {{pixels.data(), nullptr, nullptr}, {RowBytesOf(format, 0, width), 0, 0}};
         for (CSimdPath path : {CSimdPath::Scalar, CSimdPath::Sse2, CSimdPath::Ssse3, CSimdPath::Avx2}) {
             if (!IsSimdPathAvailable(path)) continue;
             std::vector<BYTE> back(yuy2.size());
@@ -193,10 +245,8 @@ TEST(Yuy2Conversion, Yuy2ThroughRgbAndBackMovesNoByteByMoreThanOne) {
 class CGuardedPicture {
 public:
     CGuardedPicture(CPictureFormat format, LONG width, LONG rows, LONG padding, bool bottomUp) {
-        const bool planar = IsPlanar(format);
-        const int planes = format == CPictureFormat::Nv12 ? 2 : planar ? 3 : 1;
-        for (int plane = 0; plane < planes; ++plane) {
-            const LONG rowBytes = plane == 0 ? width * PixelBytesOf(format) : format == CPictureFormat::Nv12 ? width : width / 2;
+        for (int plane = 0; plane < PlanesOf(format); ++plane) {
+            const LONG rowBytes = RowBytesOf(format, plane, width);
             const LONG planeRows = plane == 0 ? rows : (rows + 1) / 2;
             const LONG pitch = rowBytes + padding;
             m_buffers[plane] = std::make_unique<CGuardedBuffer>(static_cast<size_t>(planeRows - 1) * pitch + rowBytes);
@@ -229,19 +279,25 @@ TEST_P(Yuy2ConversionPaths, EveryPathGivesTheScalarBytesInsideThePicture) {
     int checked = 0;
     for (const Size& size : sizes) {
         for (LONG padding : {0, 5}) {
-            for (bool bottomUp : {false, true}) {
-                if (bottomUp && !rgb) continue;
+            // The second pass of a 4:2:0 picture is interlaced: row order
+            // stands for RGB's bottom-up pass, field chroma for 4:2:0's.
+            for (bool second : {false, true}) {
+                const bool bottomUp = second && rgb;
+                const bool interlaced = second && planar;
+                if (second && !bottomUp && !(interlaced && size.rows % 4 == 0)) continue;
                 const CGuardedPicture picture(format, size.width, size.rows, padding, bottomUp);
+                CPicturePlanes planes = picture.Planes();
+                planes.fieldChroma = interlaced;
                 const LONG destPitch = size.width * 2 + (padding ? 6 : 0);
                 const size_t destSize = static_cast<size_t>(size.rows - 1) * destPitch + size.width * 2;
                 CGuardedBuffer reference(destSize);
                 reference.FillPattern(0x5A);
                 const std::vector<BYTE> untouched(reference.Data(), reference.Data() + destSize);
-                ConvertPictureToYuy2On(CSimdPath::Scalar, format, picture.Planes(), size.width, size.rows,
-                                       reference.Data(), destPitch);
+                ConvertPictureToYuy2On(CSimdPath::Scalar, format, planes, size.width, size.rows, reference.Data(),
+                                       destPitch);
                 const std::string what = std::string(NameOf(format)) + " " + std::to_string(size.width) + " x " +
                                          std::to_string(size.rows) + ", padding " + std::to_string(padding) +
-                                         (bottomUp ? ", bottom-up" : "");
+                                         (bottomUp ? ", bottom-up" : "") + (interlaced ? ", interlaced" : "");
                 if (!planar && !bottomUp && padding == 0) {
                     // Rows end to end on both sides go as one long row: the
                     // bytes of a conversion row by row.
@@ -261,7 +317,7 @@ TEST_P(Yuy2ConversionPaths, EveryPathGivesTheScalarBytesInsideThePicture) {
                     if (!IsSimdPathAvailable(path)) continue;
                     CGuardedBuffer dest(destSize);
                     dest.FillPattern(0x5A);
-                    ConvertPictureToYuy2On(path, format, picture.Planes(), size.width, size.rows, dest.Data(), destPitch);
+                    ConvertPictureToYuy2On(path, format, planes, size.width, size.rows, dest.Data(), destPitch);
                     EXPECT_EQ(std::memcmp(dest.Data(), reference.Data(), destSize), 0) << what << " on " << NameOf(path);
                     ++checked;
                 }
@@ -274,7 +330,8 @@ TEST_P(Yuy2ConversionPaths, EveryPathGivesTheScalarBytesInsideThePicture) {
 INSTANTIATE_TEST_SUITE_P(Formats, Yuy2ConversionPaths,
                          testing::Values(CPictureFormat::Yuy2, CPictureFormat::Uyvy, CPictureFormat::Yvyu,
                                          CPictureFormat::Nv12, CPictureFormat::I420, CPictureFormat::Yv12,
-                                         CPictureFormat::Rgb24, CPictureFormat::Rgb32),
+                                         CPictureFormat::Rgb24, CPictureFormat::Rgb32, CPictureFormat::Ayuv,
+                                         CPictureFormat::P010, CPictureFormat::P016),
                          [](const testing::TestParamInfo<CPictureFormat>& info) { return NameOf(info.param); });
 
 }  // namespace

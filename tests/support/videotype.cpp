@@ -19,7 +19,8 @@ const CSubtypeBits kSubtypeBits[] = {
     {&MEDIASUBTYPE_YVYU, 16, MAKEFOURCC('Y', 'V', 'Y', 'U')}, {&MEDIASUBTYPE_NV12, 12, MAKEFOURCC('N', 'V', '1', '2')},
     {&kMediaSubtypeI420, 12, MAKEFOURCC('I', '4', '2', '0')}, {&MEDIASUBTYPE_IYUV, 12, MAKEFOURCC('I', 'Y', 'U', 'V')},
     {&MEDIASUBTYPE_YV12, 12, MAKEFOURCC('Y', 'V', '1', '2')}, {&MEDIASUBTYPE_RGB24, 24, BI_RGB},
-    {&MEDIASUBTYPE_RGB32, 32, BI_RGB},
+    {&MEDIASUBTYPE_RGB32, 32, BI_RGB},                        {&MEDIASUBTYPE_AYUV, 32, MAKEFOURCC('A', 'Y', 'U', 'V')},
+    {&kMediaSubtypeP010, 24, MAKEFOURCC('P', '0', '1', '0')}, {&kMediaSubtypeP016, 24, MAKEFOURCC('P', '0', '1', '6')},
 };
 
 }  // namespace

@@ -399,13 +399,14 @@ TEST_F(SinkGraphTest, ASourceWithoutYuy2IsConnectedWithATypeTheSinkConverts) {
 }
 
 TEST_F(SinkGraphTest, ARefusedTypeIsNamedInTheMessage) {
-    // As the AVI splitter proposes uncompressed video: variable-size samples.
-    CMediaType variable = m_type;
-    variable.SetVariableSize();
+    // Top-down YUY2, which the sink refuses, with variable-size samples.
+    CMediaType refused = m_type;
+    refused.SetVariableSize();
+    reinterpret_cast<VIDEOINFOHEADER*>(refused.Format())->bmiHeader.biHeight = -64;
     ASSERT_EQ(m_client.NameChannel(m_sink.Get(), m_type), S_OK) << Error();
     std::string error;
-    EXPECT_TRUE(FAILED(ConnectToSink(m_graph.Get(), m_out.Get(), m_sink.Get(), variable, error)));
-    EXPECT_NE(error.find("the sink refused the media type it was offered: video YUY2 96x64 (16 bits), "
+    EXPECT_TRUE(FAILED(ConnectToSink(m_graph.Get(), m_out.Get(), m_sink.Get(), refused, error)));
+    EXPECT_NE(error.find("the sink refused the media type it was offered: video YUY2 96x-64 (16 bits), "
                          "variable-size samples"),
               std::string::npos)
         << error;

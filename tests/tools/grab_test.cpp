@@ -146,8 +146,9 @@ TEST_F(GrabFileTest, ReaderProcessReadsTheFileFramesToo) {
 
 namespace {
 
-// A copy of the pattern AVI that declares UYVY instead of YUY2 in its headers.
-bool WriteUyvyCopy(const std::wstring& from, const std::wstring& to) {
+// A copy of the pattern AVI that declares a codec nobody knows instead of
+// YUY2 in its headers.
+bool WriteUnknownCodecCopy(const std::wstring& from, const std::wstring& to) {
     HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE) return false;
     std::vector<char> data(static_cast<size_t>(GetFileSize(in, nullptr)));
@@ -158,7 +159,7 @@ bool WriteUyvyCopy(const std::wstring& from, const std::wstring& to) {
     // The stream header and the format lie before the first frame.
     const size_t headers = std::min<size_t>(data.size(), 4096);
     for (size_t i = 0; i + 4 <= headers; ++i) {
-        if (memcmp(&data[i], "YUY2", 4) == 0) memcpy(&data[i], "UYVY", 4);
+        if (memcmp(&data[i], "YUY2", 4) == 0) memcpy(&data[i], "QQQQ", 4);
     }
     HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE) return false;
@@ -198,8 +199,8 @@ void ExpectStreamOfFrames(const std::wstring& path, bool header, size_t frameByt
 // folder, no process, and no output folder unless the run failed part-way,
 // when every output holds the whole frames the line says.
 TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
-    const std::wstring uyvy = m_folder.Child(L"uyvy.avi");
-    ASSERT_TRUE(WriteUyvyCopy(m_avi, uyvy));
+    const std::wstring unknown = m_folder.Child(L"unknown.avi");
+    ASSERT_TRUE(WriteUnknownCodecCopy(m_avi, unknown));
     const std::wstring text = m_folder.Child(L"notes.avi");
     {
         HANDLE file = CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -228,8 +229,8 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
         // The user's own arguments are checked before the machine's state.
         {"missing file and module", {L"--file", m_folder.Child(L"none.avi"), L"--module",
           m_folder.Child(L"none.ax")}, 1, "file not found"},
-        {"no AVI", {L"--file", text}, 1, "no AVI file the AVI splitter can read"},
-        {"not YUY2", {L"--file", uyvy}, 1, "no uncompressed YUY2 AVI: its video stream is video UYVY"},
+        {"no media file", {L"--file", text}, 1, "is no media file the runtime can read"},
+        {"no decoder", {L"--file", unknown}, 1, "has no video stream that the runtime can decode"},
         {"missing module", {L"--module", m_folder.Child(L"none.ax")}, 1, "module not found"},
 #ifdef TAVRIN_PEER_MODULE_FILE
         {"module of the other bitness", {L"--module", PeerModulePath()}, 1,

@@ -7,6 +7,39 @@
 #include "errortext.h"
 #include "sinkconnection.h"
 
+namespace {
+
+// The runtime's GStreamer parser, which reads and decodes any container
+// GStreamer knows ({F9D8D64E-A144-47DC-8EE0-F53498372C29}, not in
+// mingw-w64's uuids.h).
+const CLSID kDecodingParser = {0xf9d8d64e, 0xa144, 0x47dc, {0x8e, 0xe0, 0xf5, 0x34, 0x98, 0x37, 0x2c, 0x29}};
+
+// The first video type that one of filter's output pins offers, as text;
+// empty when none does.
+std::string FirstVideoType(IBaseFilter* filter) {
+    CInterfacePtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(&pins))) return std::string();
+    std::string offered;
+    for (CInterfacePtr<IPin> pin; offered.empty() && pins->Next(1, &pin, nullptr) == S_OK; pin.Release()) {
+        PIN_DIRECTION direction;
+        CInterfacePtr<IEnumMediaTypes> types;
+        if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT ||
+            FAILED(pin->EnumMediaTypes(&types))) {
+            continue;
+        }
+        for (AM_MEDIA_TYPE* type = nullptr; types->Next(1, &type, nullptr) == S_OK;) {
+            if (type->majortype == MEDIATYPE_Video && offered.empty()) offered = DescribeMediaType(*type);
+            DeleteMediaType(type);
+        }
+    }
+    return offered;
+}
+
+// Frames of a played segment (see PlayFrame).
+constexpr LONGLONG kSegmentFrames = 4;
+
+}  // namespace
+
 HRESULT CFileFeed::CheckArguments(std::string& error) const {
     const DWORD attributes = GetFileAttributesW(m_path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -24,74 +57,52 @@ HRESULT CFileFeed::Build(IGraphBuilder* graph, std::string& error) {
         error = "cannot open " + shown + " as a media file: " + DescribeHResult(hr);
         return hr;
     }
-    CInterfacePtr<IBaseFilter> splitter;
-    hr = CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                          splitter.PPV());
-    if (SUCCEEDED(hr)) hr = graph->AddFilter(splitter.Get(), L"AVI splitter");
-    if (FAILED(hr)) {
-        error = "cannot make the runtime's AVI splitter: " + DescribeHResult(hr);
-        return hr;
-    }
-    CInterfacePtr<IPin> sourceOut, splitterIn;
-    FindFirstPin(source.Get(), PINDIR_OUTPUT, &sourceOut);
-    FindFirstPin(splitter.Get(), PINDIR_INPUT, &splitterIn);
-    hr = (sourceOut && splitterIn) ? graph->ConnectDirect(sourceOut.Get(), splitterIn.Get(), nullptr)
-                                   : E_UNEXPECTED;
-    if (FAILED(hr)) {
-        error = shown + " is no AVI file the AVI splitter can read: " + DescribeHResult(hr);
-        return hr;
-    }
-
-    // The video stream is the splitter's first output pin that offers video.
-    CInterfacePtr<IEnumPins> pins;
-    hr = splitter->EnumPins(&pins);
-    if (FAILED(hr)) {
-        error = "cannot list the AVI splitter's pins: " + DescribeHResult(hr);
-        return hr;
-    }
-    std::string offered;
-    for (CInterfacePtr<IPin> pin; pins->Next(1, &pin, nullptr) == S_OK;) {
-        PIN_DIRECTION direction;
-        if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) continue;
-        CInterfacePtr<IEnumMediaTypes> types;
-        if (FAILED(pin->EnumMediaTypes(&types))) continue;
-        bool chosen = false;
-        for (AM_MEDIA_TYPE* type = nullptr; types->Next(1, &type, nullptr) == S_OK;) {
-            const bool video = type->majortype == MEDIATYPE_Video;
-            const bool usable = video && type->subtype == MEDIASUBTYPE_YUY2 &&
-                                type->formattype == FORMAT_VideoInfo && type->pbFormat &&
-                                type->cbFormat >= sizeof(VIDEOINFOHEADER);
-            if (video && offered.empty()) offered = DescribeMediaType(*type);
-            if (usable && !chosen) {
-                m_type = *type;
-                chosen = true;
-            }
-            DeleteMediaType(type);
-        }
-        if (chosen) {
-            // The feed keeps the enumerator's reference to the pin.
-            *&m_output = pin.Detach();
-            break;
-        }
-    }
+    FindFirstPin(source.Get(), PINDIR_OUTPUT, &m_output);
     if (!m_output) {
-        error = offered.empty() ? shown + " has no video stream"
-                                : shown + " is no uncompressed YUY2 AVI: its video stream is " +
-                                      offered;
-        return VFW_E_TYPE_NOT_ACCEPTED;
+        error = "the runtime's file source gives no stream of " + shown;
+        return E_UNEXPECTED;
     }
-    if (m_type.FormatLength() < sizeof(VIDEOINFOHEADER)) {
-        error = "out of memory";
-        return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+std::string CFileFeed::DescribeUnplayable(IGraphBuilder* graph, HRESULT connected) const {
+    const std::string shown = NarrowText(m_path.c_str());
+    // The graph builder took its filters out again; each parser in turn
+    // shows what it makes of the file.
+    const CLSID* parsers[] = {&kDecodingParser, &CLSID_AviSplitter};
+    bool read = false;
+    for (const CLSID* clsid : parsers) {
+        CInterfacePtr<IBaseFilter> parser;
+        CInterfacePtr<IPin> input;
+        if (FAILED(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PPV()))) continue;
+        if (FAILED(graph->AddFilter(parser.Get(), L"Parser"))) continue;
+        std::string offered;
+        if (FindFirstPin(parser.Get(), PINDIR_INPUT, &input) == S_OK &&
+            SUCCEEDED(graph->ConnectDirect(m_output.Get(), input.Get(), nullptr))) {
+            read = true;
+            offered = FirstVideoType(parser.Get());
+        }
+        graph->RemoveFilter(parser.Get());
+        if (!offered.empty()) {
+            return shown + " cannot be played into the sink: the runtime offers its video only as " + offered +
+                   ", which it has no decoder for or the sink does not take";
+        }
     }
-    // The splitter proposes variable-size samples, which the sink refuses; the
-    // consumer library connects with the fixed-size type of the same format.
-    const auto* format = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format());
-    m_frameDuration = format->AvgTimePerFrame;
-    CInterfacePtr<IMediaSeeking> streamSeeking;
+    if (read) return shown + " has no video stream that the runtime can decode";
+    return shown + " is no media file the runtime can read: " + DescribeHResult(connected);
+}
+
+HRESULT CFileFeed::ConnectSink(IGraphBuilder* graph, IBaseFilter* sink, std::string& error) {
+    const std::string shown = NarrowText(m_path.c_str());
+    HRESULT hr = ConnectThroughGraph(graph, sink);
+    if (FAILED(hr)) {
+        error = DescribeUnplayable(graph, hr);
+        return hr;
+    }
+    m_frameDuration = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format())->AvgTimePerFrame;
+    hr = graph->QueryInterface(IID_IMediaSeeking, m_seeking.PPV());
     LONGLONG duration = 0;
-    hr = m_output->QueryInterface(IID_IMediaSeeking, streamSeeking.PPV());
-    if (SUCCEEDED(hr)) hr = streamSeeking->GetDuration(&duration);
+    if (SUCCEEDED(hr)) hr = m_seeking->GetDuration(&duration);
     if (FAILED(hr) || m_frameDuration <= 0 || duration <= 0) {
         error = shown + " gives no frame rate or duration, so its frames cannot be told apart" +
                 (FAILED(hr) ? ": " + DescribeHResult(hr) : std::string());
@@ -106,8 +117,11 @@ HRESULT CFileFeed::Build(IGraphBuilder* graph, std::string& error) {
 }
 
 HRESULT CFileFeed::PlayFrame(unsigned long index, std::string& error) {
+    // The stop lies a few frames later: a demuxer may end the segment by
+    // decoding times, which lag the pictures' behind reordered B-frames. The
+    // sink lays only the segment's first frame.
     LONGLONG current = m_frameDuration * static_cast<LONGLONG>(index) + m_frameDuration / 2;
-    LONGLONG stop = current + 1;
+    LONGLONG stop = current + kSegmentFrames * m_frameDuration;
     const HRESULT hr = m_seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop,
                                                AM_SEEKING_AbsolutePositioning);
     if (FAILED(hr)) {
@@ -116,12 +130,7 @@ HRESULT CFileFeed::PlayFrame(unsigned long index, std::string& error) {
     return hr;
 }
 
-HRESULT CFileFeed::Cue(IGraphBuilder* graph, std::string& error) {
-    const HRESULT hr = graph->QueryInterface(IID_IMediaSeeking, m_seeking.PPV());
-    if (FAILED(hr)) {
-        error = "the filter graph cannot seek: " + DescribeHResult(hr);
-        return hr;
-    }
+HRESULT CFileFeed::Cue(IGraphBuilder*, std::string& error) {
     // Running plays frame 0 alone, which nobody has asked for yet.
     return PlayFrame(0, error);
 }

@@ -1,11 +1,12 @@
-// An uncompressed YUY2 AVI file as the grab's feed, through the runtime's
-// file source and AVI splitter.
+// A media file as the grab's feed: the runtime's file source, and the
+// splitter and decoders the graph builder finds for its first video stream.
 //
 // A file is no live source: the splitter delivers as fast as the sink takes
 // samples, and the sink drops every sample nobody asked for. So the feed
 // plays one frame per request: after each request it positions the graph on
-// the next frame, with the stop one tick later, and waits until that short
-// segment has played. Frames therefore come in file order, none skipped.
+// the middle of the next frame, with the stop a few frames later, and waits
+// until that short segment has played; the sink lays its first frame, the one
+// asked for. Frames therefore come in file order, none skipped.
 #pragma once
 
 #include <string>
@@ -18,6 +19,8 @@ public:
 
     HRESULT CheckArguments(std::string& error) const override;
     HRESULT Build(IGraphBuilder* graph, std::string& error) override;
+    // The frame size and time are the decoded stream's.
+    HRESULT ConnectSink(IGraphBuilder* graph, IBaseFilter* sink, std::string& error) override;
     HRESULT Cue(IGraphBuilder* graph, std::string& error) override;
     HRESULT Start(CGraphEvents& events, std::string& error) override;
     HRESULT Advance(unsigned long index, CGraphEvents& events, std::string& error) override;
@@ -27,8 +30,11 @@ public:
     std::string Description() const override;
 
 private:
-    // Plays only the frame at index: from its middle to one tick later.
+    // Plays a short segment from the middle of the frame at index on.
     HRESULT PlayFrame(unsigned long index, std::string& error);
+    // Why the graph builder found no way from the file to the sink, naming
+    // the video the runtime's parsers offer for it.
+    std::string DescribeUnplayable(IGraphBuilder* graph, HRESULT connected) const;
 
     const std::wstring m_path;
     const DWORD m_timeoutMs;

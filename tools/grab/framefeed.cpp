@@ -1,7 +1,11 @@
 #include "framefeed.h"
 
+#include <amvideo.h>
+
 #include <new>
 
+#include "channeltype.h"
+#include "connectedpicture.h"
 #include "devicefeed.h"
 #include "filefeed.h"
 #include "patternfeed.h"
@@ -37,4 +41,26 @@ HRESULT FindFirstPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
             return S_OK;
         }
     }
+}
+
+HRESULT CFrameFeed::ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink) {
+    CInterfacePtr<IPin> input;
+    HRESULT hr = sink->FindPin(L"Input", &input);
+    if (FAILED(hr)) return hr;
+    hr = graph->Connect(m_output.Get(), input.Get());
+    if (FAILED(hr)) return hr;
+    AM_MEDIA_TYPE connected = {};
+    hr = input->ConnectionMediaType(&connected);
+    if (FAILED(hr)) return hr;
+    CConnectedPicture picture;
+    hr = ReadConnectedPicture(connected, &picture);
+    // VIDEOINFOHEADER and VIDEOINFOHEADER2 begin alike up to the frame time.
+    const REFERENCE_TIME frameTime =
+        SUCCEEDED(hr) ? reinterpret_cast<const VIDEOINFOHEADER*>(connected.pbFormat)->AvgTimePerFrame : 0;
+    FreeMediaType(connected);
+    if (FAILED(hr)) return hr;
+    VIDEOINFOHEADER named = MakeYuy2VideoInfo(picture.width, picture.rows);
+    named.AvgTimePerFrame = frameTime;
+    std::string ignored;
+    return MakeChannelMediaType(&named, sizeof named, m_type, ignored);
 }

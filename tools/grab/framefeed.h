@@ -26,6 +26,15 @@ public:
     // fixed-size type the consumer library makes of that format.
     virtual HRESULT Build(IGraphBuilder* graph, std::string& error) = 0;
 
+    // With the sink in the graph, before the channel is named: S_OK when the
+    // feed has connected its output to the sink itself, through the
+    // splitters and decoders the graph builder chose (MediaType() is then the
+    // YUY2 type of the picture the sink receives); S_FALSE when the consumer
+    // library is to connect it with MediaType() once the channel is named.
+    virtual HRESULT ConnectSink(IGraphBuilder* /*graph*/, IBaseFilter* /*sink*/, std::string& /*error*/) {
+        return S_FALSE;
+    }
+
     // Before the graph runs, with the sink connected.
     virtual HRESULT Cue(IGraphBuilder* /*graph*/, std::string& /*error*/) { return S_OK; }
 
@@ -57,6 +66,12 @@ public:
     const CMediaType& MediaType() const { return m_type; }
 
 protected:
+    // IGraphBuilder::Connect from the output to the sink's "Input", with
+    // whatever filters the runtime puts in between; m_type then becomes the
+    // YUY2 type of the connection's picture, with its frame time. A failure is
+    // the graph builder's, and error is left for the caller to write.
+    HRESULT ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink);
+
     CInterfacePtr<IPin> m_output;
     CMediaType m_type;
 };

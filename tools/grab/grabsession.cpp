@@ -105,11 +105,16 @@ HRESULT CGrabSession::BuildGraph(std::string& error) {
         return hr;
     }
     // The consumer's order: events made, channel named with the format, then
-    // the connection, then the graph runs.
+    // the connection, then the graph runs. A feed whose picture only the
+    // graph builder's decoders tell is connected first, to the sink that has
+    // no format yet and so takes any picture it can lay, and named after it.
+    hr = m_feed->ConnectSink(m_graph.Get(), m_sink.Get(), error);
+    if (FAILED(hr)) return hr;
+    const bool connected = hr == S_OK;
     const CMediaType& type = m_feed->MediaType();
     if (TavrinNameChannelVideoInfo(m_channel.Get(), m_sink.Get(), type.Format(),
                                    type.FormatLength()) != TAVRIN_OK ||
-        TavrinConnectSink(m_channel.Get(), m_sink.Get(), m_feed->OutputPin()) != TAVRIN_OK) {
+        (!connected && TavrinConnectSink(m_channel.Get(), m_sink.Get(), m_feed->OutputPin()) != TAVRIN_OK)) {
         error = ChannelError(m_channel.Get());
         return E_FAIL;
     }
@@ -204,13 +209,16 @@ HRESULT CGrabSession::ShowHere(unsigned long frames, std::string& error) {
 
 HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
     // A file plays one frame per request, so the reader says when it asked.
-    CKernelHandle advance;
+    CKernelHandle advance, advanced;
     std::string advanceName;
     if (m_feed->AdvancesOnRequest()) {
         advanceName = FormatText("TavrinGrab-Advance-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+        const std::string advancedName = AdvancedEventName(advanceName);
         advance.Reset(CreateEventA(nullptr, FALSE, FALSE, advanceName.c_str()));
-        if (!advance.IsOpen()) {
-            error = "cannot create the event " + advanceName + ": " + DescribeWin32Error(GetLastError());
+        if (advance.IsOpen()) advanced.Reset(CreateEventA(nullptr, FALSE, FALSE, advancedName.c_str()));
+        if (!advanced.IsOpen()) {
+            error = "cannot create the event " + (advance.IsOpen() ? advancedName : advanceName) + ": " +
+                    DescribeWin32Error(GetLastError());
             return E_FAIL;
         }
     }
@@ -225,7 +233,7 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
     }
     CReaderProcess reader;
     HRESULT hr = reader.Start(readerOptions, baseName, layout, m_output.Path(), advanceName, error);
-    if (SUCCEEDED(hr)) hr = ServeReader(reader, advance.Get(), error);
+    if (SUCCEEDED(hr)) hr = ServeReader(reader, advance.Get(), advanced.Get(), error);
     // The frames are the reader's; those on disk once it is gone are whole.
     reader.Terminate();
     m_framesWritten = m_output.CountFrames();
@@ -233,8 +241,9 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
     return hr;
 }
 
-HRESULT CGrabSession::ServeReader(CReaderProcess& reader, HANDLE advance, std::string& error) {
-    unsigned long advanced = 0;
+HRESULT CGrabSession::ServeReader(CReaderProcess& reader, HANDLE advance, HANDLE advanced,
+                                  std::string& error) {
+    unsigned long advancedFrames = 0;
     for (;;) {
         HANDLE handles[3] = {reader.Handle(), m_events.Handle(), advance};
         const DWORD count = advance ? 3 : 2;
@@ -248,7 +257,11 @@ HRESULT CGrabSession::ServeReader(CReaderProcess& reader, HANDLE advance, std::s
         if (waited == WAIT_OBJECT_0 + 1) {
             hr = OnInterrupt(error);
         } else if (waited == WAIT_OBJECT_0 + 2) {
-            hr = m_feed->Advance(advanced++, m_events, error);
+            hr = m_feed->Advance(advancedFrames++, m_events, error);
+            if (SUCCEEDED(hr) && !SetEvent(advanced)) {
+                error = "cannot signal the reader process: " + DescribeWin32Error(GetLastError());
+                hr = E_FAIL;
+            }
         } else {
             error = "cannot wait for the reader process: " + DescribeWin32Error(GetLastError());
             hr = E_FAIL;

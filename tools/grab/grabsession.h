@@ -49,8 +49,9 @@ private:
     // An empty error means the reader process has reported the failure itself.
     HRESULT GrabInReader(unsigned long frames, std::string& error);
     // Runs the graph for the reader until it ends; advance, when not null,
-    // is the reader's signal that it asked for the next frame.
-    HRESULT ServeReader(CReaderProcess& reader, HANDLE advance, std::string& error);
+    // is the reader's signal that it asked for the next frame, and advanced
+    // this process's answer once that frame may come.
+    HRESULT ServeReader(CReaderProcess& reader, HANDLE advance, HANDLE advanced, std::string& error);
     // Stops the graph and releases everything, the sink before the channel.
     void Shutdown();
     // For a run that stopped early: every output cut to the frames written.

@@ -23,18 +23,26 @@ HANDLE InheritableStdHandle(DWORD which) {
     return copy;
 }
 
-// The reader's hooks: signal the feed's advance event after each request, and
-// end the grab when the process that runs the graph is gone.
+// The reader's hooks: signal the feed's advance event after each request and
+// wait until the grabbing process has advanced, and end the grab when the
+// process that runs the graph is gone.
 class CReaderHooks : public CGrabHooks {
 public:
-    CReaderHooks(HANDLE parent, HANDLE advance) : m_parent(parent), m_advance(advance) {}
+    CReaderHooks(HANDLE parent, HANDLE advance, HANDLE advanced)
+        : m_parent(parent), m_advance(advance), m_advanced(advanced) {}
 
     HRESULT AfterRequest(unsigned long, std::string& error) override {
-        if (m_advance && !SetEvent(m_advance)) {
+        if (!m_advance) return S_OK;
+        if (!SetEvent(m_advance)) {
             error = "cannot signal the grabbing process: " + DescribeWin32Error(GetLastError());
             return E_FAIL;
         }
-        return S_OK;
+        HANDLE handles[2] = {m_advanced, m_parent};
+        const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+        if (waited == WAIT_OBJECT_0) return S_OK;
+        if (waited == WAIT_OBJECT_0 + 1) return OnInterrupt(error);
+        error = "cannot wait for the grabbing process: " + DescribeWin32Error(GetLastError());
+        return E_FAIL;
     }
     HANDLE InterruptHandle() override { return m_parent; }
     HRESULT OnInterrupt(std::string& error) override {
@@ -45,6 +53,7 @@ public:
 private:
     HANDLE m_parent;
     HANDLE m_advance;
+    HANDLE m_advanced;
 };
 
 }  // namespace
@@ -151,6 +160,8 @@ void CReaderProcess::Terminate() {
     m_process = nullptr;
 }
 
+std::string AdvancedEventName(const std::string& advanceEventName) { return advanceEventName + "-Done"; }
+
 int RunReaderChild(const CGrabOptions& options) {
     std::string error;
     HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, options.parentProcessId);
@@ -160,18 +171,21 @@ int RunReaderChild(const CGrabOptions& options) {
         return kExitFailed;
     }
     HANDLE advance = nullptr;
+    HANDLE advanced = nullptr;
     if (!options.advanceEventName.empty()) {
+        const std::string advancedName = AdvancedEventName(options.advanceEventName);
         advance = OpenEventA(EVENT_MODIFY_STATE, FALSE, options.advanceEventName.c_str());
-        if (!advance) {
-            error = "the reader cannot open the event " + options.advanceEventName + ": " +
-                    DescribeWin32Error(GetLastError());
+        advanced = advance ? OpenEventA(SYNCHRONIZE, FALSE, advancedName.c_str()) : nullptr;
+        if (!advanced) {
+            error = "the reader cannot open the event " +
+                    (advance ? advancedName : options.advanceEventName) + ": " + DescribeWin32Error(GetLastError());
         }
     }
     CChannelPtr channel;
     if (error.empty() && !channel.New()) error = "out of memory";
     COutputFolder output;
     output.Adopt(options.outDir);
-    CReaderHooks hooks(parent, advance);
+    CReaderHooks hooks(parent, advance, advanced);
     CGrabLoop loop(channel.Get(), &output, hooks);
     HRESULT hr = error.empty() ? S_OK : E_FAIL;
     if (SUCCEEDED(hr) &&
@@ -183,6 +197,7 @@ int RunReaderChild(const CGrabOptions& options) {
     }
     if (SUCCEEDED(hr)) hr = loop.Run(options.frames, options.everyMs, options.timeoutMs, error);
     channel.Reset();
+    if (advanced) CloseHandle(advanced);
     if (advance) CloseHandle(advance);
     CloseHandle(parent);
     // The grabbing process decides what stays of a failed run.

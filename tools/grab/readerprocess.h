@@ -21,7 +21,9 @@ public:
     CReaderProcess& operator=(const CReaderProcess&) = delete;
 
     // Starts the reader for the channel baseName, whose frames have layout.
-    // advanceEventName, when not empty, is signalled after every request.
+    // advanceEventName, when not empty, is signalled after every request, and
+    // the reader then waits for the event AdvancedEventName names before it
+    // goes on.
     HRESULT Start(const CGrabOptions& options, const std::string& baseName,
                   const TavrinLayout& layout, const std::wstring& outDir,
                   const std::string& advanceEventName, std::string& error);
@@ -37,6 +39,11 @@ private:
     HANDLE m_process = nullptr;
     HANDLE m_job = nullptr;  // ends the reader with this process, whatever way it ends
 };
+
+// The event the grabbing process signals once it has let the frame asked for
+// come (CFrameFeed::Advance): a file's segment may hold further frames, which
+// must not answer the reader's next request.
+std::string AdvancedEventName(const std::string& advanceEventName);
 
 // The reader's side: runs in the second process; returns the exit status.
 int RunReaderChild(const CGrabOptions& options);

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# tavrin-grab --file with the files users have: ffmpeg makes each, the tool
+# plays it through whatever splitter and decoder the runtime finds and
+# streams it as Y4M into ffmpeg, and every frame must be ffmpeg's own decode
+# of the file (byte for byte where the runtime's decoder is ffmpeg's, within a
+# few steps where it is another). A file the runtime cannot decode fails with
+# one line that says what the runtime made of it, and an empty stream.
+# Usage: file_table_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE
+set -euo pipefail
+
+source_dir=$1 build=$2 program=$3 module=$4
+limit=${TAVRIN_FILE_TEST_SECONDS:-240}
+width=64 height=48 frames=12
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-files.XXXXXX")
+. "$source_dir/tests/support/scripttest.sh"
+
+fail() {
+  echo "file table test: $*" >&2
+  exit 1
+}
+
+cleanup() {
+  tavrin_stop_own_prefix
+  tavrin_stop_watchdog
+  rm -rf "$work"
+}
+trap cleanup EXIT
+tavrin_start_watchdog "$limit"
+
+command -v ffmpeg >/dev/null || fail "ffmpeg is missing: run scripts/setup.sh"
+command -v python3 >/dev/null || fail "python3 is missing"
+
+tavrin_start_own_prefix "$source_dir" "$build" "$build/tests/tools/files-wine"
+channels_before=$(tavrin_channels)
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+grab() {
+  timeout -k 5 60 "$source_dir/scripts/wine-run.sh" "$tavrin_own_tree" "$program" --module "$module" "$@"
+}
+expect_clean_end() {
+  ! grep -q 'Unhandled exception' "$2" || fail "$1: the tool crashed: $(cat "$2")"
+  [ "$(tavrin_channels)" = "$channels_before" ] || fail "$1: a channel folder is left: $(tavrin_channels)"
+  [ -z "$(tavrin_grab_processes)" ] || fail "$1: a tavrin-grab process is left"
+}
+
+pattern="-f lavfi -i testsrc=size=${width}x$height:rate=10"
+# file | ffmpeg's inputs and encoding | ffmpeg's decoded layout | tolerance
+# The runtime decodes JPEG with another IDCT than ffmpeg's.
+table=(
+  "h264.mp4|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0"
+  "h264.mkv|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0"
+  "mpeg4.avi|$pattern -c:v mpeg4 -q:v 4|yuv420p|0"
+  "mjpeg.avi|$pattern -c:v mjpeg -pix_fmt yuvj420p|yuvj420p|6"
+)
+for entry in "${table[@]}"; do
+  IFS='|' read -r file encoding layout tolerance <<<"$entry"
+  # shellcheck disable=SC2086
+  ffmpeg -nostdin -v error $encoding -frames:v $frames "$work/$file" || fail "$file: ffmpeg cannot make it"
+  ffmpeg -nostdin -v error -i "$work/$file" -map 0:v:0 -f rawvideo -pix_fmt "$layout" "$work/$file.reference"
+  set +e
+  grab --file "$(windows_path "$work/$file")" --y4m - 2>"$work/$file.err" | tee "$work/$file.y4m" |
+    timeout -k 5 60 ffmpeg -nostdin -v error -i - -f rawvideo -pix_fmt yuv422p - >"$work/$file.streamed"
+  statuses="${PIPESTATUS[*]}"
+  set -e
+  [ "$statuses" = "0 0 0" ] || fail "$file: statuses $statuses: $(cat "$work/$file.err")"
+  header=$(head -1 "$work/$file.y4m")
+  [[ $header == "YUV4MPEG2 W$width H$height F10:1 "* ]] || fail "$file: the Y4M header is '$header'"
+  result=$(python3 "$source_dir/tests/tools/compare_decoded.py" "$work/$file.streamed" "$work/$file.reference" \
+    $width $height "$tolerance") || fail "$file: $result"
+  expect_clean_end "$file" "$work/$file.err"
+  echo "file table test: $file: $result"
+done
+
+# Files the runtime cannot play: an MPEG-4 AVI relabelled with a codec nobody
+# knows, and text.
+ffmpeg -nostdin -v error $pattern -frames:v $frames -c:v mpeg4 "$work/mpeg4-source.avi"
+python3 - "$work/mpeg4-source.avi" "$work/unknown-codec.avi" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+head = data[:4096].replace(b'FMP4', b'QQQQ').replace(b'XVID', b'QQQQ')
+open(sys.argv[2], 'wb').write(head + data[4096:])
+PY
+echo "not a movie" >"$work/notes.avi"
+refusals=(
+  "unknown-codec.avi|has no video stream that the runtime can decode"
+  "notes.avi|is no media file the runtime can read"
+)
+for entry in "${refusals[@]}"; do
+  IFS='|' read -r file message <<<"$entry"
+  set +e
+  grab --file "$(windows_path "$work/$file")" --y4m - 2>"$work/$file.err" >"$work/$file.out"
+  status=$?
+  set -e
+  [ $status = 1 ] || fail "$file: status $status: $(cat "$work/$file.err")"
+  lines=$(tr -d '\r' <"$work/$file.err" | grep -c '^tavrin-grab: error: ' || true)
+  [ "$lines" = 1 ] || fail "$file: $lines error lines: $(cat "$work/$file.err")"
+  tr -d '\r' <"$work/$file.err" | grep -q "^tavrin-grab: error: .*$file $message" ||
+    fail "$file: the tool said '$(cat "$work/$file.err")'"
+  [ ! -s "$work/$file.out" ] || fail "$file: $(stat -c %s "$work/$file.out") bytes on standard output"
+  expect_clean_end "$file" "$work/$file.err"
+  echo "file table test: $file: refused: $message"
+done
