@@ -36,7 +36,7 @@ version=$(cat "$build/version")
 made=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
   fail "scripts/package.sh could not make the packages"
 for arch in x64 x86; do
-  printf '%s\n' "$made" | grep -qx "$work/package/Tavrin-$version-$arch.msi" ||
+  grep -qx "$work/package/Tavrin-$version-$arch.msi" <<<"$made" ||
     fail "scripts/package.sh did not name Tavrin-$version-$arch.msi: $made"
 done
 package=$work/package/Tavrin-$version-$package_arch.msi
@@ -51,14 +51,16 @@ for arch in x64 x86; do
     fail "the $arch package's ProductVersion is not $version"
   [ "$(table_value "$msi" Property UpgradeCode)" = "$upgrade_code" ] ||
     fail "the $arch package's UpgradeCode is not $upgrade_code"
-  msiinfo export "$msi" Upgrade | tr -d '\r' | grep -q "^$upgrade_code"$'\t' ||
+  upgrades=$(msiinfo export "$msi" Upgrade | tr -d '\r')
+  grep -q "^$upgrade_code"$'\t' <<<"$upgrades" ||
     fail "the $arch package's Upgrade table does not name $upgrade_code"
   # The refusal without administrator rights, which Wine cannot show (its
   # user has them, always): Windows Installer's launch condition.
   [ -n "$(table_value "$msi" LaunchCondition Privileged)" ] ||
     fail "the $arch package has no launch condition on administrator rights"
 done
-msiinfo suminfo "$package" | grep -qx "Template: $([ $package_arch = x64 ] && echo x64 || echo Intel);1033" ||
+summary=$(msiinfo suminfo "$package")
+grep -qx "Template: $([ $package_arch = x64 ] && echo x64 || echo Intel);1033" <<<"$summary" ||
   fail "the $package_arch package is not for the $package_arch platform"
 product_code=$(table_value "$package" Property ProductCode)
 
@@ -194,7 +196,7 @@ expect_working "the upgrade"
 # each view: the same keys and values, the filter mapper's entry included.
 installed=$(registration)
 for arch in "${archs[@]}"; do
-  printf '%s\n' "$installed" | grep -qF "$windows_dir\\$arch\\Tavrin.ax" ||
+  grep -qF "$windows_dir\\$arch\\Tavrin.ax" <<<"$installed" ||
     fail "the install did not register $windows_dir\\$arch\\Tavrin.ax"
   for flag in /u ""; do
     wine_step "$step_limit" "regsvr32 $flag $arch" "$(regsvr32_of $arch)" /s $flag "$windows_dir\\$arch\\Tavrin.ax"
@@ -247,7 +249,7 @@ msiexec "version $lower_version over $version" 1603 /i 'C:\packages\Tavrin-lower
 # it: a repair does not register over it, an uninstall does not remove it.
 register_other_copy
 before=$(registration)
-printf '%s\n' "$before" | grep -qF "$other_dir" || fail "the other copy's registration did not take the class"
+grep -qF "$other_dir" <<<"$before" || fail "the other copy's registration did not take the class"
 msiexec "the repair under another copy's registration" 0 /i "$(windows_package $package_arch)" \
   REINSTALL=ALL REINSTALLMODE=omus
 [ "$(registration)" = "$before" ] || fail "the repair changed the other copy's registration:"$'\n'"$(registration)"

@@ -19,6 +19,8 @@ fail() {
   echo "file table test: $*" >&2
   exit 1
 }
+tavrin_report_errors
+tavrin_require ffmpeg python3
 
 cleanup() {
   tavrin_stop_own_prefix
@@ -28,8 +30,6 @@ cleanup() {
 trap cleanup EXIT
 tavrin_start_watchdog "$limit"
 
-command -v ffmpeg >/dev/null || fail "ffmpeg is missing: run scripts/setup.sh"
-command -v python3 >/dev/null || fail "python3 is missing"
 
 tavrin_start_own_prefix "$source_dir" "$build" "$build/tests/tools/files-wine"
 channels_before=$(tavrin_channels)
@@ -93,9 +93,10 @@ for entry in "${refusals[@]}"; do
   status=$?
   set -e
   [ $status = 1 ] || fail "$file: status $status: $(cat "$work/$file.err")"
-  lines=$(tr -d '\r' <"$work/$file.err" | grep -c '^tavrin-grab: error: ' || true)
+  said=$(tr -d '\r' <"$work/$file.err")
+  lines=$(grep -c '^tavrin-grab: error: ' <<<"$said" || true)
   [ "$lines" = 1 ] || fail "$file: $lines error lines: $(cat "$work/$file.err")"
-  tr -d '\r' <"$work/$file.err" | grep -q "^tavrin-grab: error: .*$file $message" ||
+  grep -q "^tavrin-grab: error: .*$file $message" <<<"$said" ||
     fail "$file: the tool said '$(cat "$work/$file.err")'"
   [ ! -s "$work/$file.out" ] || fail "$file: $(stat -c %s "$work/$file.out") bytes on standard output"
   expect_clean_end "$file" "$work/$file.err"
