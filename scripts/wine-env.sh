@@ -22,20 +22,36 @@ tavrin_wine_env() {
 }
 
 # Creates the prefix that tavrin_wine_env named when it is not there yet,
-# saying so, since that takes a while; Wine's own notes about it are dropped.
-# (A prefix whose making was cut short Wine itself brings up to date.)
+# saying so, since that takes a while; Wine's own notes about it are kept
+# for a failure. (A prefix whose making was cut short Wine itself brings up
+# to date.)
 tavrin_wine_prepare() {
   [ -d "$WINEPREFIX" ] && return 0
   echo "wine: preparing the $WINEARCH Wine prefix $WINEPREFIX, about 15 s the first time" >&2
-  mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || {
-    echo "wine: cannot create the $WINEARCH prefix $WINEPREFIX" >&2
-    return 1
-  }
-  # The registry is on disk only once the prefix's wineserver has ended. A
-  # program that starts while that server ends gets a new server, which can
-  # read a registry not yet written, without the runtime's classes.
-  wineserver -w >/dev/null 2>&1 || true
+  local log attempt
+  log=$(mktemp "${TMPDIR:-/tmp}/tavrin-wineboot.XXXXXX")
+  for attempt in 1 2; do
+    mkdir -p "$WINEPREFIX"
+    if wineboot -i >"$log" 2>&1; then
+      rm -f "$log"
+      # The registry is on disk only once the prefix's wineserver has ended.
+      # A program that starts while that server ends gets a new server,
+      # which can read a registry not yet written, without the runtime's
+      # classes.
+      wineserver -w >/dev/null 2>&1 || true
+      return 0
+    fi
+    # A failed making leaves no prefix, so that the next try, and the next
+    # run, start from scratch.
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    [ $attempt = 2 ] || echo "wine: wineboot failed; making the prefix once more" >&2
+  done
+  echo "wine: cannot create the $WINEARCH prefix $WINEPREFIX; wineboot said:" >&2
+  tail -n 20 "$log" >&2
+  rm -f "$log"
+  return 1
 }
 
 # Whether process $1 runs in the prefix that tavrin_wine_env named. A
