@@ -132,6 +132,9 @@ timed() {
   else
     say "./tavrin $name FAILED ($result) after $((took / 60)) min $((took % 60)) s ($note); its last lines:"
     tail -n 40 "$root/root/$name.log" | sed 's/^/  | /'
+    # The root goes; its log stays beside it.
+    cp "$root/root/$name.log" "$root-$name.log"
+    say "the whole output of ./tavrin $name is in $root-$name.log"
     status=1
   fi
 }
