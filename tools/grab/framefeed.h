@@ -79,6 +79,9 @@ protected:
 // The feed the options ask for.
 std::unique_ptr<CFrameFeed> MakeFrameFeed(const CGrabOptions& options);
 
+// --list-formats: the named device's formats on standard output; the exit status.
+int ListDeviceFormats(const CGrabOptions& options);
+
 // The first pin of filter in direction, with a reference; S_FALSE and null
 // when it has none.
 HRESULT FindFirstPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin);
