@@ -67,6 +67,8 @@ TEST_F(DeviceTableTest, GrabsTheFormatItPrefersAmongTheDevicesCapabilities) {
         {CStandInOffer::Sizes, {L"--fps", L"10"}, "YUY2 640x480 at 10 fps", 640, 480},
         {CStandInOffer::Sizes, {L"--size", L"1280x720"}, "NV12 1280x720 at 30 fps", 1280, 720},
         {CStandInOffer::Sizes, {L"--size", L"640x480", L"--fps", L"60"}, "offers no format of 640x480 at 60 fps", 0, 0},
+        // Without IAMStreamConfig the pin is connected with the preferred of its types.
+        {CStandInOffer::Unconfigurable, {}, "YUY2 320x240 at 30 fps", 320, 240},
         {CStandInOffer::Unusable, {}, "it offers RGB8 320x240 30 fps; H264 640x480 30 fps", 0, 0},
     };
     constexpr size_t kFrames = 3;

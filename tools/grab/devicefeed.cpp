@@ -7,6 +7,7 @@
 #include <vfwmsgs.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "connectedpicture.h"
@@ -218,6 +219,7 @@ HRESULT CDeviceFeed::ChooseFormat(std::string& error) {
             error = "refuses its own format " + DescribeCapability(*best) + ": " + DescribeHResult(hr);
             return hr;
         }
+        m_configured = true;
     }
     m_chosen = best->type;
     m_type = best->type;
@@ -225,7 +227,8 @@ HRESULT CDeviceFeed::ChooseFormat(std::string& error) {
 }
 
 HRESULT CDeviceFeed::ConnectSink(IGraphBuilder* graph, IBaseFilter* sink, std::string& error) {
-    const HRESULT hr = ConnectThroughGraph(graph, sink);
+    const bool direct = !m_configured && m_chosen.subtype != MEDIASUBTYPE_MJPG;
+    const HRESULT hr = ConnectThroughGraph(graph, sink, direct ? &m_chosen : nullptr);
     if (FAILED(hr)) {
         error = "the capture device " + NarrowText(m_request.name.c_str()) + "'s format " +
                 DescribeMediaType(m_chosen) +

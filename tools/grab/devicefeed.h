@@ -20,7 +20,8 @@ public:
     explicit CDeviceFeed(const CDeviceRequest& request) : m_request(request) {}
 
     HRESULT Build(IGraphBuilder* graph, std::string& error) override;
-    // Through the graph builder, which adds the runtime's decoder for MJPEG.
+    // Through the graph builder, which adds the runtime's decoder for MJPEG;
+    // directly with the chosen type when the pin could not be told it.
     HRESULT ConnectSink(IGraphBuilder* graph, IBaseFilter* sink, std::string& error) override;
     std::string Description() const override;
 
@@ -38,4 +39,6 @@ private:
     const CDeviceRequest m_request;
     CInterfacePtr<IBaseFilter> m_device;
     CMediaType m_chosen;  // the device's own type; m_type is the sink's
+    // Set through IAMStreamConfig, so the pin offers only m_chosen.
+    bool m_configured = false;
 };

@@ -67,11 +67,11 @@ HRESULT FindFirstPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
     }
 }
 
-HRESULT CFrameFeed::ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink) {
+HRESULT CFrameFeed::ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink, const AM_MEDIA_TYPE* direct) {
     CInterfacePtr<IPin> input;
     HRESULT hr = sink->FindPin(L"Input", &input);
     if (FAILED(hr)) return hr;
-    hr = graph->Connect(m_output.Get(), input.Get());
+    hr = direct ? graph->ConnectDirect(m_output.Get(), input.Get(), direct) : graph->Connect(m_output.Get(), input.Get());
     if (FAILED(hr)) return hr;
     AM_MEDIA_TYPE connected = {};
     hr = input->ConnectionMediaType(&connected);

@@ -11,6 +11,7 @@ const CLSID kNv12 = StandInCameraClsid(CStandInOffer::Nv12);
 const CLSID kMjpeg = StandInCameraClsid(CStandInOffer::Mjpeg);
 const CLSID kSizes = StandInCameraClsid(CStandInOffer::Sizes);
 const CLSID kUnusable = StandInCameraClsid(CStandInOffer::Unusable);
+const CLSID kUnconfigurable = StandInCameraClsid(CStandInOffer::Unconfigurable);
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
@@ -18,6 +19,7 @@ CFactoryTemplate g_Templates[] = {
     {L"Stand-in camera, MJPEG", &kMjpeg, CStandInCamera::CreateMjpeg, nullptr, nullptr},
     {L"Stand-in camera, sizes", &kSizes, CStandInCamera::CreateSizes, nullptr, nullptr},
     {L"Stand-in camera, unusable", &kUnusable, CStandInCamera::CreateUnusable, nullptr, nullptr},
+    {L"Stand-in camera, unconfigurable", &kUnconfigurable, CStandInCamera::CreateUnconfigurable, nullptr, nullptr},
 };
 
 int g_cTemplates = ARRAYSIZE(g_Templates);

@@ -34,6 +34,9 @@ const CCapability kSizes[] = {
     {&MEDIASUBTYPE_YUY2, 320, 240, k15, k15},   {&MEDIASUBTYPE_YUY2, 640, 480, k30, k5},
     {&MEDIASUBTYPE_NV12, 1280, 720, k30, k30},
 };
+// NV12 first, of another size, so that a connection that takes the pin's
+// first type rather than the preferred one shows.
+const CCapability kUnconfigurable[] = {{&MEDIASUBTYPE_NV12, 640, 480, k30, k30}, {&MEDIASUBTYPE_YUY2, 320, 240, k30, k30}};
 const CCapability kUnusable[] = {{&MEDIASUBTYPE_RGB8, 320, 240, k30, k30}, {&kSubtypeH264, 640, 480, k30, k30}};
 
 struct COfferTable {
@@ -46,6 +49,7 @@ COfferTable TableOf(CStandInOffer offer) {
     case CStandInOffer::Nv12: return {kNv12, ARRAYSIZE(kNv12)};
     case CStandInOffer::Mjpeg: return {kMjpeg, ARRAYSIZE(kMjpeg)};
     case CStandInOffer::Sizes: return {kSizes, ARRAYSIZE(kSizes)};
+    case CStandInOffer::Unconfigurable: return {kUnconfigurable, ARRAYSIZE(kUnconfigurable)};
     case CStandInOffer::Unusable: break;
     }
     return {kUnusable, ARRAYSIZE(kUnusable)};
@@ -99,13 +103,15 @@ void AppendBytes(void* context, void* data, int size) {
 class CStandInCameraPin : public CSourceStream, public IAMStreamConfig {
 public:
     CStandInCameraPin(HRESULT* phr, CSource* pSource, CStandInOffer offer)
-        : CSourceStream(TEXT("stand-in capture pin"), phr, pSource, L"Capture"), m_table(TableOf(offer)) {}
+        : CSourceStream(TEXT("stand-in capture pin"), phr, pSource, L"Capture"),
+          m_table(TableOf(offer)),
+          m_configurable(offer != CStandInOffer::Unconfigurable) {}
 
     DECLARE_IUNKNOWN
 
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
-        if (riid == IID_IAMStreamConfig) return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
+        if (riid == IID_IAMStreamConfig && m_configurable) return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
         return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
     }
 
@@ -257,6 +263,7 @@ private:
     }
 
     const COfferTable m_table;
+    const bool m_configurable;
     CMediaType m_format;
     bool m_formatSet = false;
     REFERENCE_TIME m_frameTime = 333333;
@@ -286,4 +293,7 @@ CUnknown* WINAPI CStandInCamera::CreateSizes(LPUNKNOWN pUnkOuter, HRESULT* phr) 
 }
 CUnknown* WINAPI CStandInCamera::CreateUnusable(LPUNKNOWN pUnkOuter, HRESULT* phr) {
     return Create(pUnkOuter, CStandInOffer::Unusable, phr);
+}
+CUnknown* WINAPI CStandInCamera::CreateUnconfigurable(LPUNKNOWN pUnkOuter, HRESULT* phr) {
+    return Create(pUnkOuter, CStandInOffer::Unconfigurable, phr);
 }

@@ -13,6 +13,7 @@ public:
     static CUnknown* WINAPI CreateMjpeg(LPUNKNOWN pUnkOuter, HRESULT* phr);
     static CUnknown* WINAPI CreateSizes(LPUNKNOWN pUnkOuter, HRESULT* phr);
     static CUnknown* WINAPI CreateUnusable(LPUNKNOWN pUnkOuter, HRESULT* phr);
+    static CUnknown* WINAPI CreateUnconfigurable(LPUNKNOWN pUnkOuter, HRESULT* phr);
 
 private:
     CStandInCamera(LPUNKNOWN pUnkOuter, CStandInOffer offer, HRESULT* phr);

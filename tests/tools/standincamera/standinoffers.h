@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
-enum class CStandInOffer { Nv12, Mjpeg, Sizes, Unusable };
+// Unconfigurable: a pin without IAMStreamConfig, whose media types are all
+// there is to choose from.
+enum class CStandInOffer { Nv12, Mjpeg, Sizes, Unusable, Unconfigurable };
 
 // {7C1E4A52-93D0-4B6E-A2F5-0D8B3C6E91A0}, the last byte the offer's number.
 inline CLSID StandInCameraClsid(CStandInOffer offer) {
