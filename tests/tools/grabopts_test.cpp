@@ -53,6 +53,16 @@ TEST(GrabOptions, EveryOptionReachesItsField) {
     ASSERT_TRUE(ParseGrabOptions({L"--device", L"Cam One"}, device, error)) << error;
     EXPECT_EQ(device.source, CSourceKind::Device);
     EXPECT_EQ(device.device, L"Cam One");
+    EXPECT_FALSE(device.sizeGiven || device.fpsGiven || device.listFormats);
+    CGrabOptions chosen;
+    ASSERT_TRUE(ParseGrabOptions({L"--device", L"Cam One", L"--size", L"1280x720", L"--fps", L"15",
+                                  L"--list-formats"},
+                                 chosen, error))
+        << error;
+    EXPECT_TRUE(chosen.sizeGiven && chosen.fpsGiven && chosen.listFormats);
+    EXPECT_EQ(chosen.width, 1280);
+    EXPECT_EQ(chosen.height, 720);
+    EXPECT_EQ(chosen.fps, 15.0);
 }
 
 TEST(GrabOptions, ViewRunsUntilClosedUnlessCounted) {
@@ -138,8 +148,10 @@ TEST(GrabOptions, BadArgumentsAreRefusedWithAReason) {
         {{L"--fps", L"0.001"}, "bad --fps"},
         {{L"--fps", L"1001"}, "bad --fps"},
         {{L"--file", L"a.avi", L"--device", L"cam"}, "only one of --file and --device"},
-        {{L"--file", L"a.avi", L"--size", L"320x240"}, "--size applies to the built-in source only"},
-        {{L"--device", L"cam", L"--fps", L"10"}, "--fps applies to the built-in source only"},
+        {{L"--file", L"a.avi", L"--size", L"320x240"}, "--size applies to the built-in source and --device only"},
+        {{L"--file", L"a.avi", L"--fps", L"10"}, "--fps applies to the built-in source and --device only"},
+        {{L"--device", L"cam", L"--fps", L"0"}, "--fps 0 applies to the built-in source only"},
+        {{L"--list-formats"}, "--list-formats needs --device NAME"},
         {{L"--file", L""}, "--file needs a non-empty value"},
         {{L"--out"}, "--out needs a value"},
         {{L"--verbose"}, "unknown option --verbose"},

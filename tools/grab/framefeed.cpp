@@ -2,6 +2,7 @@
 
 #include <amvideo.h>
 
+#include <cstdio>
 #include <new>
 
 #include "channeltype.h"
@@ -10,12 +11,27 @@
 #include "filefeed.h"
 #include "patternfeed.h"
 
+namespace {
+
+CDeviceRequest MakeDeviceRequest(const CGrabOptions& options) {
+    CDeviceRequest request;
+    request.name = options.device;
+    if (options.sizeGiven) {
+        request.width = options.width;
+        request.height = options.height;
+    }
+    if (options.fpsGiven) request.fps = options.fps;
+    return request;
+}
+
+}  // namespace
+
 std::unique_ptr<CFrameFeed> MakeFrameFeed(const CGrabOptions& options) {
     switch (options.source) {
     case CSourceKind::File:
         return std::unique_ptr<CFrameFeed>(new (std::nothrow) CFileFeed(options.file, options.timeoutMs));
     case CSourceKind::Device:
-        return std::unique_ptr<CFrameFeed>(new (std::nothrow) CDeviceFeed(options.device));
+        return std::unique_ptr<CFrameFeed>(new (std::nothrow) CDeviceFeed(MakeDeviceRequest(options)));
     case CSourceKind::Pattern:
         break;
     }
@@ -25,6 +41,14 @@ std::unique_ptr<CFrameFeed> MakeFrameFeed(const CGrabOptions& options) {
     settings.framesPerSecond = options.fps > 0.0 ? options.fps : 30.0;
     settings.pacing = options.fps > 0.0 ? CPatternPacing::RealTime : CPatternPacing::OnDemand;
     return std::unique_ptr<CFrameFeed>(new (std::nothrow) CPatternFeed(settings));
+}
+
+int ListDeviceFormats(const CGrabOptions& options) {
+    CDeviceFeed device(MakeDeviceRequest(options));
+    std::string error;
+    if (SUCCEEDED(device.ListFormats(stdout, error))) return 0;
+    std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
+    return kExitFailed;
 }
 
 HRESULT FindFirstPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
@@ -43,11 +67,11 @@ HRESULT FindFirstPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
     }
 }
 
-HRESULT CFrameFeed::ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink) {
+HRESULT CFrameFeed::ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink, const AM_MEDIA_TYPE* direct) {
     CInterfacePtr<IPin> input;
     HRESULT hr = sink->FindPin(L"Input", &input);
     if (FAILED(hr)) return hr;
-    hr = graph->Connect(m_output.Get(), input.Get());
+    hr = direct ? graph->ConnectDirect(m_output.Get(), input.Get(), direct) : graph->Connect(m_output.Get(), input.Get());
     if (FAILED(hr)) return hr;
     AM_MEDIA_TYPE connected = {};
     hr = input->ConnectionMediaType(&connected);

@@ -67,10 +67,11 @@ public:
 
 protected:
     // IGraphBuilder::Connect from the output to the sink's "Input", with
-    // whatever filters the runtime puts in between; m_type then becomes the
-    // YUY2 type of the connection's picture, with its frame time. A failure is
-    // the graph builder's, and error is left for the caller to write.
-    HRESULT ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink);
+    // whatever filters the runtime puts in between, or ConnectDirect with
+    // direct when given; m_type then becomes the YUY2 type of the
+    // connection's picture, with its frame time. A failure is the graph
+    // builder's, and error is left for the caller to write.
+    HRESULT ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink, const AM_MEDIA_TYPE* direct = nullptr);
 
     CInterfacePtr<IPin> m_output;
     CMediaType m_type;
@@ -78,6 +79,9 @@ protected:
 
 // The feed the options ask for.
 std::unique_ptr<CFrameFeed> MakeFrameFeed(const CGrabOptions& options);
+
+// --list-formats: the named device's formats on standard output; the exit status.
+int ListDeviceFormats(const CGrabOptions& options);
 
 // The first pin of filter in direction, with a reference; S_FALSE and null
 // when it has none.

@@ -23,13 +23,19 @@ const char kUsage[] =
     "                     the frame number in digits and as a counter strip\n"
     "  --file PATH        an uncompressed YUY2 AVI, played through the runtime's file\n"
     "                     source and AVI splitter; one file frame per request, in order\n"
-    "  --device NAME      a video capture device by its friendly name (YUY2 formats)\n"
+    "  --device NAME      a video capture device by its friendly name; of its formats\n"
+    "                     YUY2 first, then UYVY, YVYU, NV12, I420, YV12, RGB24, RGB32,\n"
+    "                     AYUV, P010, P016, then MJPEG through the runtime's decoder\n"
+    "  --list-formats     with --device: print the device's formats, one a line\n"
+    "                     (subtype, size, rates), and grab nothing\n"
     "\n"
-    "Built-in source:\n"
-    "  --size WxH         picture size, even width, 64x48 to 4096x4096 (default 640x480)\n"
+    "Built-in source, or the format chosen of a device:\n"
+    "  --size WxH         picture size, even width, 64x48 to 4096x4096 (default 640x480;\n"
+    "                     a device's preferred format of any size without it)\n"
     "  --fps N            frames per second it delivers, like a camera (default 30;\n"
     "                     fractions such as 0.5 are allowed); 0 delivers one frame per\n"
-    "                     request, so that every run grabs frames 0, 1, 2, ...\n"
+    "                     request, so that every run grabs frames 0, 1, 2, ... A device\n"
+    "                     takes a format whose rates hold N, at N\n"
     "\n"
     "Sink module:\n"
     "  --module PATH      load Tavrin.ax from PATH without registration; by default the\n"
@@ -142,7 +148,7 @@ const char* GrabUsage() { return kUsage; }
 
 bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& options,
                       std::string& error) {
-    bool sizeGiven = false, fpsGiven = false, framesGiven = false, outGiven = false;
+    bool framesGiven = false, outGiven = false;
     bool y4mGiven = false, rawGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::wstring& arg = args[i];
@@ -157,6 +163,10 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
         }
         if (arg == L"--view") {
             options.view = true;
+            continue;
+        }
+        if (arg == L"--list-formats") {
+            options.listFormats = true;
             continue;
         }
         const bool takesValue =
@@ -214,13 +224,13 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
                         ": give WxH with an even width, from 64x48 up to 4096x4096";
                 return false;
             }
-            sizeGiven = true;
+            options.sizeGiven = true;
         } else if (arg == L"--fps") {
             if (!ParseRate(value, options.fps)) {
                 error = "bad --fps " + shownValue + ": give 0, or a rate from 0.01 to 1000";
                 return false;
             }
-            fpsGiven = true;
+            options.fpsGiven = true;
         } else if (arg == L"--frames") {
             if (!ParseUnsigned(value, 1, 1000000, number)) {
                 error = "bad --frames " + shownValue + ": give a count from 1 to 1000000";
@@ -258,9 +268,17 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
             options.advanceEventName = shownValue;
         }
     }
-    if (options.source != CSourceKind::Pattern && (sizeGiven || fpsGiven)) {
-        error = std::string(sizeGiven ? "--size" : "--fps") +
-                " applies to the built-in source only, not to --file or --device";
+    if (options.source == CSourceKind::File && (options.sizeGiven || options.fpsGiven)) {
+        error = std::string(options.sizeGiven ? "--size" : "--fps") +
+                " applies to the built-in source and --device only, not to --file";
+        return false;
+    }
+    if (options.source == CSourceKind::Device && options.fpsGiven && options.fps == 0.0) {
+        error = "--fps 0 applies to the built-in source only: a device delivers at its own rate";
+        return false;
+    }
+    if (options.listFormats && options.source != CSourceKind::Device) {
+        error = "--list-formats needs --device NAME";
         return false;
     }
     const bool streams = y4mGiven || rawGiven;

@@ -12,16 +12,20 @@ enum class CSourceKind { Pattern, File, Device };
 
 struct CGrabOptions {
     CSourceKind source = CSourceKind::Pattern;
-    std::wstring file;    // --file: an uncompressed YUY2 AVI
+    std::wstring file;    // --file: any file the runtime can play
     std::wstring device;  // --device: a video capture device's friendly name
+    bool listFormats = false;  // --list-formats: the device's formats printed, nothing grabbed
     std::wstring module;  // --module: Tavrin.ax loaded without registration
     std::wstring outDir = L"tavrin-frames";
     bool writePictures = true;  // PNG files into outDir: unless only streams are asked for
     std::wstring y4mPath;  // --y4m: a YUV4MPEG2 stream, "-" for standard output; empty for none
     std::wstring rawPath;  // --raw: the bare YUY2 frames, likewise
-    LONG width = 640;  // --size, built-in source only
+    // --size and --fps: the built-in source's, or the device format's to choose.
+    LONG width = 640;
     LONG height = 480;
-    double fps = 30.0;  // --fps, built-in source only; 0 delivers one frame per request
+    double fps = 30.0;  // 0 delivers one frame per request (built-in source only)
+    bool sizeGiven = false;
+    bool fpsGiven = false;
     // 0: until the end, Ctrl+C or the window closing; so unless given with
     // --view or a stream, 10 otherwise.
     unsigned long frames = 10;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framefeed.h"
 #include "grabopts.h"
 #include "grabsession.h"
 #include "readerprocess.h"
@@ -37,7 +38,9 @@ int main() {
         return kExitFailed;
     }
     int status = 0;
-    {
+    if (options.listFormats) {
+        status = ListDeviceFormats(options);
+    } else {
         CGrabSession session(options);
         status = session.Run();
     }
