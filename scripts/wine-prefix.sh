@@ -8,9 +8,10 @@
 #   reset: stops the prefix's wineserver, ends what is left of the prefix's
 #   processes (a crashed wineserver leaves them hanging) and deletes the
 #   prefix, so that the next start makes it anew.
-#   watch: while process PID runs, ends the prefix's programs when the
-#   persistent wineserver that start made ends under them: a crashed server
-#   leaves its programs hanging until their time-outs, and ended they fail now.
+#   watch: while process PID runs (or until it is stopped), ends the
+#   prefix's programs when the persistent wineserver that start made ends
+#   under them: a crashed server leaves its programs hanging until their
+#   time-outs, and ended they fail now.
 set -euo pipefail
 usage() { echo "usage: $0 start|stop|reset BUILD_TREE | watch BUILD_TREE PID"; }
 case ${1:-} in
