@@ -2,6 +2,8 @@
 
 #include <libyuv.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "frameconversion.h"
@@ -10,11 +12,35 @@
 
 namespace {
 
+// Zeroed bytes that start on a page. Every buffer of both sides starts so:
+// the heap would place each at its own offset within a cache line and a page,
+// and a row that straddles cache lines where the other side's does not, or
+// loads that alias the other side's stores within a page, would time the
+// allocator rather than the conversions.
+class CPageBytes {
+public:
+    void assign(size_t count) {
+        constexpr size_t kPage = 4096;
+        bytes_.reset(static_cast<uint8_t*>(std::aligned_alloc(kPage, (count + kPage - 1) / kPage * kPage)));
+        if (bytes_) std::fill_n(bytes_.get(), count, uint8_t(0));
+        size_ = bytes_ ? count : 0;
+    }
+    uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    struct CFree {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<uint8_t, CFree> bytes_;
+    size_t size_ = 0;
+};
+
 // One frame's buffers: the source picture both sides read, each side's
 // output, and the picture between libyuv's two calls.
 struct CFrameBuffers {
     int width = 0, height = 0;
-    std::vector<uint8_t> source, ours, theirs, between;
+    CPageBytes source, ours, theirs, between;
 };
 using CLibyuvCall = void (*)(CFrameBuffers& frame);
 
@@ -22,12 +48,13 @@ std::shared_ptr<CFrameBuffers> MakeBuffers(int width, int height, size_t sourceB
     auto frame = std::make_shared<CFrameBuffers>();
     frame->width = width;
     frame->height = height;
-    frame->source.resize(sourceBytes);
-    for (size_t i = 0; i < sourceBytes; ++i) frame->source[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
-    frame->ours.assign(outputBytes, 0);
-    frame->theirs.assign(outputBytes, 0);
+    frame->source.assign(sourceBytes);
+    for (size_t i = 0; i < sourceBytes; ++i) frame->source.data()[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+    frame->ours.assign(outputBytes);
+    frame->theirs.assign(outputBytes);
     // Room for the largest intermediate, a 32-bit picture.
-    frame->between.assign(static_cast<size_t>(width) * height * 4, 0);
+    frame->between.assign(static_cast<size_t>(width) * height * 4);
+    if (!frame->source.data() || !frame->between.data()) return nullptr;
     return frame;
 }
 
@@ -39,12 +66,14 @@ CPairWork MakeWork(std::shared_ptr<CFrameBuffers> frame, std::function<void()> o
 template <CTargetFormat format, int strideTimesTwo, CLibyuvCall libyuv>
 CPairWork PrepareFromYuy2(int width, int height) {
     auto frame = MakeBuffers(width, height, static_cast<size_t>(width) * height * 2, 0);
+    if (!frame) return {};
     CFrameBuffers* f = frame.get();
     const LONG stride = width * strideTimesTwo / 2;
     uint64_t bytes = 0;
     if (!ConvertedBytes(format, {f->source.data(), width, height, width * 2}, stride, bytes)) return {};
-    f->ours.assign(static_cast<size_t>(bytes), 0);
-    f->theirs.assign(static_cast<size_t>(bytes), 0);
+    f->ours.assign(static_cast<size_t>(bytes));
+    f->theirs.assign(static_cast<size_t>(bytes));
+    if (!f->ours.data() || !f->theirs.data()) return {};
     return MakeWork(frame, [f, stride] {
         const CYuy2Picture picture = {f->source.data(), f->width, f->height, f->width * 2};
         ConvertYuy2Picture(format, picture, f->ours.data(), stride, f->ours.size());
@@ -56,6 +85,7 @@ template <CPictureFormat format, CLibyuvCall libyuv>
 CPairWork PrepareToYuy2(int width, int height) {
     const CPlaneLayout layout = LayOutPlanes(format, width, -height);
     auto frame = MakeBuffers(width, height, static_cast<size_t>(layout.size), static_cast<size_t>(width) * height * 2);
+    if (!frame || !frame->ours.data() || !frame->theirs.data()) return {};
     CFrameBuffers* f = frame.get();
     return MakeWork(frame, [f, layout] {
         ConvertPictureToYuy2(format, LocatePlanes(layout, f->source.data()), f->width, f->height, f->ours.data(),

@@ -1,6 +1,6 @@
 // tavrin-native-bench: the pixel conversions built for this machine with the
 // host compiler, against libyuv's in the same process and the same run.
-//   tavrin-native-bench [--csv FILE] [--quick]
+//   tavrin-native-bench [--csv FILE] [--quick] [--case TEXT]
 
 #include <libyuv.h>
 #include <sched.h>
@@ -47,15 +47,18 @@ const char* LibyuvPathName() {
 
 int main(int argc, char** argv) {
     std::string csvPath;
+    std::string only;
     TimingPlan timing;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc) {
             csvPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc) {
+            only = argv[++i];
         } else if (std::strcmp(argv[i], "--quick") == 0) {
             timing.repeats = 3;
             timing.repeatSeconds = 0.01;
         } else {
-            std::fprintf(stderr, "usage: tavrin-native-bench [--csv FILE] [--quick]\n");
+            std::fprintf(stderr, "usage: tavrin-native-bench [--csv FILE] [--quick] [--case TEXT]\n");
             return 2;
         }
     }
@@ -68,7 +71,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     CBenchReport report(ProcessArch());
-    RunLibyuvBench(report, timing, LibyuvPairs());
+    // --case: only the pairs whose name holds TEXT, for timing one change quickly.
+    std::vector<CLibyuvPair> pairs;
+    for (const CLibyuvPair& pair : LibyuvPairs()) {
+        if (std::strstr(pair.name, only.c_str())) pairs.push_back(pair);
+    }
+    RunLibyuvBench(report, timing, pairs);
     report.AddVerdict("Goals against libyuv (medians of the repeats' ratios):");
     AddGoalVerdicts(report, "libyuv");
     report.PrintTable(stdout);
