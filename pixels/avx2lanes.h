@@ -13,6 +13,8 @@ struct CAvx2Lanes {
     using Vector = __m256i;
     static Vector Load(const BYTE* source) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source)); }
     static void Store(BYTE* dest, Vector value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), value); }
+    // A streaming store past the caches; dest lies on 32 bytes.
+    static void Stream(BYTE* dest, Vector value) { _mm256_stream_si256(reinterpret_cast<__m256i*>(dest), value); }
     static Vector Words(int value) { return _mm256_set1_epi16(static_cast<short>(value)); }
     static Vector Dwords(int value) { return _mm256_set1_epi32(value); }
     static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }

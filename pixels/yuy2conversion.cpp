@@ -8,11 +8,11 @@
 namespace {
 
 // The kernel of path for format, or of the next lower path that has one.
-ConvertRowFunction RowFunctionOn(CSimdPath path, CPictureFormat format) {
+ConvertRowFunction RowFunctionOn(CSimdPath path, CPictureFormat format, CStoreKind stores) {
     ConvertRowFunction function = nullptr;
     switch (path) {
     case CSimdPath::Avx2:
-        function = Avx2RowFunction(format);
+        function = Avx2RowFunction(format, stores);
         if (function) return function;
         [[fallthrough]];
     case CSimdPath::Ssse3:
@@ -51,28 +51,10 @@ const BYTE* RowOf(const CPicturePlanes& source, int plane, LONG row) {
     return source.rows[plane] + static_cast<std::ptrdiff_t>(row) * source.pitch[plane];
 }
 
-}  // namespace
-
-void ConvertPictureToYuy2(CPictureFormat format, const CPicturePlanes& source, LONG width, LONG rows,
-                          BYTE* dest, LONG destPitch) {
-    ConvertPictureToYuy2On(BestSimdPath(), format, source, width, rows, dest, destPitch);
-}
-
-void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPicturePlanes& source, LONG width,
-                            LONG rows, BYTE* dest, LONG destPitch) {
-    const ConvertRowFunction convertRow = RowFunctionOn(path, format);
-    const int planes = PlaneCountOf(format);
-    // A packed picture whose rows lie end to end, top row first, as are the
-    // YUY2 rows, is one long row: the same bytes, without a call and a row's
-    // end per row.
-    const LONGLONG pixels = static_cast<LONGLONG>(width) * rows;
-    if (planes == 1 && source.pitch[0] == width * PackedPixelBytes(format) && destPitch == width * 2 &&
-        pixels * 4 <= 0x7FFFFFFF) {
-        convertRow({{source.rows[0], nullptr, nullptr}}, static_cast<LONG>(pixels), dest);
-        return;
-    }
-    // Rows go in the order they lie in memory, which the processor's
-    // prefetching follows: a bottom-up picture from its last row up.
+// Rows go in the order they lie in memory, which the processor's prefetching
+// follows: a bottom-up picture from its last row up.
+void ConvertRows(ConvertRowFunction convertRow, int planes, const CPicturePlanes& source, LONG width, LONG rows,
+                 BYTE* dest, LONG destPitch) {
     const bool bottomUp = source.pitch[0] < 0;
     for (LONG step = 0; step < rows; ++step) {
         const LONG row = bottomUp ? rows - 1 - step : step;
@@ -83,3 +65,38 @@ void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPictur
         convertRow(sourceRow, width, dest + static_cast<std::ptrdiff_t>(row) * destPitch);
     }
 }
+
+uint64_t Span(LONGLONG rows, LONG pitch) { return uint64_t(rows) * uint64_t(pitch < 0 ? -LONGLONG(pitch) : pitch); }
+
+// The bytes the conversion reads and writes, rows' padding included.
+uint64_t FootprintOf(CPictureFormat format, const CPicturePlanes& source, LONG rows, LONG destPitch) {
+    uint64_t bytes = Span(rows, destPitch) + Span(rows, source.pitch[0]);
+    for (int plane = 1; plane < PlaneCountOf(format); ++plane) bytes += Span((rows + 1) / 2, source.pitch[plane]);
+    return bytes;
+}
+
+}  // namespace
+
+void ConvertPictureToYuy2(CPictureFormat format, const CPicturePlanes& source, LONG width, LONG rows,
+                          BYTE* dest, LONG destPitch) {
+    ConvertPictureToYuy2On(BestSimdPath(), format, source, width, rows, dest, destPitch,
+                           StoreKindFor(FootprintOf(format, source, rows, destPitch)));
+}
+
+void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPicturePlanes& source, LONG width,
+                            LONG rows, BYTE* dest, LONG destPitch, CStoreKind stores) {
+    const ConvertRowFunction convertRow = RowFunctionOn(path, format, stores);
+    const int planes = PlaneCountOf(format);
+    // A packed picture whose rows lie end to end, top row first, as are the
+    // YUY2 rows, is one long row: the same bytes, without a call and a row's
+    // end per row.
+    const LONGLONG pixels = static_cast<LONGLONG>(width) * rows;
+    if (planes == 1 && source.pitch[0] == width * PackedPixelBytes(format) && destPitch == width * 2 &&
+        pixels * 4 <= 0x7FFFFFFF) {
+        convertRow({{source.rows[0], nullptr, nullptr}}, static_cast<LONG>(pixels), dest);
+    } else {
+        ConvertRows(convertRow, planes, source, width, rows, dest, destPitch);
+    }
+    if (stores == CStoreKind::Streaming) FenceStreamingStores();
+}
+

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "simdpath.h"
+#include "streamingstores.h"
 
 // The source formats; I420 stands for IYUV too, which has the same layout.
 enum class CPictureFormat {
@@ -55,10 +56,11 @@ struct CPicturePlanes {
 //   P010, P016: each sample's high byte.
 //   RGB: BT.601 for limited-range video, Y from each pixel, U and V from the
 //   average of the pixel pair.
-// ConvertPictureToYuy2 takes BestSimdPath(); ConvertPictureToYuy2On the path
-// given, which must be available, for tests and the bench. Every path gives
-// the bytes of the Scalar path.
+// ConvertPictureToYuy2 takes BestSimdPath() and the stores StoreKindFor the
+// destination; ConvertPictureToYuy2On the path and stores given (the path
+// must be available), for tests and the bench. Every path gives the bytes of
+// the Scalar path with either kind of store; AVX2 alone has streaming ones.
 void ConvertPictureToYuy2(CPictureFormat format, const CPicturePlanes& source, LONG width, LONG rows,
                           BYTE* dest, LONG destPitch);
 void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPicturePlanes& source, LONG width,
-                            LONG rows, BYTE* dest, LONG destPitch);
+                            LONG rows, BYTE* dest, LONG destPitch, CStoreKind stores = CStoreKind::Cached);

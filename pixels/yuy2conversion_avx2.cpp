@@ -10,27 +10,44 @@ using Lanes = CAvx2Lanes;
 
 __m128i Load128(const BYTE* source) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)); }
 
-template <CPictureFormat format>
+// Each kernel comes with ordinary stores and with streaming ones (stream),
+// whose blocks ConvertRowInBlocks lays on 32 bytes of dest.
+constexpr LONG kStreamAlignment = 32;
+template <bool stream>
+void Put(BYTE* dest, __m256i value) {
+    if (stream) {
+        Lanes::Stream(dest, value);
+    } else {
+        Lanes::Store(dest, value);
+    }
+}
+template <bool stream>
+constexpr LONG kAlignment = stream ? kStreamAlignment : 0;
+
+template <CPictureFormat format, bool stream>
 void ConvertPackedRow(const CSourceRow& row, LONG width, BYTE* dest) {
     const __m256i order = Lanes::Twice(PairOrderOf(format));
     // Two registers a block: one is too little work for the loop around it.
-    ConvertRowInBlocks<format, 32>(row, width, dest, [&](const CSourceRow& source, LONG x) {
-        Lanes::Store(dest + x * 2, _mm256_shuffle_epi8(Lanes::Load(source.plane[0] + x * 2), order));
-        Lanes::Store(dest + x * 2 + 32, _mm256_shuffle_epi8(Lanes::Load(source.plane[0] + x * 2 + 32), order));
+    ConvertRowInBlocks<format, 32, kAlignment<stream>>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        Put<stream>(dest + x * 2, _mm256_shuffle_epi8(Lanes::Load(source.plane[0] + x * 2), order));
+        Put<stream>(dest + x * 2 + 32, _mm256_shuffle_epi8(Lanes::Load(source.plane[0] + x * 2 + 32), order));
     });
 }
 
 // Thirty-two Y bytes and the sixteen U V pairs they take.
+template <bool stream>
 void StoreInterleaved(BYTE* dest, __m256i luma, __m256i chroma) {
     const __m256i low = _mm256_unpacklo_epi8(luma, chroma);
     const __m256i high = _mm256_unpackhi_epi8(luma, chroma);
-    Lanes::Store(dest, _mm256_permute2x128_si256(low, high, 0x20));
-    Lanes::Store(dest + 32, _mm256_permute2x128_si256(low, high, 0x31));
+    Put<stream>(dest, _mm256_permute2x128_si256(low, high, 0x20));
+    Put<stream>(dest + 32, _mm256_permute2x128_si256(low, high, 0x31));
 }
 
+template <bool stream>
 void ConvertNv12Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    ConvertRowInBlocks<CPictureFormat::Nv12, 32>(row, width, dest, [&](const CSourceRow& source, LONG x) {
-        StoreInterleaved(dest + x * 2, Lanes::Load(source.plane[0] + x), Lanes::Load(source.plane[1] + x));
+    ConvertRowInBlocks<CPictureFormat::Nv12, 32, kAlignment<stream>>(row, width, dest, [&](const CSourceRow& source,
+                                                                                            LONG x) {
+        StoreInterleaved<stream>(dest + x * 2, Lanes::Load(source.plane[0] + x), Lanes::Load(source.plane[1] + x));
     });
 }
 
@@ -41,9 +58,11 @@ __m256i I420ChromaAt(const CSourceRow& row, LONG x) {
     return Lanes::Join(_mm_unpacklo_epi8(u, v), _mm_unpackhi_epi8(u, v));
 }
 
+template <bool stream>
 void ConvertI420Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    ConvertRowInBlocks<CPictureFormat::I420, 32>(row, width, dest, [&](const CSourceRow& source, LONG x) {
-        StoreInterleaved(dest + x * 2, Lanes::Load(source.plane[0] + x), I420ChromaAt(source, x));
+    ConvertRowInBlocks<CPictureFormat::I420, 32, kAlignment<stream>>(row, width, dest, [&](const CSourceRow& source,
+                                                                                            LONG x) {
+        StoreInterleaved<stream>(dest + x * 2, Lanes::Load(source.plane[0] + x), I420ChromaAt(source, x));
     });
 }
 
@@ -54,6 +73,7 @@ __m256i Yuy2OfRgbPixels(const rgbpixels::CRgbMatrix<Lanes>& matrix, __m256i pixe
                                     _MM_SHUFFLE(3, 1, 2, 0));
 }
 
+template <bool stream>
 void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
     // Sixteen pixels fill 48 bytes: each of two 32-byte loads, at 0 and 16,
     // gives its half of them as two sets of four whose 12 bytes start at a
@@ -64,20 +84,23 @@ void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
     const __m128i four = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m256i spread = Lanes::Twice(four);
     const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
-    ConvertRowInBlocks<CPictureFormat::Rgb24, 16>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+    ConvertRowInBlocks<CPictureFormat::Rgb24, 16, kAlignment<stream>>(row, width, dest, [&](const CSourceRow& source,
+                                                                                             LONG x) {
         const BYTE* in = source.plane[0] + x * 3;
         const __m256i pixels0 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(Lanes::Load(in), first), spread);
         const __m256i pixels1 =
             _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(Lanes::Load(in + 16), second), spread);
-        Lanes::Store(dest + x * 2, Yuy2OfRgbPixels(matrix, pixels0, pixels1));
+        Put<stream>(dest + x * 2, Yuy2OfRgbPixels(matrix, pixels0, pixels1));
     });
 }
 
+template <bool stream>
 void ConvertRgb32Row(const CSourceRow& row, LONG width, BYTE* dest) {
     const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
-    ConvertRowInBlocks<CPictureFormat::Rgb32, 16>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+    ConvertRowInBlocks<CPictureFormat::Rgb32, 16, kAlignment<stream>>(row, width, dest, [&](const CSourceRow& source,
+                                                                                             LONG x) {
         const BYTE* in = source.plane[0] + x * 4;
-        Lanes::Store(dest + x * 2, Yuy2OfRgbPixels(matrix, Lanes::Load(in), Lanes::Load(in + 32)));
+        Put<stream>(dest + x * 2, Yuy2OfRgbPixels(matrix, Lanes::Load(in), Lanes::Load(in + 32)));
     });
 }
 
@@ -89,27 +112,45 @@ __m256i Yuy2OfAyuv(__m256i pixels) {
                            _mm256_shuffle_epi8(averages, Lanes::Join(AyuvChromaOrder(), AyuvChromaOrder())));
 }
 
+template <bool stream>
 void ConvertAyuvRow(const CSourceRow& row, LONG width, BYTE* dest) {
-    ConvertRowInBlocks<CPictureFormat::Ayuv, 16>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+    ConvertRowInBlocks<CPictureFormat::Ayuv, 16, kAlignment<stream>>(row, width, dest, [&](const CSourceRow& source,
+                                                                                            LONG x) {
         const BYTE* in = source.plane[0] + x * 4;
         // Quadwords: pixels 0-3, 8-11, 4-7, 12-15; put in order.
         const __m256i halves = _mm256_unpacklo_epi64(Yuy2OfAyuv(Lanes::Load(in)), Yuy2OfAyuv(Lanes::Load(in + 32)));
-        Lanes::Store(dest + x * 2, _mm256_permute4x64_epi64(halves, _MM_SHUFFLE(3, 1, 2, 0)));
+        Put<stream>(dest + x * 2, _mm256_permute4x64_epi64(halves, _MM_SHUFFLE(3, 1, 2, 0)));
     });
+}
+
+// A streamed row whose YUY2 bytes start off a pixel pair's 4 bytes cannot
+// lay its blocks on 32 bytes: it goes through the caches.
+template <ConvertRowFunction cached, ConvertRowFunction streamed>
+void StreamWherePairsAlign(const CSourceRow& row, LONG width, BYTE* dest) {
+    (reinterpret_cast<std::uintptr_t>(dest) % 4 ? cached : streamed)(row, width, dest);
+}
+
+template <ConvertRowFunction cached, ConvertRowFunction streamed>
+ConvertRowFunction WithStores(CStoreKind stores) {
+    return stores == CStoreKind::Streaming ? StreamWherePairsAlign<cached, streamed> : cached;
 }
 
 }  // namespace
 
-ConvertRowFunction Avx2RowFunction(CPictureFormat format) {
+ConvertRowFunction Avx2RowFunction(CPictureFormat format, CStoreKind stores) {
     switch (format) {
-    case CPictureFormat::Uyvy: return ConvertPackedRow<CPictureFormat::Uyvy>;
-    case CPictureFormat::Yvyu: return ConvertPackedRow<CPictureFormat::Yvyu>;
-    case CPictureFormat::Nv12: return ConvertNv12Row;
+    case CPictureFormat::Uyvy:
+        return WithStores<ConvertPackedRow<CPictureFormat::Uyvy, false>, ConvertPackedRow<CPictureFormat::Uyvy, true>>(
+            stores);
+    case CPictureFormat::Yvyu:
+        return WithStores<ConvertPackedRow<CPictureFormat::Yvyu, false>, ConvertPackedRow<CPictureFormat::Yvyu, true>>(
+            stores);
+    case CPictureFormat::Nv12: return WithStores<ConvertNv12Row<false>, ConvertNv12Row<true>>(stores);
     case CPictureFormat::I420:
-    case CPictureFormat::Yv12: return ConvertI420Row;
-    case CPictureFormat::Rgb24: return ConvertRgb24Row;
-    case CPictureFormat::Rgb32: return ConvertRgb32Row;
-    case CPictureFormat::Ayuv: return ConvertAyuvRow;
+    case CPictureFormat::Yv12: return WithStores<ConvertI420Row<false>, ConvertI420Row<true>>(stores);
+    case CPictureFormat::Rgb24: return WithStores<ConvertRgb24Row<false>, ConvertRgb24Row<true>>(stores);
+    case CPictureFormat::Rgb32: return WithStores<ConvertRgb32Row<false>, ConvertRgb32Row<true>>(stores);
+    case CPictureFormat::Ayuv: return WithStores<ConvertAyuvRow<false>, ConvertAyuvRow<true>>(stores);
     default: return nullptr;
     }
 }

@@ -4,6 +4,8 @@
 // reads or writes past the end of a row.
 #pragma once
 
+#include <cstdint>
+
 #include "yuy2conversion.h"
 
 // The source rows one YUY2 row is made from: plane 0's row and, for the
@@ -23,17 +25,27 @@ void ConvertPixelsScalar(CPictureFormat format, const CSourceRow& row, LONG begi
 ConvertRowFunction ScalarRowFunction(CPictureFormat format);
 ConvertRowFunction Sse2RowFunction(CPictureFormat format);
 ConvertRowFunction Ssse3RowFunction(CPictureFormat format);
-ConvertRowFunction Avx2RowFunction(CPictureFormat format);
+// The AVX2 kernels with the stores given; the streaming ones store through
+// the caches where a row's YUY2 bytes cannot start on a pixel pair.
+ConvertRowFunction Avx2RowFunction(CPictureFormat format, CStoreKind stores);
 
 // The vector kernels' row loop: convertBlock(source, x) for each whole block
 // of step pixels from the row's start, then the scalar reference for the
 // rest. source is a copy of row that no store can reach, so the plane
 // pointers stay in registers where the row itself must be read again after
-// every store (a byte pointer may point anywhere).
-template <CPictureFormat format, LONG step, typename ConvertBlock>
+// every store (a byte pointer may point anywhere). With alignedBlocks the
+// blocks begin where dest + 2 * x lies on alignment bytes, the pixels before
+// that going to the scalar reference too; dest must lie on 4 bytes (a pixel
+// pair).
+template <CPictureFormat format, LONG step, LONG alignment = 0, typename ConvertBlock>
 void ConvertRowInBlocks(const CSourceRow& row, LONG width, BYTE* dest, ConvertBlock convertBlock) {
     const CSourceRow source = row;
     LONG x = 0;
+    if (alignment) {
+        const LONG head = static_cast<LONG>((0 - reinterpret_cast<std::uintptr_t>(dest)) % alignment / 2);
+        x = head < width ? head : width;
+        ConvertPixelsScalar(format, row, 0, x, dest);
+    }
     for (; x + step <= width; x += step) convertBlock(source, x);
     ConvertPixelsScalar(format, row, x, width, dest);
 }

@@ -313,13 +313,21 @@ TEST_P(Yuy2ConversionPaths, EveryPathGivesTheScalarBytesInsideThePicture) {
                     EXPECT_EQ(std::memcmp(reference.Data() + gap, untouched.data() + gap, destPitch - size.width * 2), 0)
                         << what << ": scalar wrote past row " << row;
                 }
-                for (CSimdPath path : {CSimdPath::Sse2, CSimdPath::Ssse3, CSimdPath::Avx2}) {
-                    if (!IsSimdPathAvailable(path)) continue;
-                    CGuardedBuffer dest(destSize);
-                    dest.FillPattern(0x5A);
-                    ConvertPictureToYuy2On(path, format, planes, size.width, size.rows, dest.Data(), destPitch);
-                    EXPECT_EQ(std::memcmp(dest.Data(), reference.Data(), destSize), 0) << what << " on " << NameOf(path);
-                    ++checked;
+                // Streaming stores lay their blocks on 32 bytes of each row;
+                // the guarded destinations start at many offsets, and the
+                // padded rows alternate between pairs on 4 bytes and off them.
+                for (CStoreKind stores : {CStoreKind::Cached, CStoreKind::Streaming}) {
+                    for (CSimdPath path : {CSimdPath::Sse2, CSimdPath::Ssse3, CSimdPath::Avx2}) {
+                        if (!IsSimdPathAvailable(path)) continue;
+                        CGuardedBuffer dest(destSize);
+                        dest.FillPattern(0x5A);
+                        ConvertPictureToYuy2On(path, format, planes, size.width, size.rows, dest.Data(), destPitch,
+                                               stores);
+                        EXPECT_EQ(std::memcmp(dest.Data(), reference.Data(), destSize), 0)
+                            << what << " on " << NameOf(path)
+                            << (stores == CStoreKind::Streaming ? ", streaming stores" : "");
+                        ++checked;
+                    }
                 }
             }
         }

@@ -1,0 +1,5 @@
+#include "streamingstores.h"
+
+#include <emmintrin.h>
+
+void FenceStreamingStores() { _mm_sfence(); }
