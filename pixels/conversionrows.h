@@ -19,6 +19,8 @@ using CI420Rows = void (*)(const BYTE* upper, const BYTE* lower, LONG width, BYT
 
 struct CConversionRows {
     CPixelRow bgra32;
+    // bgra32 with streaming stores (the scalar rows' is bgra32).
+    CPixelRow streamedBgra32;
     CPixelRow bgr24;
     CPixelRow rgb24;
     CPixelRow gray8;

@@ -80,7 +80,7 @@ void I420Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BY
 }  // namespace
 
 const CConversionRows& Avx2ConversionRows() {
-    static const CConversionRows rows = {RgbRows::Bgra32, RgbRows::Bgr24, RgbRows::Rgb24,
-                                         Gray8Row,        Nv12Rows,       I420Rows};
+    static const CConversionRows rows = {RgbRows::Bgra32, RgbRows::StreamedBgra32, RgbRows::Bgr24, RgbRows::Rgb24,
+                                         Gray8Row,        Nv12Rows,               I420Rows};
     return rows;
 }

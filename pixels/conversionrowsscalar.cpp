@@ -64,6 +64,7 @@ void I420ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* u, BY
 
 const CConversionRows& ScalarConversionRows() {
     static const CConversionRows rows = {ConvertRow<4, 2, 0>,
+                                         ConvertRow<4, 2, 0>,
                                          ConvertRow<3, 2, 0>,
                                          ConvertRow<3, 0, 2>,
                                          GrayRow,

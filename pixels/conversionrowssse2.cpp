@@ -56,6 +56,7 @@ void I420ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* u, BY
 
 const CConversionRows& Sse2ConversionRows() {
     static const CConversionRows rows = {RgbRows::Bgra32,
+                                         RgbRows::StreamedBgra32,
                                          RgbRows::Bgr24,
                                          RgbRows::Rgb24,
                                          Gray8Row,

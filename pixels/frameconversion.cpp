@@ -71,9 +71,12 @@ BYTE* LowerLumaOf(const CYuy2Picture& picture, LONG chromaRow, BYTE* destination
 }
 
 void Convert(const CConversionRows& rows, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
-             LONG stride) {
+             LONG stride, CStoreKind stores) {
     switch (format) {
-    case CTargetFormat::Bgra32: ConvertPixelRows(rows.bgra32, picture, destination, stride, 4); return;
+    case CTargetFormat::Bgra32:
+        ConvertPixelRows(stores == CStoreKind::Streaming ? rows.streamedBgra32 : rows.bgra32, picture, destination,
+                         stride, 4);
+        return;
     case CTargetFormat::Bgr24: ConvertPixelRows(rows.bgr24, picture, destination, stride, 3); return;
     case CTargetFormat::Rgb24: ConvertPixelRows(rows.rgb24, picture, destination, stride, 3); return;
     case CTargetFormat::Gray8: ConvertPixelRows(rows.gray8, picture, destination, stride, 1); return;
@@ -128,13 +131,18 @@ bool ConvertedBytes(CTargetFormat format, const CYuy2Picture& picture, LONG stri
 
 bool ConvertYuy2Picture(CTargetFormat format, const CYuy2Picture& picture, BYTE* destination, LONG stride,
                         uint64_t destinationBytes) {
-    return ConvertYuy2PictureOn(BestSimdPath(), format, picture, destination, stride, destinationBytes);
+    uint64_t needed = 0;
+    if (!ConvertedBytes(format, picture, stride, needed)) return false;
+    const uint64_t read = uint64_t(picture.rowBytes) * uint64_t(picture.height);
+    return ConvertYuy2PictureOn(BestSimdPath(), format, picture, destination, stride, destinationBytes,
+                                StoreKindFor(read + needed));
 }
 
 bool ConvertYuy2PictureOn(CSimdPath path, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
-                          LONG stride, uint64_t destinationBytes) {
+                          LONG stride, uint64_t destinationBytes, CStoreKind stores) {
     uint64_t needed = 0;
     if (!destination || !ConvertedBytes(format, picture, stride, needed) || needed > destinationBytes) return false;
-    Convert(RowsOf(path), format, picture, destination, stride);
+    Convert(RowsOf(path), format, picture, destination, stride, stores);
+    if (stores == CStoreKind::Streaming) FenceStreamingStores();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "simdpath.h"
+#include "streamingstores.h"
 
 // The values are those of TAVRIN_FORMAT_*.
 enum class CTargetFormat : uint32_t {
@@ -35,10 +36,12 @@ struct CYuy2Picture {
 bool ConvertedBytes(CTargetFormat format, const CYuy2Picture& picture, LONG stride, uint64_t& bytes);
 
 // Converts picture into destination, a buffer of destinationBytes bytes,
-// on BestSimdPath(); the On form on the path given, which must be
-// available. False, and nothing written, when ConvertedBytes refuses or
-// asks for more than destinationBytes.
+// on BestSimdPath() with the stores StoreKindFor the conversion; the On form
+// on the path and stores given (the path must be available). False, and
+// nothing written, when ConvertedBytes refuses or asks for more than
+// destinationBytes. Either kind of store gives the same bytes; the vector
+// paths' BGRA32 rows alone have streaming ones.
 bool ConvertYuy2Picture(CTargetFormat format, const CYuy2Picture& picture, BYTE* destination, LONG stride,
                         uint64_t destinationBytes);
 bool ConvertYuy2PictureOn(CSimdPath path, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
-                          LONG stride, uint64_t destinationBytes);
+                          LONG stride, uint64_t destinationBytes, CStoreKind stores = CStoreKind::Cached);

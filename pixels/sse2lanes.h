@@ -14,6 +14,8 @@ struct CSse2Lanes {
     using Vector = __m128i;
     static Vector Load(const BYTE* source) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)); }
     static void Store(BYTE* dest, Vector value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), value); }
+    // A streaming store past the caches; dest lies on 16 bytes.
+    static void Stream(BYTE* dest, Vector value) { _mm_stream_si128(reinterpret_cast<__m128i*>(dest), value); }
     static Vector Words(int value) { return _mm_set1_epi16(static_cast<short>(value)); }
     static Vector Dwords(int value) { return _mm_set1_epi32(value); }
     static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }

@@ -17,6 +17,7 @@
 // part in it) unsigned.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 
 #include "bt601limited.h"
@@ -105,13 +106,20 @@ private:
     const Vector m_redBias, m_greenBias, m_blueBias, m_lessWhole, m_opaque;
 };
 
-// How each target lays the four-byte pixels of four registers.
-template <typename Lanes>
+// How each target lays the four-byte pixels of four registers; streamed
+// BGRA32 (Lanes::Stream) wants out on a whole register's bytes.
+template <typename Lanes, bool stream = false>
 struct CBgra32Pixels {
     static constexpr int kPixelBytes = 4;
     static constexpr bool kBlueFirst = true;
     static void Store(BYTE* out, const typename Lanes::Vector (&pixels)[4]) {
-        for (int i = 0; i < 4; ++i) Lanes::Store(out + i * sizeof(typename Lanes::Vector), pixels[i]);
+        for (int i = 0; i < 4; ++i) {
+            if (stream) {
+                Lanes::Stream(out + i * sizeof(typename Lanes::Vector), pixels[i]);
+            } else {
+                Lanes::Store(out + i * sizeof(typename Lanes::Vector), pixels[i]);
+            }
+        }
     }
 };
 
@@ -154,6 +162,22 @@ template <typename Lanes, const CConversionRows& (*narrower)()>
 struct CRgbRows {
     static void Bgra32(const BYTE* yuy2, LONG width, BYTE* out) {
         ConvertPixelRow<Lanes, CBgra32Pixels<Lanes>>(yuy2, width, out, narrower().bgra32);
+    }
+    // The pixel pairs before out's first register boundary go to narrower();
+    // a row whose pairs lie off 8 bytes cannot reach one and is stored as
+    // Bgra32 stores it.
+    static void StreamedBgra32(const BYTE* yuy2, LONG width, BYTE* out) {
+        constexpr std::uintptr_t kAlignment = sizeof(typename Lanes::Vector);
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(out);
+        if (address % 8) {
+            Bgra32(yuy2, width, out);
+            return;
+        }
+        const LONG lead = static_cast<LONG>((0 - address) % kAlignment / 4);
+        const LONG head = lead < width ? lead : width;
+        if (head) narrower().bgra32(yuy2, head, out);
+        ConvertPixelRow<Lanes, CBgra32Pixels<Lanes, true>>(yuy2 + 2 * head, width - head, out + 4 * head,
+                                                            narrower().bgra32);
     }
     static void Bgr24(const BYTE* yuy2, LONG width, BYTE* out) {
         ConvertPixelRow<Lanes, CThreeBytePixels<Lanes, true>>(yuy2, width, out, narrower().bgr24);

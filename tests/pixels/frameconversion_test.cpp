@@ -107,7 +107,7 @@ TEST(FrameConversion, EveryPathGivesTheReferenceBytes) {
 TEST(FrameConversion, ReadsAndWritesStayInsideBuffersEndingAtAGuardPage) {
     const struct {
         LONG width, height;
-    } kSizes[] = {{1, 1}, {2, 2}, {17, 3}, {32, 2}, {33, 5}};
+    } kSizes[] = {{1, 1}, {2, 2}, {17, 3}, {32, 2}, {33, 5}, {98, 3}, {130, 4}};
     for (const auto& size : kSizes) {
         const LONG rowBytes = PairBytes(size.width);
         CGuardedBuffer source(static_cast<size_t>(rowBytes) * size.height);
@@ -117,15 +117,22 @@ TEST(FrameConversion, ReadsAndWritesStayInsideBuffersEndingAtAGuardPage) {
         for (const auto& f : kFormats) {
             const LONG stride = LeastStride(f.format, size.width);
             const std::vector<BYTE> reference = Converted(CSimdPath::Scalar, f.format, picture, stride);
-            for (const auto& p : kPaths) {
-                if (!IsSimdPathAvailable(p.path)) continue;
-                CGuardedBuffer destination(reference.size());
-                ASSERT_NE(destination.Data(), nullptr);
-                std::fill(destination.Data(), destination.Data() + destination.Size(), BYTE(0x5A));
-                ASSERT_TRUE(ConvertYuy2PictureOn(p.path, f.format, picture, destination.Data(), stride,
-                                                 destination.Size()));
-                EXPECT_EQ(std::vector<BYTE>(destination.Data(), destination.Data() + destination.Size()), reference)
-                    << p.name << " " << f.name << " " << size.width << "x" << size.height;
+            // Streaming stores start on a register's bytes: the rows of
+            // the wider sizes begin at several offsets from one, on 8 bytes
+            // and off them.
+            for (CStoreKind stores : {CStoreKind::Cached, CStoreKind::Streaming}) {
+                for (const auto& p : kPaths) {
+                    if (!IsSimdPathAvailable(p.path)) continue;
+                    CGuardedBuffer destination(reference.size());
+                    ASSERT_NE(destination.Data(), nullptr);
+                    std::fill(destination.Data(), destination.Data() + destination.Size(), BYTE(0x5A));
+                    ASSERT_TRUE(ConvertYuy2PictureOn(p.path, f.format, picture, destination.Data(), stride,
+                                                     destination.Size(), stores));
+                    EXPECT_EQ(std::vector<BYTE>(destination.Data(), destination.Data() + destination.Size()),
+                              reference)
+                        << p.name << " " << f.name << " " << size.width << "x" << size.height
+                        << (stores == CStoreKind::Streaming ? ", streaming stores" : "");
+                }
             }
         }
     }
