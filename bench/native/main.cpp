@@ -1,6 +1,6 @@
 // tavrin-native-bench: the pixel conversions built for this machine with the
 // host compiler, against libyuv's in the same process and the same run.
-//   tavrin-native-bench [--csv FILE] [--quick] [--case TEXT]
+//   tavrin-native-bench [--csv FILE] [--quick] [--case TEXT] [--path SSE2|SSSE3]
 
 #include <libyuv.h>
 #include <sched.h>
@@ -13,6 +13,7 @@
 #include "benchreport.h"
 #include "goalverdicts.h"
 #include "libyuvbench.h"
+#include "processorcap.h"
 #include "simdpath.h"
 
 namespace {
@@ -43,6 +44,23 @@ const char* LibyuvPathName() {
     return "C";
 }
 
+// Caps both sides at path: ours through the feature query, libyuv through
+// its own flags, as on a processor that has nothing wider.
+bool CapPaths(const char* path) {
+    const int initialized = 1;  // libyuv's flag that the mask is already made
+    if (std::strcmp(path, "SSE2") == 0) {
+        CapProcessorFeatures(CProcessorCap::Sse2);
+        libyuv::MaskCpuFlags(initialized | libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2);
+        return true;
+    }
+    if (std::strcmp(path, "SSSE3") == 0) {
+        CapProcessorFeatures(CProcessorCap::Ssse3);
+        libyuv::MaskCpuFlags(initialized | libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,13 +70,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc) {
             csvPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--path") == 0 && i + 1 < argc && CapPaths(argv[i + 1])) {
+            ++i;
         } else if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc) {
             only = argv[++i];
         } else if (std::strcmp(argv[i], "--quick") == 0) {
             timing.repeats = 3;
             timing.repeatSeconds = 0.01;
         } else {
-            std::fprintf(stderr, "usage: tavrin-native-bench [--csv FILE] [--quick] [--case TEXT]\n");
+            std::fprintf(stderr, "usage: tavrin-native-bench [--csv FILE] [--quick] [--case TEXT] [--path SSE2|SSSE3]\n");
             return 2;
         }
     }

@@ -2,7 +2,7 @@
 # Builds tavrin-native-bench with the host compiler in BUILD_FOLDER (default
 # build/native, or $TAVRIN_BUILD/native), runs it, and writes its CSV to
 # BUILD_FOLDER/tavrin-native-bench.csv.
-# Usage: bench/native/run.sh [BUILD_FOLDER] [--quick] [--case TEXT]
+# Usage: bench/native/run.sh [BUILD_FOLDER] [--quick] [--case TEXT] [--path SSE2|SSSE3]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TAVRIN_BUILD:-$here/build}/native
@@ -12,18 +12,19 @@ while (($#)); do
   shift
   case $arg in
     --quick) options+=("$arg") ;;
-    --case)
-      (($#)) || { echo "usage: $0 [BUILD_FOLDER] [--quick] [--case TEXT]" >&2; exit 2; }
+    --case|--path)
+      (($#)) || { echo "usage: $0 [BUILD_FOLDER] [--quick] [--case TEXT] [--path SSE2|SSSE3]" >&2; exit 2; }
       options+=("$arg" "$1")
       shift
       ;;
     -h|--help)
-      echo "usage: $0 [BUILD_FOLDER] [--quick] [--case TEXT]"
+      echo "usage: $0 [BUILD_FOLDER] [--quick] [--case TEXT] [--path SSE2|SSSE3]"
       echo "Times the conversions, built with the host compiler, against libyuv's; the CSV goes to BUILD_FOLDER/tavrin-native-bench.csv."
       echo "--case TEXT times only the conversions whose name holds TEXT, such as \"to NV12\"."
+      echo "--path SSE2|SSSE3 caps both sides at that vector path, as on a processor without wider ones."
       exit 0
       ;;
-    -*) echo "usage: $0 [BUILD_FOLDER] [--quick] [--case TEXT]" >&2; exit 2 ;;
+    -*) echo "usage: $0 [BUILD_FOLDER] [--quick] [--case TEXT] [--path SSE2|SSSE3]" >&2; exit 2 ;;
     *) build=$arg ;;
   esac
 done
