@@ -31,15 +31,18 @@ void Gray8Row(const BYTE* yuy2, LONG width, BYTE* out) {
 
 // The planar rows take each YUY2 register once for its luma and its chroma.
 // The U V words of 16 pairs, averaged over the two rows, after storing the
-// rows' luma where it is wanted.
+// rows' luma where it is wanted; oneRow: upper and lower are the same row
+// (4:2:2), its own average.
+template <bool oneRow = false>
 void StoreLumaAndAverageChroma(const BYTE* upper, const BYTE* lower, BYTE* upperY, BYTE* lowerY, __m256i& first,
                                __m256i& second) {
     const __m256i upper0 = Lanes::Load(upper), upper1 = Lanes::Load(upper + 32);
-    const __m256i lower0 = Lanes::Load(lower), lower1 = Lanes::Load(lower + 32);
+    const __m256i lower0 = oneRow ? upper0 : Lanes::Load(lower);
+    const __m256i lower1 = oneRow ? upper1 : Lanes::Load(lower + 32);
     if (upperY) Lanes::Store(upperY, LumaOf(upper0, upper1));
     if (lowerY) Lanes::Store(lowerY, LumaOf(lower0, lower1));
-    first = _mm256_srli_epi16(_mm256_avg_epu8(upper0, lower0), 8);
-    second = _mm256_srli_epi16(_mm256_avg_epu8(upper1, lower1), 8);
+    first = _mm256_srli_epi16(oneRow ? upper0 : _mm256_avg_epu8(upper0, lower0), 8);
+    second = _mm256_srli_epi16(oneRow ? upper1 : _mm256_avg_epu8(upper1, lower1), 8);
 }
 
 // Where a luma row wants pixel x, or null.
@@ -57,7 +60,8 @@ void Nv12Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BY
                                   uv + x);
 }
 
-void I420Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BYTE* lowerY, BYTE* u, BYTE* v) {
+template <bool oneRow>
+void I420RowsOf(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BYTE* lowerY, BYTE* u, BYTE* v) {
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     // Dwords of U 0-3, 8-11, V 0-3, 8-11 | U 4-7, 12-15, V 4-7, 12-15 into
     // U 0-15 | V 0-15.
@@ -65,7 +69,8 @@ void I420Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BY
     LONG x = 0;
     for (; x + kWideStep <= width; x += kWideStep) {
         __m256i first, second;
-        StoreLumaAndAverageChroma(upper + 2 * x, lower + 2 * x, LumaAt(upperY, x), LumaAt(lowerY, x), first, second);
+        StoreLumaAndAverageChroma<oneRow>(upper + 2 * x, lower + 2 * x, LumaAt(upperY, x), LumaAt(lowerY, x), first,
+                                          second);
         const __m256i us = _mm256_packs_epi32(_mm256_and_si256(first, low), _mm256_and_si256(second, low));
         const __m256i vs = _mm256_packs_epi32(_mm256_srli_epi32(first, 16), _mm256_srli_epi32(second, 16));
         const __m256i both = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(us, vs), order);
@@ -75,6 +80,10 @@ void I420Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BY
     if (x < width)
         Sse2ConversionRows().i420(upper + 2 * x, lower + 2 * x, width - x, LumaAt(upperY, x), LumaAt(lowerY, x),
                                   u + x / 2, v + x / 2);
+}
+
+void I420Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BYTE* lowerY, BYTE* u, BYTE* v) {
+    (upper == lower ? I420RowsOf<true> : I420RowsOf<false>)(upper, lower, width, upperY, lowerY, u, v);
 }
 
 }  // namespace
