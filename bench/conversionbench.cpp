@@ -4,16 +4,20 @@
 #include <memory>
 #include <string>
 
+#include "pagebytes.h"
 #include "tavrinconsumer.h"
 
 namespace {
 
 const char kSection[] = "conversion";
 
-std::vector<BYTE> PatternBytes(size_t bytes) {
-    std::vector<BYTE> data(bytes);
-    for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<BYTE>(i * 7 + (i >> 12));
-    return data;
+// bytes of a pattern on a page of their own (pagebytes.h); false when
+// memory is short.
+bool FillPattern(CPageBytes& data, size_t bytes) {
+    data.Assign(bytes);
+    if (!data.Data()) return false;
+    for (size_t i = 0; i < bytes; ++i) data.Data()[i] = static_cast<BYTE>(i * 7 + (i >> 12));
+    return true;
 }
 
 // A YUY2 frame as TavrinWaitFrame hands it over, and its conversion into
@@ -21,24 +25,25 @@ std::vector<BYTE> PatternBytes(size_t bytes) {
 template <uint32_t format, int32_t pixelBytesTimesTwo>
 ConversionWork PrepareConsumerConversion(const FrameSize& size) {
     struct Buffers {
-        std::vector<BYTE> source, destination;
+        CPageBytes source, destination;
         TavrinFrame frame = {sizeof(TavrinFrame)};
     };
     auto buffers = std::make_shared<Buffers>();
-    buffers->source = PatternBytes(static_cast<size_t>(size.width) * size.height * 2);
+    if (!FillPattern(buffers->source, static_cast<size_t>(size.width) * size.height * 2)) return {};
     TavrinFrame& frame = buffers->frame;
     frame.width = size.width;
     frame.height = size.height;
     frame.rowBytes = size.width * 2;
     frame.dataLength = frame.rowBytes * size.height;
-    frame.pixels = buffers->source.data();
+    frame.pixels = buffers->source.Data();
     const int32_t stride = size.width * pixelBytesTimesTwo / 2;
     uint64_t bytes = 0;
     if (TavrinGetConvertedBytes(&frame, format, stride, &bytes) != TAVRIN_OK) return {};
-    buffers->destination.assign(static_cast<size_t>(bytes), 0);
+    buffers->destination.Assign(static_cast<size_t>(bytes));
+    if (!buffers->destination.Data()) return {};
     return [buffers, stride] {
-        TavrinConvertFrame(&buffers->frame, format, buffers->destination.data(), stride,
-                           buffers->destination.size());
+        TavrinConvertFrame(&buffers->frame, format, buffers->destination.Data(), stride,
+                           buffers->destination.Size());
     };
 }
 
@@ -61,10 +66,15 @@ std::vector<ConversionCase> ConsumerConversionCases() {
 void RunConversionBench(CBenchReport& report, const TimingPlan& plan, const std::vector<ConversionCase>& cases) {
     for (const FrameSize& size : kConversionSizes) {
         const size_t frameBytes = static_cast<size_t>(size.width) * size.height * 2;
-        const std::vector<BYTE> source = PatternBytes(frameBytes);
-        std::vector<BYTE> copy(frameBytes);
+        CPageBytes source, copy;
+        copy.Assign(frameBytes);
+        if (!FillPattern(source, frameBytes) || !copy.Data()) {
+            report.AddVerdict("conversion: no buffers for the memcpy at " + std::to_string(size.width) + "x" +
+                              std::to_string(size.height));
+            continue;
+        }
         std::vector<TimedCase> timed = {{[&](int n) {
-            for (int i = 0; i < n; ++i) std::memcpy(copy.data(), source.data(), frameBytes);
+            for (int i = 0; i < n; ++i) std::memcpy(copy.Data(), source.Data(), frameBytes);
         }}};
         std::vector<const ConversionCase*> measured;
         for (const ConversionCase& c : cases) {

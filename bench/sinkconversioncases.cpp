@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "pagebytes.h"
 #include "pictureplanes.h"
 #include "yuy2conversion.h"
 
@@ -16,22 +17,24 @@ constexpr double kAyuvGoal = 2.5;
 constexpr double kWideGoal = 1.75;
 
 // A picture of format in tight planes as the sink lays them out, RGB
-// bottom-up as a positive biHeight lays it, and the YUY2 rows it is laid into.
+// bottom-up as a positive biHeight lays it, and the YUY2 rows it is laid
+// into, each buffer on a page as the memcpy's are.
 template <CPictureFormat format>
 ConversionWork PrepareSinkConversion(const FrameSize& size) {
     struct Buffers {
-        std::vector<BYTE> picture, yuy2;
+        CPageBytes picture, yuy2;
         CPicturePlanes planes = {};
     };
     auto buffers = std::make_shared<Buffers>();
     const CPlaneLayout layout = LayOutPlanes(format, size.width, size.height);
     const size_t bytes = static_cast<size_t>(layout.size);
-    buffers->picture.resize(bytes);
-    for (size_t i = 0; i < bytes; ++i) buffers->picture[i] = static_cast<BYTE>(i * 7 + (i >> 12));
-    buffers->yuy2.resize(static_cast<size_t>(size.width) * size.height * 2);
-    buffers->planes = LocatePlanes(layout, buffers->picture.data());
+    buffers->picture.Assign(bytes);
+    buffers->yuy2.Assign(static_cast<size_t>(size.width) * size.height * 2);
+    if (!buffers->picture.Data() || !buffers->yuy2.Data()) return {};
+    for (size_t i = 0; i < bytes; ++i) buffers->picture.Data()[i] = static_cast<BYTE>(i * 7 + (i >> 12));
+    buffers->planes = LocatePlanes(layout, buffers->picture.Data());
     return [buffers, size] {
-        ConvertPictureToYuy2(format, buffers->planes, size.width, size.height, buffers->yuy2.data(),
+        ConvertPictureToYuy2(format, buffers->planes, size.width, size.height, buffers->yuy2.Data(),
                              size.width * 2);
     };
 }

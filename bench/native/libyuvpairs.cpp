@@ -2,42 +2,18 @@
 
 #include <libyuv.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 #include "frameconversion.h"
+#include "pagebytes.h"
 #include "pictureplanes.h"
 #include "yuy2conversion.h"
 
 namespace {
 
-// Zeroed bytes that start on a page. Every buffer of both sides starts so:
-// the heap would place each at its own offset within a cache line and a page,
-// and a row that straddles cache lines where the other side's does not, or
-// loads that alias the other side's stores within a page, would time the
-// allocator rather than the conversions.
-class CPageBytes {
-public:
-    void assign(size_t count) {
-        constexpr size_t kPage = 4096;
-        bytes_.reset(static_cast<uint8_t*>(std::aligned_alloc(kPage, (count + kPage - 1) / kPage * kPage)));
-        if (bytes_) std::fill_n(bytes_.get(), count, uint8_t(0));
-        size_ = bytes_ ? count : 0;
-    }
-    uint8_t* data() const { return bytes_.get(); }
-    size_t size() const { return size_; }
-
-private:
-    struct CFree {
-        void operator()(uint8_t* bytes) const { std::free(bytes); }
-    };
-    std::unique_ptr<uint8_t, CFree> bytes_;
-    size_t size_ = 0;
-};
-
 // One frame's buffers: the source picture both sides read, each side's
-// output, and the picture between libyuv's two calls.
+// output, and the picture between libyuv's two calls, each on a page of its
+// own, so that neither side's rows lie otherwise than the other's.
 struct CFrameBuffers {
     int width = 0, height = 0;
     CPageBytes source, ours, theirs, between;
@@ -48,13 +24,13 @@ std::shared_ptr<CFrameBuffers> MakeBuffers(int width, int height, size_t sourceB
     auto frame = std::make_shared<CFrameBuffers>();
     frame->width = width;
     frame->height = height;
-    frame->source.assign(sourceBytes);
-    for (size_t i = 0; i < sourceBytes; ++i) frame->source.data()[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
-    frame->ours.assign(outputBytes);
-    frame->theirs.assign(outputBytes);
+    frame->source.Assign(sourceBytes);
+    for (size_t i = 0; i < sourceBytes; ++i) frame->source.Data()[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+    frame->ours.Assign(outputBytes);
+    frame->theirs.Assign(outputBytes);
     // Room for the largest intermediate, a 32-bit picture.
-    frame->between.assign(static_cast<size_t>(width) * height * 4);
-    if (!frame->source.data() || !frame->between.data()) return nullptr;
+    frame->between.Assign(static_cast<size_t>(width) * height * 4);
+    if (!frame->source.Data() || !frame->between.Data()) return nullptr;
     return frame;
 }
 
@@ -70,13 +46,13 @@ CPairWork PrepareFromYuy2(int width, int height) {
     CFrameBuffers* f = frame.get();
     const LONG stride = width * strideTimesTwo / 2;
     uint64_t bytes = 0;
-    if (!ConvertedBytes(format, {f->source.data(), width, height, width * 2}, stride, bytes)) return {};
-    f->ours.assign(static_cast<size_t>(bytes));
-    f->theirs.assign(static_cast<size_t>(bytes));
-    if (!f->ours.data() || !f->theirs.data()) return {};
+    if (!ConvertedBytes(format, {f->source.Data(), width, height, width * 2}, stride, bytes)) return {};
+    f->ours.Assign(static_cast<size_t>(bytes));
+    f->theirs.Assign(static_cast<size_t>(bytes));
+    if (!f->ours.Data() || !f->theirs.Data()) return {};
     return MakeWork(frame, [f, stride] {
-        const CYuy2Picture picture = {f->source.data(), f->width, f->height, f->width * 2};
-        ConvertYuy2Picture(format, picture, f->ours.data(), stride, f->ours.size());
+        const CYuy2Picture picture = {f->source.Data(), f->width, f->height, f->width * 2};
+        ConvertYuy2Picture(format, picture, f->ours.Data(), stride, f->ours.Size());
     }, libyuv);
 }
 
@@ -85,10 +61,10 @@ template <CPictureFormat format, CLibyuvCall libyuv>
 CPairWork PrepareToYuy2(int width, int height) {
     const CPlaneLayout layout = LayOutPlanes(format, width, -height);
     auto frame = MakeBuffers(width, height, static_cast<size_t>(layout.size), static_cast<size_t>(width) * height * 2);
-    if (!frame || !frame->ours.data() || !frame->theirs.data()) return {};
+    if (!frame || !frame->ours.Data() || !frame->theirs.Data()) return {};
     CFrameBuffers* f = frame.get();
     return MakeWork(frame, [f, layout] {
-        ConvertPictureToYuy2(format, LocatePlanes(layout, f->source.data()), f->width, f->height, f->ours.data(),
+        ConvertPictureToYuy2(format, LocatePlanes(layout, f->source.Data()), f->width, f->height, f->ours.Data(),
                              f->width * 2);
     }, libyuv);
 }
@@ -104,65 +80,65 @@ CPlanes PlanesAt(uint8_t* base, int width, int height, bool halfHeight) {
 }
 
 void Yuy2ToArgb(CFrameBuffers& f) {
-    libyuv::YUY2ToARGB(f.source.data(), f.width * 2, f.theirs.data(), f.width * 4, f.width, f.height);
+    libyuv::YUY2ToARGB(f.source.Data(), f.width * 2, f.theirs.Data(), f.width * 4, f.width, f.height);
 }
 
 CPlanes Yuy2ToI422Between(CFrameBuffers& f) {
-    const CPlanes p = PlanesAt(f.between.data(), f.width, f.height, false);
-    libyuv::YUY2ToI422(f.source.data(), f.width * 2, p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.width,
+    const CPlanes p = PlanesAt(f.between.Data(), f.width, f.height, false);
+    libyuv::YUY2ToI422(f.source.Data(), f.width * 2, p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.width,
                        f.height);
     return p;
 }
 
 void Yuy2ToRgb24(CFrameBuffers& f) {
     const CPlanes p = Yuy2ToI422Between(f);
-    libyuv::I422ToRGB24(p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.theirs.data(), f.width * 3, f.width,
+    libyuv::I422ToRGB24(p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.theirs.Data(), f.width * 3, f.width,
                         f.height);
 }
 
 void Yuy2ToRaw(CFrameBuffers& f) {
     const CPlanes p = Yuy2ToI422Between(f);
-    libyuv::I422ToRAW(p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.theirs.data(), f.width * 3, f.width,
+    libyuv::I422ToRAW(p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.theirs.Data(), f.width * 3, f.width,
                       f.height);
 }
 
 void Yuy2ToY(CFrameBuffers& f) {
-    libyuv::YUY2ToY(f.source.data(), f.width * 2, f.theirs.data(), f.width, f.width, f.height);
+    libyuv::YUY2ToY(f.source.Data(), f.width * 2, f.theirs.Data(), f.width, f.width, f.height);
 }
 
 void Yuy2ToNv12(CFrameBuffers& f) {
-    uint8_t* const y = f.theirs.data();
-    libyuv::YUY2ToNV12(f.source.data(), f.width * 2, y, f.width, y + static_cast<size_t>(f.width) * f.height,
+    uint8_t* const y = f.theirs.Data();
+    libyuv::YUY2ToNV12(f.source.Data(), f.width * 2, y, f.width, y + static_cast<size_t>(f.width) * f.height,
                        f.width, f.width, f.height);
 }
 
 void Yuy2ToI420(CFrameBuffers& f) {
-    const CPlanes p = PlanesAt(f.theirs.data(), f.width, f.height, true);
-    libyuv::YUY2ToI420(f.source.data(), f.width * 2, p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.width,
+    const CPlanes p = PlanesAt(f.theirs.Data(), f.width, f.height, true);
+    libyuv::YUY2ToI420(f.source.Data(), f.width * 2, p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.width,
                        f.height);
 }
 
 void Yuy2ToI422(CFrameBuffers& f) {
-    const CPlanes p = PlanesAt(f.theirs.data(), f.width, f.height, false);
-    libyuv::YUY2ToI422(f.source.data(), f.width * 2, p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.width,
+    const CPlanes p = PlanesAt(f.theirs.Data(), f.width, f.height, false);
+    libyuv::YUY2ToI422(f.source.Data(), f.width * 2, p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.width,
                        f.height);
 }
 
 void I420PlanesToYuy2(const CPlanes& p, CFrameBuffers& f) {
-    libyuv::I420ToYUY2(p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.theirs.data(), f.width * 2, f.width,
+    libyuv::I420ToYUY2(p.y, f.width, p.u, f.width / 2, p.v, f.width / 2, f.theirs.Data(), f.width * 2, f.width,
                        f.height);
 }
 
-void I420ToYuy2(CFrameBuffers& f) { I420PlanesToYuy2(PlanesAt(f.source.data(), f.width, f.height, true), f); }
+void I420ToYuy2(CFrameBuffers& f) { I420PlanesToYuy2(PlanesAt(f.source.Data(), f.width, f.height, true), f); }
 
 void Yv12ToYuy2(CFrameBuffers& f) {
-    const CPlanes p = PlanesAt(f.source.data(), f.width, f.height, true);
+    const CPlanes p = PlanesAt(f.source.Data(), f.width, f.height, true);
     I420PlanesToYuy2({p.y, p.v, p.u}, f);
 }
 
 void Nv12ToYuy2(CFrameBuffers& f) {
-    const uint8_t* const y = f.source.data();
-    const CPlanes p = PlanesAt(f.between.data(), f.width, f.height, true);
+    const uint8_t* const y = f.source.Data();
+    const CPlanes p = PlanesAt(f.between.Data(), f.width, f.height, true);
     libyuv::NV12ToI420(y, f.width, y + static_cast<size_t>(f.width) * f.height, f.width, p.y, f.width, p.u,
                        f.width / 2, p.v, f.width / 2, f.width, f.height);
     I420PlanesToYuy2(p, f);
@@ -171,18 +147,18 @@ void Nv12ToYuy2(CFrameBuffers& f) {
 // Packed 4:2:2 as pairs of 32-bit pixels reordered within each pair.
 template <const uint8_t* order>
 void ReorderToYuy2(CFrameBuffers& f) {
-    libyuv::ARGBShuffle(f.source.data(), f.width * 2, f.theirs.data(), f.width * 2, order, f.width / 2, f.height);
+    libyuv::ARGBShuffle(f.source.Data(), f.width * 2, f.theirs.Data(), f.width * 2, order, f.width / 2, f.height);
 }
 constexpr uint8_t kUyvyOrder[16] = {1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
 constexpr uint8_t kYvyuOrder[16] = {0, 3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13};
 
 void ArgbToYuy2(CFrameBuffers& f) {
-    libyuv::ARGBToYUY2(f.source.data(), f.width * 4, f.theirs.data(), f.width * 2, f.width, f.height);
+    libyuv::ARGBToYUY2(f.source.Data(), f.width * 4, f.theirs.Data(), f.width * 2, f.width, f.height);
 }
 
 void Rgb24ToYuy2(CFrameBuffers& f) {
-    libyuv::RGB24ToARGB(f.source.data(), f.width * 3, f.between.data(), f.width * 4, f.width, f.height);
-    libyuv::ARGBToYUY2(f.between.data(), f.width * 4, f.theirs.data(), f.width * 2, f.width, f.height);
+    libyuv::RGB24ToARGB(f.source.Data(), f.width * 3, f.between.Data(), f.width * 4, f.width, f.height);
+    libyuv::ARGBToYUY2(f.between.Data(), f.width * 4, f.theirs.Data(), f.width * 2, f.width, f.height);
 }
 
 }  // namespace
