@@ -44,20 +44,32 @@ expect_clean_end() {
   [ -z "$(tavrin_grab_processes)" ] || fail "$1: a tavrin-grab process is left"
 }
 
-pattern="-f lavfi -i testsrc=size=${width}x$height:rate=10"
+# Pictures and sound of the same length, both ending: ffmpeg does not end a
+# file whose first stream is an endless one.
+seconds=$((frames / 10)).$((frames % 10))
+pattern="-f lavfi -i testsrc=size=${width}x$height:rate=10:duration=$seconds"
+# Sound, which no filter of the grab takes.
+sound="-f lavfi -i sine=frequency=440:duration=$seconds"
 # file | ffmpeg's inputs and encoding | ffmpeg's decoded layout | tolerance
-# The runtime decodes JPEG with another IDCT than ffmpeg's.
+# The runtime decodes JPEG with another IDCT than ffmpeg's. Each file is
+# grabbed whole, its sound along with it.
 table=(
   "h264.mp4|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0"
   "h264.mkv|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0"
   "mpeg4.avi|$pattern -c:v mpeg4 -q:v 4|yuv420p|0"
   "mjpeg.avi|$pattern -c:v mjpeg -pix_fmt yuvj420p|yuvj420p|6"
+  "h264-aac.mp4|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0"
+  "aac-h264.mp4|$pattern $sound -map 1:a -map 0:v -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0"
+  "h264-aac.mkv|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0"
+  "mpeg4-mp3.avi|$pattern $sound -c:v mpeg4 -q:v 4 -c:a libmp3lame|yuv420p|0"
 )
 for entry in "${table[@]}"; do
   IFS='|' read -r file encoding layout tolerance <<<"$entry"
   # shellcheck disable=SC2086
-  ffmpeg -nostdin -v error $encoding -frames:v $frames "$work/$file" || fail "$file: ffmpeg cannot make it"
-  ffmpeg -nostdin -v error -i "$work/$file" -map 0:v:0 -f rawvideo -pix_fmt "$layout" "$work/$file.reference"
+  timeout -k 5 60 ffmpeg -nostdin -v error $encoding -frames:v $frames "$work/$file" ||
+    fail "$file: ffmpeg cannot make it"
+  timeout -k 5 60 ffmpeg -nostdin -v error -i "$work/$file" -map 0:v:0 -f rawvideo -pix_fmt "$layout" \
+    "$work/$file.reference"
   set +e
   grab --file "$(windows_path "$work/$file")" --y4m - 2>"$work/$file.err" | tee "$work/$file.y4m" |
     timeout -k 5 60 ffmpeg -nostdin -v error -i - -f rawvideo -pix_fmt yuv422p - >"$work/$file.streamed"
