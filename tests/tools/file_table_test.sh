@@ -51,6 +51,8 @@ pattern="-f lavfi -i testsrc=size=${width}x$height:rate=10:duration=$seconds"
 # Sound, which no filter of the grab takes, and a second picture unlike the first.
 sound="-f lavfi -i sine=frequency=440:duration=$seconds"
 second="-f lavfi -i testsrc2=size=${width}x$height:rate=10:duration=$seconds"
+# Sound that lasts longer than the video, which the file's length is then.
+longer="-f lavfi -i sine=frequency=440:duration=$((frames / 10 + 1))"
 # file | ffmpeg's inputs and encoding | ffmpeg's decoded layout | tolerance |
 # video streams that may be taken
 # The runtime decodes JPEG with another IDCT than ffmpeg's. Each file is
@@ -66,6 +68,7 @@ table=(
   "aac-h264.mp4|$pattern $sound -map 1:a -map 0:v -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
   "h264-aac.mkv|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
   "mpeg4-mp3.avi|$pattern $sound -c:v mpeg4 -q:v 4 -c:a libmp3lame|yuv420p|0|1"
+  "sound-outlasts.mp4|$pattern $longer -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
   "two-videos-aac.mkv|$pattern $second $sound -map 0:v -map 1:v -map 2:a -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|2"
 )
 for entry in "${table[@]}"; do

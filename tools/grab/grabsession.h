@@ -61,6 +61,7 @@ private:
     HRESULT AfterRequest(unsigned long index, std::string& error) override;
     HANDLE InterruptHandle() override;
     HRESULT OnInterrupt(std::string& error) override;
+    bool DeliversWithinRequest() override { return m_feed && m_feed->CompletesEachFrame(); }
 
     const CGrabOptions m_options;
     CConsoleBreak m_consoleBreak;
