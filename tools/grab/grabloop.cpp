@@ -84,7 +84,7 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
     const double start = Now();
     // A frame that comes within its request is laid before the request
     // returns; the wait after it only allows for the consumer's own steps.
-    const bool delivered = m_hooks.DeliversWithinRequest();
+    const bool delivered = m_hooks.VideoMayEndFirst();
     const DWORD laidWaitMs = timeoutMs < kLaidFrameWaitMs ? timeoutMs : kLaidFrameWaitMs;
     for (unsigned long index = 0; frames == 0 || index < frames; ++index) {
         if (index > 0 && everyMs > 0) {
