@@ -84,14 +84,14 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
     const double start = Now();
     // A frame that comes within its request is laid before the request
     // returns; the wait after it only allows for the consumer's own steps.
-    const bool delivered = m_hooks.VideoMayEndFirst();
+    const bool videoMayEnd = m_hooks.VideoMayEndFirst();
     const DWORD laidWaitMs = timeoutMs < kLaidFrameWaitMs ? timeoutMs : kLaidFrameWaitMs;
     for (unsigned long index = 0; frames == 0 || index < frames; ++index) {
         if (index > 0 && everyMs > 0) {
             const HRESULT paused = PauseServing(m_hooks, everyMs, error);
             if (FAILED(paused)) return paused;
         }
-        const bool pastFirst = delivered && index > 0;
+        const bool pastFirst = videoMayEnd && index > 0;
         HRESULT hr = FetchFrame(m_channel, m_hooks, index, pastFirst ? laidWaitMs : timeoutMs, m_frame, error);
         // The video ended before the source's length (a file whose sound
         // lasts longer): the grab has every frame there is.
