@@ -157,8 +157,10 @@ LONG CFrameWriter::RowsInData(const BYTE* buffer, LONG dataLength, LONGLONG* las
 }
 
 void CFrameWriter::WriteConvertedFrame(const BYTE* buffer, LONG dataLength) {
-    const bool holds = buffer && m_convertedSpanBegin >= 0 && m_convertedSpanEnd <= dataLength;
-    const LONG rows = holds ? m_convertedRows : 0;
+    LONG rows = buffer ? m_convertedRows : 0;
+    if (rows > 0 && !(m_convertedSpanBegin >= 0 && m_convertedSpanEnd <= dataLength)) {
+        rows = RowsWithinData(m_planes, rows, dataLength);
+    }
     const LONG laidBytes = static_cast<LONG>(2LL * m_picture.width * rows);
     const FrameHeader header = {laidBytes, m_geometry.width, rows};
     memcpy(m_view, &header, sizeof header);

@@ -61,11 +61,12 @@ public:
     // A converted picture (SetConnectedPicture) is converted straight into
     // the region's rows (ConvertPictureToYuy2), top row first whatever its
     // row order: as many of its rows as the stored format's rows and the
-    // writable size hold. It is laid only when the sample's data (dataLength
-    // bytes) holds every byte those rows' conversion reads;
-    // else header.height is 0 and no row is written, which a consumer takes
-    // for a failed frame, never stale bytes. Its header.dataLength is the
-    // YUY2 bytes laid, height * width * 2: the region holds YUY2 frames.
+    // writable size hold. A sample whose data (dataLength bytes) is shorter
+    // than those rows read is cut to its leading rows: only the top rows whose
+    // every byte read, in every plane, lies in the data are laid
+    // (RowsWithinData), and header.height tells them; none for a null
+    // buffer. Its header.dataLength is the YUY2 bytes laid,
+    // height * width * 2: the region holds YUY2 frames.
     // S_FALSE, writing nothing, when !CanWrite(); else S_OK. Allocates
     // nothing and makes no system call.
     HRESULT WriteFrame(const BYTE* buffer, LONG dataLength);

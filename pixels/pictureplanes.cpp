@@ -10,10 +10,14 @@ void SetPlane(CPlaneLayout* layout, int plane, LONGLONG offset, LONGLONG pitch, 
 
 // Rows of a plane that the picture's top rows read: a second or third plane
 // is a 4:2:0 chroma plane, one row to two picture rows; of an interlaced one
-// the top rows read two chroma rows, one per field, for every four.
+// each four picture rows read two chroma rows, the first and third the one
+// of the top field, the second and fourth the one of the bottom field.
 LONGLONG PlaneRows(int plane, LONGLONG rows, bool fieldChroma) {
     if (plane == 0) return rows;
-    return fieldChroma ? (rows + 3) / 4 * 2 : (rows + 1) / 2;
+    if (!fieldChroma) return (rows + 1) / 2;
+    if (rows <= 0) return 0;
+    const LONGLONG groups = (rows - 1) / 4;  // whole groups before the last
+    return groups * 2 + (rows - groups * 4 >= 2 ? 2 : 1);
 }
 
 }  // namespace
@@ -89,6 +93,25 @@ void MeasureReadSpan(const CPlaneLayout& layout, LONG rows, LONGLONG* begin, LON
         if (first < *begin) *begin = first;
         if (stop > *end) *end = stop;
     }
+}
+
+LONG RowsWithinData(const CPlaneLayout& layout, LONG rows, LONGLONG dataLength) {
+    // The span of the top n rows grows with n: the most rows whose span lies
+    // in the data, by bisection.
+    LONG fit = 0;
+    LONG beyond = rows + 1;
+    while (beyond - fit > 1) {
+        const LONG middle = fit + (beyond - fit) / 2;
+        LONGLONG begin = 0;
+        LONGLONG end = 0;
+        MeasureReadSpan(layout, middle, &begin, &end);
+        if (begin >= 0 && end <= dataLength) {
+            fit = middle;
+        } else {
+            beyond = middle;
+        }
+    }
+    return fit;
 }
 
 CPicturePlanes LocatePlanes(const CPlaneLayout& layout, const BYTE* buffer) {

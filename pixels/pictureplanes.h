@@ -31,8 +31,13 @@ LONGLONG PictureSize(CPictureFormat format, LONG width, LONG height);
 
 // The buffer range [*begin, *end) that converting the picture's top rows
 // reads; rows > 0. A 4:2:0 chroma plane gives one row to two picture rows,
-// an interlaced one two rows to every four picture rows begun.
+// an interlaced one the row of each field to its rows of every four.
 void MeasureReadSpan(const CPlaneLayout& layout, LONG rows, LONGLONG* begin, LONGLONG* end);
+
+// Of the picture's top rows (at most rows, >= 0), the most whose every byte
+// read, in every plane, lies within the buffer's first dataLength bytes: the
+// rows a sample with that much data can give.
+LONG RowsWithinData(const CPlaneLayout& layout, LONG rows, LONGLONG dataLength);
 
 // The planes in a buffer that holds the layout's read span.
 CPicturePlanes LocatePlanes(const CPlaneLayout& layout, const BYTE* buffer);

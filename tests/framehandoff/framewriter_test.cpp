@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framewriter.h"
@@ -232,9 +233,10 @@ TEST(FrameWriter, RowsEndInsideTheWritableSizeNotInsideTheMemoryBehindIt) {
     EXPECT_TRUE(AllBytesAre(view.Data() + sectionSize, pages - sectionSize, kUntouched));
 }
 
-// A converted picture is laid whole or not at all from the buffer, and cut
-// only by the region; its rows are the reference conversion, top row first.
-TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
+// A converted picture is cut by the region and by a sample shorter than its
+// picture, to the top rows whose bytes the data holds; its rows are the
+// reference conversion, top row first.
+TEST(FrameWriter, CutsAConvertedPictureToTheRowsItsDataHolds) {
     const LONG width = 22;
     struct Case {
         const char* what;
@@ -246,14 +248,14 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
     };
     const Case cases[] = {
         {"NV12 whole", CPictureFormat::Nv12, 20, 0, 20, 20},
-        {"NV12 a byte short of its last chroma row", CPictureFormat::Nv12, 20, 1, 20, 0},
+        {"NV12 a byte short of its last chroma row", CPictureFormat::Nv12, 20, 1, 20, 18},
         {"I420 cut by the region", CPictureFormat::I420, 20, 0, 7, 7},
         {"I420 cut by the region reads only the rows laid", CPictureFormat::I420, 20, 50, 7, 7},
-        {"YV12 a byte short", CPictureFormat::Yv12, 20, 1, 20, 0},
+        {"YV12 a byte short: its U plane lies last", CPictureFormat::Yv12, 20, 1, 20, 18},
         {"UYVY whole", CPictureFormat::Uyvy, 21, 0, 21, 21},
         {"RGB24 bottom-up, top row first", CPictureFormat::Rgb24, 20, 0, 20, 20},
         {"RGB24 bottom-up cut: the bottom rows of the buffer are not read", CPictureFormat::Rgb24, 20, 0, 5, 5},
-        {"RGB32 top-down a byte short", CPictureFormat::Rgb32, -20, 1, 20, 0},
+        {"RGB32 top-down a byte short", CPictureFormat::Rgb32, -20, 1, 20, 19},
         {"RGB32 bottom-up a byte short of its top row", CPictureFormat::Rgb32, 20, 1, 20, 0},
     };
     // A sample whose data ends before its buffer: the bytes behind it are an
@@ -269,14 +271,14 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
         EXPECT_EQ(writer.WriteFrame(source.Data(), SampleDataLength(659, 660)), S_OK);
         FrameHeader header;
         std::memcpy(&header, view.Data(), sizeof header);
-        EXPECT_EQ(header.height, 0);
+        EXPECT_EQ(header.height, 18);
         EXPECT_EQ(writer.WriteFrame(source.Data(), 660), S_OK);
         std::memcpy(&header, view.Data(), sizeof header);
         EXPECT_EQ(header.height, 20);
     }
     // An interlaced picture's second row takes the second chroma row: a
     // region of two rows over a sample that ends after the first chroma row
-    // lays nothing rather than read past it.
+    // lays the first row alone rather than read past it.
     {
         CFrameWriter writer;
         CTestVideoType named(16, width, 20);
@@ -289,7 +291,7 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
         EXPECT_EQ(writer.WriteFrame(source.Data(), size), S_OK);
         FrameHeader header;
         std::memcpy(&header, view.Data(), sizeof header);
-        EXPECT_EQ(header.height, 0);
+        EXPECT_EQ(header.height, 1);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,3 +339,95 @@ TEST(FrameWriter, LaysAConvertedPictureOnlyFromABufferThatHoldsWhatItReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows a sample of length bytes gives, counted row by row from what each
+// picture row reads: its row of the first plane and the chroma row of every
+// other plane (the row of its field's pair for an interlaced picture).
+LONG RowsReadableFrom(const CPlaneLayout& layout, LONG rows, LONGLONG length) {
+    for (LONG row = 0; row < rows; ++row) {
+        for (int plane = 0; plane < layout.planes; ++plane) {
+            const LONGLONG planeRow =
+                plane == 0 ? row : (layout.fieldChroma ? (row / 4) * 2 + row % 2 : row / 2);
+            const LONGLONG first = layout.offset[plane] + planeRow * layout.pitch[plane];
+            if (first < 0 || first + layout.rowBytes[plane] > length) return row;
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Every converted format, from a sample of no data up to one a byte short of
+// its picture: the top rows whose every byte lies in the data are laid, the
+// header tells them, and nothing behind the data is read (a guard page lies
+// right after it).
+TEST(FrameWriter, CutsEveryConvertedFormatAtItsSampleData) {
+    const LONG width = 22;
+    const LONG rows = 12;
+    struct Case {
+        const char* what;
+        CPictureFormat format;
+        LONG height;  // biHeight of the connected picture
+        bool interlaced;
+    };
+    const Case cases[] = {
+        {"UYVY", CPictureFormat::Uyvy, rows, false},
+        {"YVYU", CPictureFormat::Yvyu, rows, false},
+        {"AYUV", CPictureFormat::Ayuv, rows, false},
+        {"NV12", CPictureFormat::Nv12, rows, false},
+        {"NV12 interlaced", CPictureFormat::Nv12, rows, true},
+        {"I420", CPictureFormat::I420, rows, false},
+        {"I420 interlaced", CPictureFormat::I420, rows, true},
+        {"YV12", CPictureFormat::Yv12, rows, false},
+        {"P010", CPictureFormat::P010, rows, false},
+        {"P016", CPictureFormat::P016, rows, false},
+        {"RGB24 top-down", CPictureFormat::Rgb24, -rows, false},
+        {"RGB24 bottom-up", CPictureFormat::Rgb24, rows, false},
+        {"RGB32 top-down", CPictureFormat::Rgb32, -rows, false},
+    };
+    for (const Case& c : cases) {
+        CPlaneLayout layout = LayOutPlanes(c.format, width, c.height);
+        layout.fieldChroma = c.interlaced;
+        const LONGLONG size = layout.size;
+        const LONGLONG lengths[] = {0, 1, layout.offset[layout.planes - 1], size / 2, size - layout.rowBytes[0] / 2,
+                                    size - 1};
+        CGuardedBuffer full(static_cast<size_t>(size));
+        full.FillPattern(3);
+        std::vector<BYTE> expected(static_cast<size_t>(width) * 2 * rows);
+        ConvertPictureToYuy2On(CSimdPath::Scalar, c.format, LocatePlanes(layout, full.Data()), width, rows,
+                               expected.data(), width * 2);
+        for (const LONGLONG length : lengths) {
+            SCOPED_TRACE(std::string(c.what) + ", data of " + std::to_string(length) + " of " +
+                         std::to_string(size) + " bytes");
+            CFrameWriter writer;
+            CTestVideoType named(16, width, rows);
+            ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
+            CConnectedPicture picture = {c.format, named.format.bmiHeader, width, rows, c.interlaced};
+            picture.bitmap.biHeight = c.height;
+            writer.SetConnectedPicture(&picture);
+            const size_t viewSize = 12 + static_cast<size_t>(rows) * width * 2;
+            CGuardedBuffer view(viewSize);
+            std::memset(view.Data(), kUntouched, viewSize);
+            writer.AttachView(view.Data(), viewSize);
+            // The data flush against the guard page; its buffer is the whole
+            // picture, whose bytes past the data are out of reach.
+            CGuardedBuffer data(static_cast<size_t>(length));
+            std::memcpy(data.Data(), full.Data(), static_cast<size_t>(length));
+            EXPECT_EQ(writer.WriteFrame(data.Data(), SampleDataLength(static_cast<LONG>(length),
+                                                                      static_cast<LONG>(size))),
+                      S_OK);
+
+            const LONG laid = RowsReadableFrom(layout, rows, length);
+            FrameHeader header;
+            std::memcpy(&header, view.Data(), sizeof header);
+            EXPECT_EQ(header.height, laid);
+            EXPECT_EQ(header.width, width);
+            EXPECT_EQ(header.dataLength, laid * width * 2);
+            const size_t laidBytes = static_cast<size_t>(laid) * width * 2;
+            EXPECT_EQ(std::memcmp(view.Data() + 12, expected.data(), laidBytes), 0);
+            EXPECT_TRUE(AllBytesAre(view.Data() + 12 + laidBytes, viewSize - 12 - laidBytes, kUntouched));
+        }
+    }
+}

@@ -66,6 +66,11 @@ TEST_F(DeviceTableTest, GrabsTheFormatItPrefersAmongTheDevicesCapabilities) {
         {CStandInOffer::Sizes, {L"--size", L"640x480"}, "YUY2 640x480 at 30 fps", 640, 480},
         {CStandInOffer::Sizes, {L"--fps", L"10"}, "YUY2 640x480 at 10 fps", 640, 480},
         {CStandInOffer::Sizes, {L"--size", L"1280x720"}, "NV12 1280x720 at 30 fps", 1280, 720},
+        // Inside the range of NV12 sizes, on its granularity of 16x8, and set so.
+        {CStandInOffer::Sizes, {L"--size", L"480x360"}, "NV12 480x360 at 30 fps", 480, 360},
+        {CStandInOffer::Sizes, {L"--size", L"480x360", L"--fps", L"10"}, "NV12 480x360 at 10 fps", 480, 360},
+        {CStandInOffer::Sizes, {L"--size", L"482x360"}, "offers no format of 482x360", 0, 0},
+        {CStandInOffer::Sizes, {L"--size", L"1296x720"}, "offers no format of 1296x720", 0, 0},
         {CStandInOffer::Sizes, {L"--size", L"640x480", L"--fps", L"60"}, "offers no format of 640x480 at 60 fps", 0, 0},
         // Without IAMStreamConfig the pin is connected with the preferred of its types.
         {CStandInOffer::Unconfigurable, {}, "YUY2 320x240 at 30 fps", 320, 240},
@@ -109,7 +114,8 @@ TEST_F(DeviceTableTest, ListsTheDevicesCapabilities) {
               "NV12 640x480 10-30 fps\n"
               "YUY2 320x240 15 fps\n"
               "YUY2 640x480 5-30 fps\n"
-              "NV12 1280x720 30 fps\n");
+              "NV12 1280x720 30 fps\n"
+              "NV12 320x240-1280x720 10-30 fps\n");
 }
 
 }  // namespace

@@ -44,20 +44,43 @@ expect_clean_end() {
   [ -z "$(tavrin_grab_processes)" ] || fail "$1: a tavrin-grab process is left"
 }
 
-pattern="-f lavfi -i testsrc=size=${width}x$height:rate=10"
-# file | ffmpeg's inputs and encoding | ffmpeg's decoded layout | tolerance
-# The runtime decodes JPEG with another IDCT than ffmpeg's.
+# Pictures and sound of the same length, both ending: ffmpeg does not end a
+# file whose first stream is an endless one.
+seconds=$((frames / 10)).$((frames % 10))
+pattern="-f lavfi -i testsrc=size=${width}x$height:rate=10:duration=$seconds"
+# Sound, which no filter of the grab takes, and a second picture unlike the first.
+sound="-f lavfi -i sine=frequency=440:duration=$seconds"
+second="-f lavfi -i testsrc2=size=${width}x$height:rate=10:duration=$seconds"
+# Sound that lasts longer than the video, which the file's length is then.
+longer="-f lavfi -i sine=frequency=440:duration=$((frames / 10 + 1))"
+# file | ffmpeg's inputs and encoding | ffmpeg's decoded layout | tolerance |
+# video streams that may be taken
+# The runtime decodes JPEG with another IDCT than ffmpeg's. Each file is
+# grabbed whole, its sound along with it. Of two video streams the runtime's
+# parser here takes either (its pins come in a varying order and tell no
+# stream of the file), so the frames must be those of one of them, whole.
 table=(
-  "h264.mp4|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0"
-  "h264.mkv|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0"
-  "mpeg4.avi|$pattern -c:v mpeg4 -q:v 4|yuv420p|0"
-  "mjpeg.avi|$pattern -c:v mjpeg -pix_fmt yuvj420p|yuvj420p|6"
+  "h264.mp4|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1"
+  "h264.mkv|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1"
+  "mpeg4.avi|$pattern -c:v mpeg4 -q:v 4|yuv420p|0|1"
+  "mjpeg.avi|$pattern -c:v mjpeg -pix_fmt yuvj420p|yuvj420p|6|1"
+  "h264-aac.mp4|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
+  "aac-h264.mp4|$pattern $sound -map 1:a -map 0:v -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
+  "h264-aac.mkv|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
+  "mpeg4-mp3.avi|$pattern $sound -c:v mpeg4 -q:v 4 -c:a libmp3lame|yuv420p|0|1"
+  "sound-outlasts.mp4|$pattern $longer -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
+  "two-videos-aac.mkv|$pattern $second $sound -map 0:v -map 1:v -map 2:a -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|2"
 )
 for entry in "${table[@]}"; do
-  IFS='|' read -r file encoding layout tolerance <<<"$entry"
+  IFS='|' read -r file encoding layout tolerance streams <<<"$entry"
   # shellcheck disable=SC2086
-  ffmpeg -nostdin -v error $encoding -frames:v $frames "$work/$file" || fail "$file: ffmpeg cannot make it"
-  ffmpeg -nostdin -v error -i "$work/$file" -map 0:v:0 -f rawvideo -pix_fmt "$layout" "$work/$file.reference"
+  # Without -frames:v, which ffmpeg applies to the first video stream alone.
+  timeout -k 5 60 ffmpeg -nostdin -v error $encoding "$work/$file" ||
+    fail "$file: ffmpeg cannot make it"
+  for ((stream = 0; stream < streams; ++stream)); do
+    timeout -k 5 60 ffmpeg -nostdin -v error -i "$work/$file" -map 0:v:$stream -f rawvideo \
+      -pix_fmt "$layout" "$work/$file.reference$stream"
+  done
   set +e
   grab --file "$(windows_path "$work/$file")" --y4m - 2>"$work/$file.err" | tee "$work/$file.y4m" |
     timeout -k 5 60 ffmpeg -nostdin -v error -i - -f rawvideo -pix_fmt yuv422p - >"$work/$file.streamed"
@@ -66,8 +89,17 @@ for entry in "${table[@]}"; do
   [ "$statuses" = "0 0 0" ] || fail "$file: statuses $statuses: $(cat "$work/$file.err")"
   header=$(head -1 "$work/$file.y4m")
   [[ $header == "YUV4MPEG2 W$width H$height F10:1 "* ]] || fail "$file: the Y4M header is '$header'"
-  result=$(python3 "$source_dir/tests/tools/compare_decoded.py" "$work/$file.streamed" "$work/$file.reference" \
-    $width $height "$tolerance") || fail "$file: $result"
+  compared=''
+  for ((stream = 0; stream < streams; ++stream)); do
+    if result=$(python3 "$source_dir/tests/tools/compare_decoded.py" "$work/$file.streamed" \
+      "$work/$file.reference$stream" $width $height "$tolerance" 2>&1); then
+      compared=ok
+      break
+    fi
+    compared+="video stream $stream: $result; "
+  done
+  [ "$compared" = ok ] || fail "$file: $compared"
+  [ "$streams" = 1 ] || result+=" (video stream $stream)"
   expect_clean_end "$file" "$work/$file.err"
   echo "file table test: $file: $result"
 done

@@ -12,6 +12,7 @@
 
 #include "connectedpicture.h"
 #include "errortext.h"
+#include "pictureplanes.h"
 #include "sinkconnection.h"
 
 namespace {
@@ -58,22 +59,77 @@ const BITMAPINFOHEADER* BitmapOf(const AM_MEDIA_TYPE& type) {
     return nullptr;
 }
 
+BITMAPINFOHEADER* BitmapOf(AM_MEDIA_TYPE& type) {
+    return const_cast<BITMAPINFOHEADER*>(BitmapOf(static_cast<const AM_MEDIA_TYPE&>(type)));
+}
+
 REFERENCE_TIME* FrameTimeOf(AM_MEDIA_TYPE& type) {
     return BitmapOf(type) ? &reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame : nullptr;
 }
 
 double RateOf(REFERENCE_TIME frameTime) { return frameTime > 0 ? 1e7 / static_cast<double>(frameTime) : 0.0; }
 
-// One capability of the capture pin: its type and the range of its rates.
+// One capability of the capture pin: its type, the range of its rates and
+// that of its sizes, on a granularity (the type's own size alone when the
+// range is empty).
 struct CCapability {
     CMediaType type;
     REFERENCE_TIME minFrameTime = 0;
     REFERENCE_TIME maxFrameTime = 0;
+    SIZE minSize = {0, 0};
+    SIZE maxSize = {0, 0};
+    LONG granularityX = 0;
+    LONG granularityY = 0;
 };
+
+bool HasSizeRange(const CCapability& cap) {
+    return cap.minSize.cx > 0 && cap.minSize.cy > 0 && cap.maxSize.cx >= cap.minSize.cx &&
+           cap.maxSize.cy >= cap.minSize.cy &&
+           (cap.maxSize.cx != cap.minSize.cx || cap.maxSize.cy != cap.minSize.cy);
+}
+
+// A side inside [low, high] on the step from low; a step of 0 or less
+// counts as 1.
+bool OnRange(LONG side, LONG low, LONG high, LONG step) {
+    return side >= low && side <= high && (side - low) % (step > 0 ? step : 1) == 0;
+}
+
+// Whether the capability gives pictures of width x height: its type's own
+// size, or one of its range.
+bool OffersSize(const CCapability& cap, LONG width, LONG height) {
+    const BITMAPINFOHEADER* bitmap = BitmapOf(cap.type);
+    if (!bitmap) return false;
+    if (bitmap->biWidth == width && std::labs(bitmap->biHeight) == height) return true;
+    return HasSizeRange(cap) && OnRange(width, cap.minSize.cx, cap.maxSize.cx, cap.granularityX) &&
+           OnRange(height, cap.minSize.cy, cap.maxSize.cy, cap.granularityY);
+}
+
+// The type resized to width x height within its range: the bitmap's sides
+// (the row order kept) and its image size, the fixed sample size with it,
+// and no rectangles, which named the old size.
+void ResizeType(CMediaType& type, LONG width, LONG height) {
+    // The rectangles lie alike in VIDEOINFOHEADER and VIDEOINFOHEADER2.
+    auto* format = reinterpret_cast<VIDEOINFOHEADER*>(type.Format());
+    BITMAPINFOHEADER& bitmap = *BitmapOf(type);
+    if (bitmap.biWidth == width && std::labs(bitmap.biHeight) == height) return;
+    bitmap.biWidth = width;
+    bitmap.biHeight = bitmap.biHeight < 0 ? -height : height;
+    CConnectedPicture picture;
+    const bool raw = SUCCEEDED(ReadConnectedPicture(type, &picture));
+    const LONGLONG size = raw ? PictureSize(picture.format, width, bitmap.biHeight)
+                              : static_cast<LONGLONG>(width) * height * bitmap.biBitCount / 8;
+    bitmap.biSizeImage = static_cast<DWORD>(size);
+    format->rcSource = RECT{0, 0, 0, 0};
+    format->rcTarget = RECT{0, 0, 0, 0};
+    if (type.IsFixedSize()) type.SetSampleSize(bitmap.biSizeImage);
+}
 
 std::string DescribeCapability(const CCapability& cap) {
     std::string text = DescribeSubtype(cap.type.subtype);
-    if (const BITMAPINFOHEADER* bitmap = BitmapOf(cap.type)) {
+    if (HasSizeRange(cap)) {
+        text += FormatText(" %ldx%ld-%ldx%ld", static_cast<long>(cap.minSize.cx), static_cast<long>(cap.minSize.cy),
+                           static_cast<long>(cap.maxSize.cx), static_cast<long>(cap.maxSize.cy));
+    } else if (const BITMAPINFOHEADER* bitmap = BitmapOf(cap.type)) {
         text += FormatText(" %ldx%ld", static_cast<long>(bitmap->biWidth), static_cast<long>(bitmap->biHeight));
     }
     const double fastest = RateOf(cap.minFrameTime), slowest = RateOf(cap.maxFrameTime);
@@ -103,6 +159,10 @@ std::vector<CCapability> ReadCapabilities(IPin* pin, CInterfacePtr<IAMStreamConf
                 const auto* video = reinterpret_cast<const VIDEO_STREAM_CONFIG_CAPS*>(scc.data());
                 cap.minFrameTime = video->MinFrameInterval;
                 cap.maxFrameTime = video->MaxFrameInterval;
+                cap.minSize = video->MinOutputSize;
+                cap.maxSize = video->MaxOutputSize;
+                cap.granularityX = video->OutputGranularityX;
+                cap.granularityY = video->OutputGranularityY;
             }
             caps.push_back(cap);
         }
@@ -195,9 +255,7 @@ HRESULT CDeviceFeed::ChooseFormat(std::string& error) {
     for (CCapability& cap : caps) {
         if (cap.type.majortype != MEDIATYPE_Video) continue;
         offered += (offered.empty() ? "" : "; ") + DescribeCapability(cap);
-        const BITMAPINFOHEADER* bitmap = BitmapOf(cap.type);
-        const bool sized = m_request.width == 0 ||
-                           (bitmap && bitmap->biWidth == m_request.width && std::labs(bitmap->biHeight) == m_request.height);
+        const bool sized = m_request.width == 0 || OffersSize(cap, m_request.width, m_request.height);
         const int preference = Preference(cap.type);
         if (preference >= 0 && sized && offersRate(cap) && (!best || preference < bestPreference)) {
             best = &cap;
@@ -213,6 +271,7 @@ HRESULT CDeviceFeed::ChooseFormat(std::string& error) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     if (wantedTime != 0) *FrameTimeOf(best->type) = wantedTime;
+    if (m_request.width != 0) ResizeType(best->type, m_request.width, m_request.height);
     if (config) {
         const HRESULT hr = config->SetFormat(&best->type);
         if (FAILED(hr)) {

@@ -27,6 +27,9 @@ public:
     bool AdvancesOnRequest() const override { return true; }
     bool CompletesEachFrame() const override { return true; }
     unsigned long FrameCount() const override { return m_frameCount; }
+    // When the file has streams besides the one taken; a file of one stream
+    // whose frames stop early is cut short, which fails the grab.
+    bool VideoMayEndFirst() const override { return m_otherStreams; }
     std::string Description() const override;
 
 private:
@@ -41,4 +44,5 @@ private:
     CInterfacePtr<IMediaSeeking> m_seeking;  // the graph's
     REFERENCE_TIME m_frameDuration = 0;
     unsigned long m_frameCount = 0;
+    bool m_otherStreams = false;  // an output pin of the graph is left untaken
 };

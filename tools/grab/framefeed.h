@@ -59,6 +59,11 @@ public:
     // How many frames the source has; 0 for no end.
     virtual unsigned long FrameCount() const { return 0; }
 
+    // True when the video may end before FrameCount, since the length is
+    // another stream's (a file's sound), and each frame is laid before
+    // Advance returns, so that a frame missing then is past the video's end.
+    virtual bool VideoMayEndFirst() const { return false; }
+
     // "built-in pattern 640x480 at 30 fps" and the like, for the summary.
     virtual std::string Description() const = 0;
 

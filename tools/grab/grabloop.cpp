@@ -20,6 +20,9 @@ bool IsConsole(DWORD stdHandle) {
     return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR;
 }
 
+// How long a frame laid within its request may take to show.
+constexpr DWORD kLaidFrameWaitMs = 1000;
+
 }  // namespace
 
 HRESULT PauseServing(CGrabHooks& hooks, DWORD milliseconds, std::string& error) {
@@ -79,12 +82,23 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
                               std::string& error) {
     m_result = CGrabResult();
     const double start = Now();
+    // A frame that comes within its request is laid before the request
+    // returns; the wait after it only allows for the consumer's own steps.
+    const bool videoMayEnd = m_hooks.VideoMayEndFirst();
+    const DWORD laidWaitMs = timeoutMs < kLaidFrameWaitMs ? timeoutMs : kLaidFrameWaitMs;
     for (unsigned long index = 0; frames == 0 || index < frames; ++index) {
         if (index > 0 && everyMs > 0) {
             const HRESULT paused = PauseServing(m_hooks, everyMs, error);
             if (FAILED(paused)) return paused;
         }
-        HRESULT hr = FetchFrame(m_channel, m_hooks, index, timeoutMs, m_frame, error);
+        const bool pastFirst = videoMayEnd && index > 0;
+        HRESULT hr = FetchFrame(m_channel, m_hooks, index, pastFirst ? laidWaitMs : timeoutMs, m_frame, error);
+        // The video ended before the source's length (a file whose sound
+        // lasts longer): the grab has every frame there is.
+        if (hr == kFrameTimedOut && pastFirst) {
+            error.clear();
+            return S_OK;
+        }
         if (FAILED(hr)) return hr;
         const double latencyMs = m_frame.latencyUs / 1000.0;
         m_result.latency.Add(latencyMs);

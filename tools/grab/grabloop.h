@@ -24,6 +24,11 @@ public:
     virtual HANDLE InterruptHandle() = 0;
     // A failure ends the grab with error.
     virtual HRESULT OnInterrupt(std::string& error) = 0;
+    // True when the source's video may end before the length the source
+    // gave (a file whose sound lasts longer) and a frame asked for has come,
+    // if at all, by the time AfterRequest returns: a later frame that does
+    // not come then is past the video's end.
+    virtual bool VideoMayEndFirst() { return false; }
 };
 
 // The waits of every frame loop, which serve the hooks' interrupt while they
@@ -57,7 +62,8 @@ public:
     // Each frame goes into stream too; stream has begun.
     void AddStream(CFrameStream& stream) { m_streams.push_back(&stream); }
 
-    // Grabs frames frames (0: until a hook or a stream ends it), everyMs
+    // Grabs frames frames (0: until a hook or a stream ends it; fewer when
+    // the video of a source whose VideoMayEndFirst ends first), everyMs
     // apart, waiting up to timeoutMs for each.
     HRESULT Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
 

@@ -186,6 +186,10 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
     }
     HRESULT hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
     m_framesWritten = loop.Result().frames;
+    if (SUCCEEDED(hr) && frames != 0 && m_framesWritten < frames) {
+        std::fprintf(stderr, "tavrin-grab: the video ends after %lu frame%s, before the end of the file\n",
+                     m_framesWritten, m_framesWritten == 1 ? "" : "s");
+    }
     // Ctrl+C ends the grab with the frames it has.
     if (hr == E_ABORT) {
         error.clear();

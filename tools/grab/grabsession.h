@@ -61,6 +61,7 @@ private:
     HRESULT AfterRequest(unsigned long index, std::string& error) override;
     HANDLE InterruptHandle() override;
     HRESULT OnInterrupt(std::string& error) override;
+    bool VideoMayEndFirst() override { return m_feed && m_feed->VideoMayEndFirst(); }
 
     const CGrabOptions m_options;
     CConsoleBreak m_consoleBreak;

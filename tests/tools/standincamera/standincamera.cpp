@@ -14,10 +14,15 @@ namespace {
 
 struct CCapability {
     const GUID* subtype;
-    LONG width;
+    LONG width;  // the type's own size, the smallest of a range
     LONG height;
     REFERENCE_TIME minFrameTime;  // the fastest rate, the format's own
     REFERENCE_TIME maxFrameTime;
+    // A range of sizes up to these, on the granularity; none when 0.
+    LONG maxWidth = 0;
+    LONG maxHeight = 0;
+    LONG granularityX = 1;
+    LONG granularityY = 1;
 };
 
 // FOURCC subtypes that mingw-w64's uuids.h lacks.
@@ -28,11 +33,13 @@ constexpr REFERENCE_TIME k30 = 333333, k15 = 666667, k10 = 1000000, k5 = 2000000
 const CCapability kNv12[] = {{&MEDIASUBTYPE_NV12, 320, 240, k30, k30}};
 const CCapability kMjpeg[] = {{&MEDIASUBTYPE_MJPG, 320, 240, k30, k30}};
 // YUY2 at its two sizes comes after other formats of the same sizes, so
-// that the order of preference, not the device's, decides.
+// that the order of preference, not the device's, decides. The range of NV12
+// sizes comes last, so that the sizes of its own capabilities are taken
+// first.
 const CCapability kSizes[] = {
     {&MEDIASUBTYPE_MJPG, 640, 480, k30, k30},   {&MEDIASUBTYPE_NV12, 640, 480, k30, k10},
     {&MEDIASUBTYPE_YUY2, 320, 240, k15, k15},   {&MEDIASUBTYPE_YUY2, 640, 480, k30, k5},
-    {&MEDIASUBTYPE_NV12, 1280, 720, k30, k30},
+    {&MEDIASUBTYPE_NV12, 1280, 720, k30, k30},  {&MEDIASUBTYPE_NV12, 320, 240, k30, k10, 1280, 720, 16, 8},
 };
 // NV12 first, of another size, so that a connection that takes the pin's
 // first type rather than the preferred one shows.
@@ -178,7 +185,10 @@ public:
         caps.guid = FORMAT_VideoInfo;
         caps.InputSize = caps.MinCroppingSize = caps.MaxCroppingSize = caps.MinOutputSize = caps.MaxOutputSize =
             SIZE{cap.width, cap.height};
-        caps.CropGranularityX = caps.CropGranularityY = caps.OutputGranularityX = caps.OutputGranularityY = 1;
+        caps.CropGranularityX = caps.CropGranularityY = 1;
+        caps.OutputGranularityX = cap.granularityX;
+        caps.OutputGranularityY = cap.granularityY;
+        if (cap.maxWidth != 0) caps.MaxOutputSize = SIZE{cap.maxWidth, cap.maxHeight};
         caps.MinFrameInterval = cap.minFrameTime;
         caps.MaxFrameInterval = cap.maxFrameTime;
         caps.MinBitsPerSecond = caps.MaxBitsPerSecond =
@@ -215,8 +225,16 @@ private:
         if (!format || mt.majortype != MEDIATYPE_Video) return false;
         for (int i = 0; i < m_table.count; ++i) {
             const CCapability& cap = m_table.caps[i];
-            if (mt.subtype == *cap.subtype && format->bmiHeader.biWidth == cap.width &&
-                format->bmiHeader.biHeight == cap.height && format->AvgTimePerFrame >= cap.minFrameTime &&
+            const LONG width = format->bmiHeader.biWidth, height = format->bmiHeader.biHeight;
+            const bool sized = cap.maxWidth == 0
+                                   ? width == cap.width && height == cap.height
+                                   : width >= cap.width && width <= cap.maxWidth && height >= cap.height &&
+                                         height <= cap.maxHeight && (width - cap.width) % cap.granularityX == 0 &&
+                                         (height - cap.height) % cap.granularityY == 0;
+            // A size of the range must come with its own image size.
+            const bool imaged =
+                format->bmiHeader.biSizeImage == static_cast<DWORD>(width * height * BitsOf(*cap.subtype) / 8);
+            if (mt.subtype == *cap.subtype && sized && imaged && format->AvgTimePerFrame >= cap.minFrameTime &&
                 format->AvgTimePerFrame <= cap.maxFrameTime) {
                 return true;
             }
