@@ -14,6 +14,7 @@ width=64 height=48 frames=12
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-files.XXXXXX")
 . "$source_dir/tests/support/scripttest.sh"
+. "$source_dir/tests/support/grabtest.sh"
 
 fail() {
   echo "file table test: $*" >&2
@@ -22,27 +23,7 @@ fail() {
 tavrin_report_errors
 tavrin_require ffmpeg python3
 
-cleanup() {
-  tavrin_stop_own_prefix
-  tavrin_stop_watchdog
-  rm -rf "$work"
-}
-trap cleanup EXIT
-tavrin_start_watchdog "$limit"
-
-
-tavrin_start_own_prefix "$source_dir" "$build" "$build/tests/tools/files-wine"
-channels_before=$(tavrin_channels)
-
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-grab() {
-  timeout -k 5 60 "$source_dir/scripts/wine-run.sh" "$tavrin_own_tree" "$program" --module "$module" "$@"
-}
-expect_clean_end() {
-  ! grep -q 'Unhandled exception' "$2" || fail "$1: the tool crashed: $(cat "$2")"
-  [ "$(tavrin_channels)" = "$channels_before" ] || fail "$1: a channel folder is left: $(tavrin_channels)"
-  [ -z "$(tavrin_grab_processes)" ] || fail "$1: a tavrin-grab process is left"
-}
+tavrin_begin_grab_test "$source_dir" "$build" "$build/tests/tools/files-wine" "$limit" "$program" "$module" "$work"
 
 # Pictures and sound of the same length, both ending: ffmpeg does not end a
 # file whose first stream is an endless one.

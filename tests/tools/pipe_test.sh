@@ -18,6 +18,7 @@ frame_bytes=$((width * height * 2))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-pipe.XXXXXX")
 . "$source_dir/tests/support/scripttest.sh"
+. "$source_dir/tests/support/grabtest.sh"
 
 fail() {
   echo "pipe test: $*" >&2
@@ -26,38 +27,10 @@ fail() {
 tavrin_report_errors
 tavrin_require ffmpeg
 
-cleanup() {
-  # Ends whatever a failed step left running in the test's prefix.
-  tavrin_stop_own_prefix
-  tavrin_stop_watchdog
-  rm -rf "$work"
-}
-trap cleanup EXIT
-tavrin_start_watchdog "$limit"
-
-
 # A prefix of the test's own, of the tree's architecture, kept from run to
 # run: its temp folder holds only this test's channels, and its processes are
 # only this test's.
-pipe_tree=$build/tests/tools/pipe-wine
-tavrin_start_own_prefix "$source_dir" "$build" "$pipe_tree"
-channels_before=$(tavrin_channels)
-
-# expect_clean_end STEP ERRORS: no crash in the run's standard error, and
-# nothing of it left behind.
-expect_clean_end() {
-  ! grep -q 'Unhandled exception' "$2" || fail "$1: the tool crashed: $(cat "$2")"
-  [ "$(tavrin_channels)" = "$channels_before" ] || fail "$1: a channel folder is left: $(tavrin_channels)"
-  [ -z "$(tavrin_grab_processes)" ] || fail "$1: a tavrin-grab process is left"
-}
-
-# The Windows name of a host path, on Wine's drive Z:.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-# grab ARGS...: tavrin-grab with the built module, bounded in time.
-grab() {
-  timeout -k 5 60 "$source_dir/scripts/wine-run.sh" "$pipe_tree" "$program" --module "$module" "$@"
-}
+tavrin_begin_grab_test "$source_dir" "$build" "$build/tests/tools/pipe-wine" "$limit" "$program" "$module" "$work"
 
 # decode ARGS...: ffmpeg's frames of an input as bare YUY2 on its stdout.
 decode() { timeout -k 5 60 ffmpeg -nostdin -v error "$@" -f rawvideo -pix_fmt yuyv422 -; }
@@ -317,7 +290,7 @@ wait_for 10 stall_ended || fail "a stalled reader: the second Ctrl+C did not end
 exec 7<&-
 # STATUS_CONTROL_C_EXIT, 0xC000013A, of which the shell sees the low byte.
 [ "$(cat "$work/stall.status")" = 58 ] || fail "a stalled reader: status $(cat "$work/stall.status")"
-[ "$(tavrin_channels)" != "$channels_before" ] || fail "a stalled reader: the ended process removed its folder"
+[ "$(tavrin_channels)" != "$tavrin_channels_before" ] || fail "a stalled reader: the ended process removed its folder"
 left=$(tavrin_channels)
 grab --fps 0 --size ${width}x$height --frames 1 --raw "$(windows_path "$work/next.yuv")" >"$work/next.err" 2>&1 ||
   fail "the start after a stalled reader: $(cat "$work/next.err")"

@@ -1,0 +1,42 @@
+# Sourced after scripttest.sh by the script tests that run tavrin-grab in a
+# Wine prefix of the test's own: the test's start and end, and the steps they
+# share.
+
+# tavrin_begin_grab_test SOURCE_DIR BUILD_TREE TREE SECONDS PROGRAM MODULE WORK:
+# on exit the prefix TREE is stopped, the watchdog too and the work folder
+# WORK removed; the watchdog fails the test after SECONDS; the prefix is
+# started and the channel folders already in it noted.
+tavrin_begin_grab_test() {
+  tavrin_grab_program=$5
+  tavrin_grab_module=$6
+  tavrin_grab_work=$7
+  trap tavrin_end_grab_test EXIT
+  tavrin_start_watchdog "$4"
+  tavrin_start_own_prefix "$1" "$2" "$3"
+  tavrin_channels_before=$(tavrin_channels)
+}
+
+# Ends whatever a failed step left running in the test's prefix.
+tavrin_end_grab_test() {
+  tavrin_stop_own_prefix
+  tavrin_stop_watchdog
+  rm -rf "$tavrin_grab_work"
+}
+
+# The Windows name of a host path, on Wine's drive Z:.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# grab ARGS...: tavrin-grab with the built module in the test's prefix,
+# bounded in time.
+grab() {
+  timeout -k 5 60 "$tavrin_own_source/scripts/wine-run.sh" "$tavrin_own_tree" "$tavrin_grab_program" \
+    --module "$tavrin_grab_module" "$@"
+}
+
+# expect_clean_end STEP ERRORS: no crash in the run's standard error, and
+# nothing of it left behind.
+expect_clean_end() {
+  ! grep -q 'Unhandled exception' "$2" || fail "$1: the tool crashed: $(cat "$2")"
+  [ "$(tavrin_channels)" = "$tavrin_channels_before" ] || fail "$1: a channel folder is left: $(tavrin_channels)"
+  [ -z "$(tavrin_grab_processes)" ] || fail "$1: a tavrin-grab process is left"
+}
