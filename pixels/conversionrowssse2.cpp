@@ -84,6 +84,8 @@ const CConversionRows& Sse2ConversionRows() {
                                          RgbRows::Rgb24,
                                          Gray8Row,
                                          Nv12RowsOf<Gray8Row, Nv12ChromaRow>,
-                                         I420Rows};
+                                         I420Rows,
+                                         ConvertPlanarFrame<Nv12RowsOf<Gray8Row, Nv12ChromaRow>>,
+                                         ConvertPlanarFrame<I420Rows>};
     return rows;
 }
