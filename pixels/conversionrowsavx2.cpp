@@ -6,7 +6,6 @@ namespace {
 
 using Lanes = CAvx2Lanes;
 using RgbRows = yuvpixels::CRgbRows<Lanes, Ssse3ConversionRows>;
-
 using PlanarRows = yuvpixels::CPlanarRows<Lanes, Ssse3ConversionRows>;
 
 template <bool oneRow>

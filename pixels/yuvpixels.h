@@ -1,5 +1,6 @@
 // The YUY2 to RGB arithmetic of the consumer's vector rows (bt601limited.h),
-// the same steps at every vector width, and their row loop. Lanes supplies
+// the same steps at every vector width, and their row loop; the GRAY8 and
+// planar rows (CPlanarRows, at the end) likewise. Lanes supplies
 // the vector type and its operations (sse2lanes.h, ssse3lanes.h,
 // avx2lanes.h); each row file instantiates these in its own anonymous
 // namespace, as rgbpixels.h's kernels are.
