@@ -32,6 +32,7 @@ struct CAvx2Lanes {
                                _mm256_shuffle_epi8(pixels1, Twice(ChannelOrder(channel, true))));
     }
     static Vector PackBytes(Vector a, Vector b) { return _mm256_packus_epi16(a, b); }
+    static Vector AverageBytes(Vector a, Vector b) { return _mm256_avg_epu8(a, b); }
     static Vector UnpackLowBytes(Vector a, Vector b) { return _mm256_unpacklo_epi8(a, b); }
     static Vector UnpackHighBytes(Vector a, Vector b) { return _mm256_unpackhi_epi8(a, b); }
 

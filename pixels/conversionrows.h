@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 // width pixels of a YUY2 row into one row of the target, a pixel pair's
 // chroma for both its pixels.
 using CPixelRow = void (*)(const BYTE* yuy2, LONG width, BYTE* out);
@@ -17,6 +19,22 @@ using CNv12Rows = void (*)(const BYTE* upper, const BYTE* lower, LONG width, BYT
 using CI420Rows = void (*)(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BYTE* lowerY, BYTE* u,
                            BYTE* v);
 
+// A planar target's frame out of YUY2 rows, rowBytes apart: chroma row k
+// from rows 2k and 2k + 1 (4:2:0; an odd last row from itself alone) or from
+// row k (ownChroma, 4:2:2). NV12's U V plane is chroma[0].
+struct CPlanarFrame {
+    const BYTE* rows;
+    size_t rowBytes;
+    LONG width;
+    LONG height;
+    bool ownChroma;
+    BYTE* luma;
+    size_t lumaStride;
+    BYTE* chroma[2];
+    size_t chromaStride;
+};
+using CPlanarFrameFunction = void (*)(const CPlanarFrame& frame);
+
 struct CConversionRows {
     CPixelRow bgra32;
     // bgra32 with streaming stores (the scalar rows' is bgra32).
@@ -26,6 +44,9 @@ struct CConversionRows {
     CPixelRow gray8;
     CNv12Rows nv12;
     CI420Rows i420;
+    // The planar frames on the rows above, which they call directly.
+    CPlanarFrameFunction nv12Frame;
+    CPlanarFrameFunction i420Frame;
 };
 
 // The planar rows as a path's luma row and chroma row, one after the other.
@@ -40,6 +61,40 @@ void I420RowsOf(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, 
     if (upperY) gray8(upper, width, upperY);
     if (lowerY) gray8(lower, width, lowerY);
     chroma(upper, lower, width, u, v);
+}
+
+inline void CallPlanarRows(CNv12Rows rows, const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY,
+                           BYTE* lowerY, BYTE* const chroma[2]) {
+    rows(upper, lower, width, upperY, lowerY, chroma[0]);
+}
+inline void CallPlanarRows(CI420Rows rows, const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY,
+                           BYTE* lowerY, BYTE* const chroma[2]) {
+    rows(upper, lower, width, upperY, lowerY, chroma[0], chroma[1]);
+}
+
+// The frame's rows through rows, a path's CNv12Rows or CI420Rows: a call the
+// compiler sees whole, the row pointers advanced in registers.
+template <auto rows>
+void ConvertPlanarFrame(const CPlanarFrame& frame) {
+    const BYTE* source = frame.rows;
+    BYTE* luma = frame.luma;
+    BYTE* chroma[2] = {frame.chroma[0], frame.chroma[1]};
+    const LONG pairs = frame.ownChroma ? 0 : frame.height / 2;
+    for (LONG k = 0; k < pairs; ++k) {
+        CallPlanarRows(rows, source, source + frame.rowBytes, frame.width, luma, luma + frame.lumaStride, chroma);
+        source += 2 * frame.rowBytes;
+        luma += 2 * frame.lumaStride;
+        chroma[0] += frame.chromaStride;
+        chroma[1] += frame.chromaStride;
+    }
+    // 4:2:2's rows, or 4:2:0's odd last row: a row's chroma is its own.
+    for (LONG row = 2 * pairs; row < frame.height; ++row) {
+        CallPlanarRows(rows, source, source, frame.width, luma, nullptr, chroma);
+        source += frame.rowBytes;
+        luma += frame.lumaStride;
+        chroma[0] += frame.chromaStride;
+        chroma[1] += frame.chromaStride;
+    }
 }
 
 const CConversionRows& ScalarConversionRows();

@@ -69,6 +69,8 @@ const CConversionRows& ScalarConversionRows() {
                                          ConvertRow<3, 0, 2>,
                                          GrayRow,
                                          Nv12RowsOf<GrayRow, Nv12ChromaRow>,
-                                         I420RowsOf<GrayRow, I420ChromaRow>};
+                                         I420RowsOf<GrayRow, I420ChromaRow>,
+                                         ConvertPlanarFrame<Nv12RowsOf<GrayRow, Nv12ChromaRow>>,
+                                         ConvertPlanarFrame<I420RowsOf<GrayRow, I420ChromaRow>>};
     return rows;
 }

@@ -14,6 +14,7 @@ using RgbRows = yuvpixels::CRgbRows<Lanes, ScalarConversionRows>;
 const CConversionRows& Ssse3ConversionRows() {
     const CConversionRows& sse2 = Sse2ConversionRows();
     static const CConversionRows rows = {RgbRows::Bgra32, RgbRows::StreamedBgra32, RgbRows::Bgr24, RgbRows::Rgb24,
-                                         sse2.gray8,      sse2.nv12,      sse2.i420};
+                                         sse2.gray8,      sse2.nv12,      sse2.i420,
+                                         sse2.nv12Frame,  sse2.i420Frame};
     return rows;
 }

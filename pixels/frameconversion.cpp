@@ -57,19 +57,6 @@ void ConvertPixelRows(CPixelRow convert, const CYuy2Picture& picture, BYTE* dest
     }
 }
 
-// The two frame rows 4:2:0 chroma row k takes: 2k and 2k + 1, an odd last row twice.
-const BYTE* UpperRowOf(const CYuy2Picture& picture, LONG chromaRow) { return RowOf(picture, 2 * chromaRow); }
-const BYTE* LowerRowOf(const CYuy2Picture& picture, LONG chromaRow) {
-    return RowOf(picture, 2 * chromaRow + 1 < picture.height ? 2 * chromaRow + 1 : 2 * chromaRow);
-}
-
-// The Y plane's row 2k + 1 of chroma row k, or null where the picture ends
-// on row 2k.
-BYTE* LowerLumaOf(const CYuy2Picture& picture, LONG chromaRow, BYTE* destination, LONG stride) {
-    const LONG row = 2 * chromaRow + 1;
-    return row < picture.height ? destination + size_t(row) * size_t(stride) : nullptr;
-}
-
 void Convert(const CConversionRows& rows, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
              LONG stride, CStoreKind stores) {
     switch (format) {
@@ -80,33 +67,18 @@ void Convert(const CConversionRows& rows, CTargetFormat format, const CYuy2Pictu
     case CTargetFormat::Bgr24: ConvertPixelRows(rows.bgr24, picture, destination, stride, 3); return;
     case CTargetFormat::Rgb24: ConvertPixelRows(rows.rgb24, picture, destination, stride, 3); return;
     case CTargetFormat::Gray8: ConvertPixelRows(rows.gray8, picture, destination, stride, 1); return;
-    case CTargetFormat::Nv12: {
-        BYTE* const chroma = destination + size_t(stride) * size_t(picture.height);
-        for (LONG k = 0; k < Halved(picture.height); ++k) {
-            rows.nv12(UpperRowOf(picture, k), LowerRowOf(picture, k), picture.width,
-                      destination + size_t(2 * k) * size_t(stride), LowerLumaOf(picture, k, destination, stride),
-                      chroma + size_t(k) * size_t(stride));
-        }
-        return;
-    }
+    case CTargetFormat::Nv12:
     case CTargetFormat::I420:
     case CTargetFormat::I422: {
-        const LONG chromaRows = ChromaRows(format, picture.height);
-        const size_t chromaStride = size_t(Halved(stride));
-        const size_t planeBytes = chromaStride * size_t(chromaRows);
-        BYTE* const u = destination + size_t(stride) * size_t(picture.height);
-        BYTE* const v = u + planeBytes;
-        const bool own = format == CTargetFormat::I422;
-        for (LONG k = 0; k < chromaRows; ++k) {
-            // 4:2:2 takes a row's chroma as the average of the row with
-            // itself, which is its bytes exactly on every path.
-            const BYTE* const upper = own ? RowOf(picture, k) : UpperRowOf(picture, k);
-            const BYTE* const lower = own ? upper : LowerRowOf(picture, k);
-            BYTE* const upperY = destination + size_t(own ? k : 2 * k) * size_t(stride);
-            BYTE* const lowerY = own ? nullptr : LowerLumaOf(picture, k, destination, stride);
-            rows.i420(upper, lower, picture.width, upperY, lowerY, u + size_t(k) * chromaStride,
-                      v + size_t(k) * chromaStride);
-        }
+        const bool nv12 = format == CTargetFormat::Nv12;
+        const size_t chromaStride = nv12 ? size_t(stride) : size_t(Halved(stride));
+        BYTE* const chroma = destination + size_t(stride) * size_t(picture.height);
+        CPlanarFrame frame = {picture.rows, size_t(picture.rowBytes), picture.width, picture.height,
+                              format == CTargetFormat::I422, destination, size_t(stride),
+                              // NV12's one plane in both places
+                              {chroma, nv12 ? chroma : chroma + chromaStride * size_t(ChromaRows(format, picture.height))},
+                              chromaStride};
+        (nv12 ? rows.nv12Frame : rows.i420Frame)(frame);
         return;
     }
     }

@@ -37,6 +37,7 @@ struct CSse2Lanes {
     }
     // Words limited to 0-255 as bytes, a's then b's (per 128-bit lane).
     static Vector PackBytes(Vector a, Vector b) { return _mm_packus_epi16(a, b); }
+    static Vector AverageBytes(Vector a, Vector b) { return _mm_avg_epu8(a, b); }
     static Vector UnpackLowBytes(Vector a, Vector b) { return _mm_unpacklo_epi8(a, b); }
     static Vector UnpackHighBytes(Vector a, Vector b) { return _mm_unpackhi_epi8(a, b); }
 

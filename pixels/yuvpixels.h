@@ -1,5 +1,6 @@
 // The YUY2 to RGB arithmetic of the consumer's vector rows (bt601limited.h),
-// the same steps at every vector width, and their row loop. Lanes supplies
+// the same steps at every vector width, and their row loop; the GRAY8 and
+// planar rows (CPlanarRows, at the end) likewise. Lanes supplies
 // the vector type and its operations (sse2lanes.h, ssse3lanes.h,
 // avx2lanes.h); each row file instantiates these in its own anonymous
 // namespace, as rgbpixels.h's kernels are.
@@ -184,6 +185,105 @@ struct CRgbRows {
     }
     static void Rgb24(const BYTE* yuy2, LONG width, BYTE* out) {
         ConvertPixelRow<Lanes, CThreeBytePixels<Lanes, false>>(yuy2, width, out, narrower().rgb24);
+    }
+};
+
+// A path's GRAY8 and planar rows on Lanes, a step of two YUY2 registers at a
+// time; narrower() as for CRgbRows. The planar rows of two YUY2 rows store
+// the upper row's luma on a pass of its own, then the lower row's luma and
+// both rows' chroma from one load of each register: three rows stored side by
+// side cost more than the second read of the upper row, which the first pass
+// has just brought into the cache. One row (oneRow: upper and lower are the
+// same row, 4:2:2 or 4:2:0's odd last row) stores its luma and its chroma in
+// one pass.
+template <typename Lanes, const CConversionRows& (*narrower)()>
+struct CPlanarRows {
+    using Vector = typename Lanes::Vector;
+    static constexpr LONG kStep = sizeof(Vector);  // pixels a step
+
+    // The bytes of two registers of words, in the order they lie.
+    static Vector PackInOrder(Vector first, Vector second) {
+        return Lanes::ArrangeYuy2(Lanes::PackBytes(first, second));
+    }
+    // The Y bytes of a step's pixels: two registers of YUY2.
+    static Vector LumaOf(Vector first, Vector second) {
+        const Vector low = Lanes::Words(0x00FF);
+        return PackInOrder(Lanes::And(first, low), Lanes::And(second, low));
+    }
+
+    static void Gray8(const BYTE* yuy2, LONG width, BYTE* out) {
+        LONG x = 0;
+        for (; x + kStep <= width; x += kStep) {
+            const BYTE* in = yuy2 + 2 * x;
+            Lanes::Store(out + x, LumaOf(Lanes::Load(in), Lanes::Load(in + kStep)));
+        }
+        if (x < width) narrower().gray8(yuy2 + 2 * x, width - x, out + x);
+    }
+
+    // The luma row the chroma pass stores: the lower row's, or the one row's;
+    // two rows' upper luma is stored first.
+    template <bool oneRow>
+    static BYTE* StoreUpperLuma(const BYTE* upper, LONG width, BYTE* upperY, BYTE* lowerY) {
+        if (oneRow) return upperY;
+        if (upperY) Gray8(upper, width, upperY);
+        return lowerY;
+    }
+
+    // The U V words of a step's pairs, averaged over the two rows (one row's
+    // are its own), after storing the luma of the lower row (of the one row)
+    // at luma where it is wanted.
+    template <bool oneRow>
+    static void StoreLumaAndAverageChroma(const BYTE* upper, const BYTE* lower, BYTE* luma, Vector& first,
+                                          Vector& second) {
+        const Vector upper0 = Lanes::Load(upper), upper1 = Lanes::Load(upper + kStep);
+        const Vector lower0 = oneRow ? upper0 : Lanes::Load(lower);
+        const Vector lower1 = oneRow ? upper1 : Lanes::Load(lower + kStep);
+        if (luma) Lanes::Store(luma, LumaOf(lower0, lower1));
+        first = Lanes::ShiftRightWords(oneRow ? upper0 : Lanes::AverageBytes(upper0, lower0), 8);
+        second = Lanes::ShiftRightWords(oneRow ? upper1 : Lanes::AverageBytes(upper1, lower1), 8);
+    }
+
+    // Where a luma row wants pixel x, or null.
+    static BYTE* LumaAt(BYTE* row, LONG x) { return row ? row + x : nullptr; }
+    // The luma rows the narrower rows finish from x on: what the chroma pass
+    // stores is the one row's own or the lower row's.
+    template <bool oneRow>
+    static BYTE* UpperLumaAt(BYTE* luma, LONG x) { return oneRow ? LumaAt(luma, x) : nullptr; }
+    template <bool oneRow>
+    static BYTE* LowerLumaAt(BYTE* luma, LONG x) { return oneRow ? nullptr : LumaAt(luma, x); }
+
+    template <bool oneRow>
+    static void Nv12RowsOf(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BYTE* lowerY, BYTE* uv) {
+        BYTE* const luma = StoreUpperLuma<oneRow>(upper, width, upperY, lowerY);
+        LONG x = 0;
+        for (; x + kStep <= width; x += kStep) {
+            Vector first, second;
+            StoreLumaAndAverageChroma<oneRow>(upper + 2 * x, lower + 2 * x, LumaAt(luma, x), first, second);
+            Lanes::Store(uv + x, PackInOrder(first, second));
+        }
+        if (x < width)
+            narrower().nv12(upper + 2 * x, lower + 2 * x, width - x, UpperLumaAt<oneRow>(luma, x),
+                            LowerLumaAt<oneRow>(luma, x), uv + x);
+    }
+    static void Nv12Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BYTE* lowerY, BYTE* uv) {
+        (upper == lower ? Nv12RowsOf<true> : Nv12RowsOf<false>)(upper, lower, width, upperY, lowerY, uv);
+    }
+
+    // I420 on a path's packing of a step's U V words into its two planes:
+    // storeChroma(first, second, u, v).
+    template <bool oneRow, typename StoreChroma>
+    static void I420RowsOf(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BYTE* lowerY, BYTE* u,
+                           BYTE* v, StoreChroma storeChroma) {
+        BYTE* const luma = StoreUpperLuma<oneRow>(upper, width, upperY, lowerY);
+        LONG x = 0;
+        for (; x + kStep <= width; x += kStep) {
+            Vector first, second;
+            StoreLumaAndAverageChroma<oneRow>(upper + 2 * x, lower + 2 * x, LumaAt(luma, x), first, second);
+            storeChroma(first, second, u + x / 2, v + x / 2);
+        }
+        if (x < width)
+            narrower().i420(upper + 2 * x, lower + 2 * x, width - x, UpperLumaAt<oneRow>(luma, x),
+                            LowerLumaAt<oneRow>(luma, x), u + x / 2, v + x / 2);
     }
 };
 
