@@ -334,7 +334,9 @@ TEST(FrameWriter, CutsAConvertedPictureToTheRowsItsDataHolds) {
         ConvertPictureToYuy2On(CSimdPath::Scalar, c.format, LocatePlanes(layout, full.Data()), width, rows,
                                expected.data(), width * 2);
         EXPECT_EQ(std::memcmp(view.Data() + 12, expected.data(), static_cast<size_t>(c.rows) * width * 2), 0);
-        if (c.rows == 0) EXPECT_TRUE(AllBytesAre(view.Data() + 12, viewSize - 12, kUntouched));
+        if (c.rows == 0) {
+            EXPECT_TRUE(AllBytesAre(view.Data() + 12, viewSize - 12, kUntouched));
+        }
     }
 }
 
