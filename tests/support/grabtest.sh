@@ -5,7 +5,7 @@
 # tavrin_begin_grab_test SOURCE_DIR BUILD_TREE TREE SECONDS PROGRAM MODULE WORK:
 # on exit the prefix TREE is stopped, the watchdog too and the work folder
 # WORK removed; the watchdog fails the test after SECONDS; the prefix is
-# started and the channel folders already in it noted.
+# started, with no channel folder in it.
 tavrin_begin_grab_test() {
   tavrin_grab_program=$5
   tavrin_grab_module=$6
@@ -13,6 +13,10 @@ tavrin_begin_grab_test() {
   trap tavrin_end_grab_test EXIT
   tavrin_start_watchdog "$4"
   tavrin_start_own_prefix "$1" "$2" "$3"
+  # The prefix is the test's own and its wineserver was stopped, so a folder
+  # here is one that a failed earlier run left; the rerun of that test must
+  # not fail for it.
+  rm -rf "$tavrin_temp"/tavrin-channel-*
   tavrin_channels_before=$(tavrin_channels)
 }
 
@@ -37,6 +41,6 @@ grab() {
 # nothing of it left behind.
 expect_clean_end() {
   ! grep -q 'Unhandled exception' "$2" || fail "$1: the tool crashed: $(cat "$2")"
-  [ "$(tavrin_channels)" = "$tavrin_channels_before" ] || fail "$1: a channel folder is left: $(tavrin_channels)"
+  [ "$(tavrin_channels)" = "$tavrin_channels_before" ] || fail "$1: a channel folder is left: $(tavrin_channels); the run said: $(cat "$2")"
   [ -z "$(tavrin_grab_processes)" ] || fail "$1: a tavrin-grab process is left"
 }
