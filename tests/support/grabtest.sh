@@ -31,9 +31,11 @@ tavrin_end_grab_test() {
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # grab ARGS...: tavrin-grab with the built module in the test's prefix,
-# bounded in time.
+# bounded in time. A Ctrl+C that a test sends reaches timeout too, which
+# passes it on and kills the program if it has not ended some seconds later:
+# long enough for a graph's teardown on a loaded machine.
 grab() {
-  timeout -k 5 60 "$tavrin_own_source/scripts/wine-run.sh" "$tavrin_own_tree" "$tavrin_grab_program" \
+  timeout -k 30 60 "$tavrin_own_source/scripts/wine-run.sh" "$tavrin_own_tree" "$tavrin_grab_program" \
     --module "$tavrin_grab_module" "$@"
 }
 
