@@ -6,6 +6,7 @@
 #pragma once
 
 #include "bt601limited.h"
+#include "yuy2rows.h"
 
 namespace rgbpixels {
 
@@ -72,6 +73,17 @@ typename Lanes::Vector Yuy2OfRgbPixels(const CRgbMatrix<Lanes>& m, typename Lane
         WeightedSum<Lanes>(PairSums<Lanes>(red), m.chromaRed, PairSums<Lanes>(green), m.chromaGreen,
                            PairSums<Lanes>(blue), m.chromaBlue, m.chromaBias);
     return Lanes::Or(luma, Lanes::ShiftLeftWords(chroma, 8));
+}
+
+// An RGB32 row into YUY2 in 16-byte registers, eight pixels a block; the
+// lanes decide how the channels are taken out.
+template <typename Lanes>
+void ConvertRgb32Row(const CSourceRow& row, LONG width, BYTE* dest) {
+    const CRgbMatrix<Lanes>& matrix = CRgbMatrix<Lanes>::Instance();
+    ConvertRowInBlocks<CPictureFormat::Rgb32, 8>(row, width, dest, [&](const CSourceRow& source, LONG x) {
+        const BYTE* in = source.plane[0] + x * 4;
+        Lanes::Store(dest + x * 2, Yuy2OfRgbPixels<Lanes>(matrix, Lanes::Load(in), Lanes::Load(in + 16)));
+    });
 }
 
 }  // namespace rgbpixels

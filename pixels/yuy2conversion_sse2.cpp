@@ -64,14 +64,6 @@ void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
     });
 }
 
-void ConvertRgb32Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
-    ConvertRowInBlocks<CPictureFormat::Rgb32, 8>(row, width, dest, [&](const CSourceRow& source, LONG x) {
-        const BYTE* in = source.plane[0] + x * 4;
-        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(matrix, Lanes::Load(in), Lanes::Load(in + 16)));
-    });
-}
-
 // Four V U Y A pixels: Y of each in its dword's low byte, and the chroma
 // of its pair, the pair's average, U for the even pixel and V for the odd.
 __m128i AyuvLumaOf(__m128i pixels) { return _mm_and_si128(_mm_srli_epi32(pixels, 16), _mm_set1_epi32(0xFF)); }
@@ -114,7 +106,7 @@ ConvertRowFunction Sse2RowFunction(CPictureFormat format) {
     case CPictureFormat::I420:
     case CPictureFormat::Yv12: return ConvertI420Row;
     case CPictureFormat::Rgb24: return ConvertRgb24Row;
-    case CPictureFormat::Rgb32: return ConvertRgb32Row;
+    case CPictureFormat::Rgb32: return rgbpixels::ConvertRgb32Row<Lanes>;
     case CPictureFormat::Ayuv: return ConvertAyuvRow;
     case CPictureFormat::P010:
     case CPictureFormat::P016: return ConvertP010Row;

@@ -29,15 +29,6 @@ void ConvertRgb24Row(const CSourceRow& row, LONG width, BYTE* dest) {
     });
 }
 
-// SSE2's kernel, its channels taken out with byte shuffles (CSsse3Lanes).
-void ConvertRgb32Row(const CSourceRow& row, LONG width, BYTE* dest) {
-    const rgbpixels::CRgbMatrix<Lanes>& matrix = rgbpixels::CRgbMatrix<Lanes>::Instance();
-    ConvertRowInBlocks<CPictureFormat::Rgb32, 8>(row, width, dest, [&](const CSourceRow& source, LONG x) {
-        const BYTE* in = source.plane[0] + x * 4;
-        Lanes::Store(dest + x * 2, rgbpixels::Yuy2OfRgbPixels<Lanes>(matrix, Lanes::Load(in), Lanes::Load(in + 16)));
-    });
-}
-
 // Four V U Y A pixels as eight YUY2 bytes in the low half.
 __m128i Yuy2OfAyuv(__m128i pixels) {
     const __m128i averages = _mm_avg_epu8(pixels, _mm_shuffle_epi32(pixels, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -58,7 +49,7 @@ ConvertRowFunction Ssse3RowFunction(CPictureFormat format) {
     case CPictureFormat::Uyvy: return ConvertPackedRow<CPictureFormat::Uyvy>;
     case CPictureFormat::Yvyu: return ConvertPackedRow<CPictureFormat::Yvyu>;
     case CPictureFormat::Rgb24: return ConvertRgb24Row;
-    case CPictureFormat::Rgb32: return ConvertRgb32Row;
+    case CPictureFormat::Rgb32: return rgbpixels::ConvertRgb32Row<Lanes>;
     case CPictureFormat::Ayuv: return ConvertAyuvRow;
     default: return nullptr;
     }
