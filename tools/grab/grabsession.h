@@ -62,6 +62,9 @@ private:
     HANDLE InterruptHandle() override;
     HRESULT OnInterrupt(std::string& error) override;
     bool VideoMayEndFirst() override { return m_feed && m_feed->VideoMayEndFirst(); }
+    HRESULT PlayRest(unsigned long index, std::string& error) override {
+        return m_feed->PlayRest(index, m_events, error);
+    }
 
     const CGrabOptions m_options;
     CConsoleBreak m_consoleBreak;
