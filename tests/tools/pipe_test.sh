@@ -5,8 +5,9 @@
 # source against the file's frames as ffmpeg decodes them itself. A reader
 # that quits early, and Ctrl+C, end the run cleanly with their status, and no
 # run leaves a channel folder or a process behind. A run that fails part-way
-# keeps its whole frames in every output, and a Ctrl+C while the graph is
-# built leaves nothing.
+# keeps its whole frames in every output, and a Ctrl+C from the first moment
+# or while the graph is built leaves nothing. With a reader process, Ctrl+C
+# ends with its summary, and the run keeps only what it wrote.
 # Usage: pipe_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE
 set -euo pipefail
 
@@ -261,6 +262,49 @@ done
 shopt -u nullglob
 [ -n "$early" ] || fail "Ctrl+C while building: no press came before the grab in 3 rounds: $(cat "$work/early-3.err")"
 echo "pipe test: Ctrl+C while the graph is built leaves no folder (round $early)"
+
+# Ctrl+C from the first moment the process is seen, at moments 10 ms apart:
+# each press ends the run with the tool's line and status 1 and leaves
+# nothing, or, once a frame is written, with its summary and status 0. A press
+# that comes while the system still loads the program, before any of its code
+# runs, meets the runtime's default handler, which Wine ends with status 0
+# and no line: it too leaves nothing. At least one press must be the tool's.
+interrupted_message='^tavrin-grab: error: interrupted by Ctrl\+C before (the grab began|the first frame)$'
+answered=0 loader=0
+for delay in 0 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.1 0.12 0.15 0.2 0.3 0.5; do
+  out=$work/start-$delay
+  out_name=$(windows_path "$out")
+  (
+    set +e
+    grab --fps 0 --size ${width}x$height --frames 50 --every 20 --y4m "$out_name.y4m" --out "$out_name" \
+      >"$out.err" 2>&1
+    echo $? >"$out.status"
+  ) &
+  run=$!
+  process=''
+  found() { process=$(tavrin_grab_processes "$out_name"); [ -n "$process" ]; }
+  wait_for 30 found || fail "Ctrl+C at $delay s: the tool's process is not found: $(cat "$out.err")"
+  sleep "$delay"
+  kill -INT $process 2>/dev/null || true
+  wait $run || true
+  expect_clean_end "Ctrl+C at $delay s" "$out.err"
+  said=$(tr -d '\r' <"$out.err" | grep -v '^grabbing:' || true)
+  status=$(cat "$out.status")
+  if [[ $said =~ $interrupted_message ]]; then
+    [ "$status" = 1 ] || fail "Ctrl+C at $delay s: status $status: $said"
+    [ ! -e "$out.y4m" ] && [ ! -e "$out" ] || fail "Ctrl+C at $delay s: the run left $(ls -d "$out"*)"
+    answered=$((answered + 1))
+  elif [[ $said =~ ^grabbed\ ([0-9]+)\ frames?\ from ]]; then
+    [ "$status" = 0 ] && [ "${BASH_REMATCH[1]}" -ge 1 ] || fail "Ctrl+C at $delay s: status $status: $said"
+  elif [ -z "$said" ] && [ "$status" = 0 ]; then
+    [ ! -e "$out.y4m" ] && [ ! -e "$out" ] || fail "Ctrl+C at $delay s: a run ended with nothing said left $(ls -d "$out"*)"
+    loader=$((loader + 1))
+  else
+    fail "Ctrl+C at $delay s: status $status: $said"
+  fi
+done
+[ $answered -ge 1 ] || fail "Ctrl+C from the start: no press got the tool's line ($loader met the runtime's default handler)"
+echo "pipe test: Ctrl+C from the start: $answered presses ended with the tool's line, $loader before the program ran"
 
 # A reader that stops reading: the tool blocks in its write, so the first
 # Ctrl+C cannot end the run; a second one more than 3 s later ends the

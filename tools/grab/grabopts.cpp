@@ -85,12 +85,13 @@ const char kUsage[] =
     "--view one line with the frames shown.\n"
     "A run that fails part-way keeps the whole frames it wrote in every output;\n"
     "its last line says why it stopped and how many frames the files hold. A run\n"
-    "that wrote no frame removes its files. Ctrl+C before the grab begins ends the\n"
+    "that wrote no frame removes its files. Ctrl+C before the first frame ends the\n"
     "run with nothing left; a second Ctrl+C more than 3 s after the first ends the\n"
     "process at once.\n"
-    "Exit status: 0 done (also after Ctrl+C during the grab), 1 the grab failed\n"
-    "or was interrupted before it began, 2 bad arguments, 3 the reader of a\n"
-    "stream closed it (a program downstream quit; what was written stays).\n";
+    "Exit status: 0 done (also after Ctrl+C once a frame is written), 1 the grab\n"
+    "failed or was interrupted before its first frame, 2 bad arguments, 3 the\n"
+    "reader of a stream closed it (a program downstream quit; what was written\n"
+    "stays).\n";
 
 bool ParseUnsigned(const std::wstring& text, unsigned long minimum, unsigned long maximum,
                    unsigned long& value) {

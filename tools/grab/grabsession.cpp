@@ -30,7 +30,19 @@ void CGrabSession::KeepFrames() {
     m_output.Keep(m_framesWritten);
 }
 
+namespace {
+
+const char kInterruptedBeforeGrab[] = "interrupted by Ctrl+C before the grab began";
+const char kInterruptedBeforeFrame[] = "interrupted by Ctrl+C before the first frame";
+
+}  // namespace
+
 HRESULT CGrabSession::Execute(std::string& error) {
+    // A press as the process started: nothing is made.
+    if (m_consoleBreak.Requested()) {
+        error = kInterruptedBeforeGrab;
+        return E_ABORT;
+    }
     m_feed = MakeFrameFeed(m_options);
     if (!m_feed) {
         error = "out of memory";
@@ -66,7 +78,7 @@ HRESULT CGrabSession::Execute(std::string& error) {
     if (SUCCEEDED(hr)) hr = BeginStreams(error);
     // A Ctrl+C while the graph was built, whatever step it ended.
     if (m_consoleBreak.Requested()) {
-        error = "interrupted by Ctrl+C before the grab began";
+        error = kInterruptedBeforeGrab;
         return E_ABORT;
     }
     if (FAILED(hr)) return hr;
@@ -190,8 +202,12 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
         std::fprintf(stderr, "tavrin-grab: the video ends after %lu frame%s, before the end of the file\n",
                      m_framesWritten, m_framesWritten == 1 ? "" : "s");
     }
-    // Ctrl+C ends the grab with the frames it has.
+    // Ctrl+C ends the grab with the frames it has; with none it is no success.
     if (hr == E_ABORT) {
+        if (m_framesWritten == 0) {
+            error = kInterruptedBeforeFrame;
+            return hr;
+        }
         error.clear();
         hr = S_OK;
     }
