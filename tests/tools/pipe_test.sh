@@ -306,6 +306,44 @@ done
 [ $answered -ge 1 ] || fail "Ctrl+C from the start: no press got the tool's line ($loader met the runtime's default handler)"
 echo "pipe test: Ctrl+C from the start: $answered presses ended with the tool's line, $loader before the program ran"
 
+# --reader-process into a folder that holds an earlier run's frames: Ctrl+C
+# ends the run with the reader's summary and status 0; the run counts and
+# keeps only what it wrote (its own size), and the earlier frames past it stay.
+shared=$work/shared-pngs
+shared_name=$(windows_path "$shared")
+grab --fps 0 --size 160x120 --frames 30 --out "$shared_name" >"$work/earlier.out" 2>&1 ||
+  fail "the earlier run: $(cat "$work/earlier.out")"
+(
+  set +e
+  grab --fps 0 --size 96x64 --frames 25 --every 100 --reader-process --out "$shared_name" >"$work/reader.err" 2>&1
+  echo $? >"$work/reader.status"
+) &
+run=$!
+sixth() { grep -q '^grabbing: frame 6 of 25' "$work/reader.err"; }
+wait_for 60 sixth || fail "Ctrl+C with a reader process: no six frames within 60 s: $(cat "$work/reader.err")"
+process=''
+for candidate in $(tavrin_grab_processes "$shared_name"); do
+  [[ $(tr '\0' ' ' <"/proc/$candidate/cmdline") == *--reader-child* ]] || process=$candidate
+done
+[ -n "$process" ] || fail "Ctrl+C with a reader process: the grabbing process is not found"
+kill -INT $process
+wait $run || true
+said=$(tr -d '\r' <"$work/reader.err" | grep -v '^grabbing:' || true)
+[ "$(cat "$work/reader.status")" = 0 ] || fail "Ctrl+C with a reader process: status $(cat "$work/reader.status"): $said"
+[[ $said =~ grabbed\ ([0-9]+)\ frames\ from\ reader\ process ]] || fail "Ctrl+C with a reader process: no summary: $said"
+grabbed=${BASH_REMATCH[1]}
+[ "$grabbed" -ge 6 ] && [ "$grabbed" -lt 25 ] || fail "Ctrl+C with a reader process: $grabbed frames: $said"
+png_width() { od -An -tu1 -j16 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
+for ((n = 1; n <= 30; ++n)); do
+  expected=$([ $n -le "$grabbed" ] && echo 96 || echo 160)
+  frame=$shared/frame-$(printf %04d $n).png
+  [ -f "$frame" ] && [ "$(png_width "$frame")" = "$expected" ] ||
+    fail "Ctrl+C with a reader process: frame $n is not $expected pixels wide after $grabbed frames: $said"
+done
+[ "$(find "$shared" -type f | wc -l)" = 30 ] || fail "Ctrl+C with a reader process: the folder holds $(ls "$shared")"
+expect_clean_end "Ctrl+C with a reader process" "$work/reader.err"
+echo "pipe test: Ctrl+C with a reader process ends with its summary after $grabbed frames, the earlier run's frames past them kept"
+
 # A reader that stops reading: the tool blocks in its write, so the first
 # Ctrl+C cannot end the run; a second one more than 3 s later ends the
 # process at once. The folder of its channel is left, and the next start of a

@@ -109,6 +109,7 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
         hr = SaveFrame(index + 1, error);
         if (FAILED(hr)) return hr;
         m_result.frames = index + 1;
+        m_hooks.AfterFrameWritten(m_result.frames);
         m_result.bytes += static_cast<unsigned long long>(m_frame.height) *
                           static_cast<unsigned long long>(m_frame.rowBytes);
         m_result.seconds = Now() - start;

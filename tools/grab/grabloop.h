@@ -33,6 +33,8 @@ public:
     // plays the source on from there to its end, so that a later frame, if
     // there is one, answers the request still open.
     virtual HRESULT PlayRest(unsigned long /*index*/, std::string& /*error*/) { return E_NOTIMPL; }
+    // Right after the frames-th frame is written whole into every output.
+    virtual void AfterFrameWritten(unsigned long /*frames*/) {}
 };
 
 // The waits of every frame loop, which serve the hooks' interrupt while they

@@ -175,7 +175,8 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
             arg == L"--file" || arg == L"--device" || arg == L"--module" || arg == L"--out" ||
             arg == L"--size" || arg == L"--fps" || arg == L"--frames" || arg == L"--every" ||
             arg == L"--timeout" || arg == L"--reader-child" || arg == L"--layout" ||
-            arg == L"--parent" || arg == L"--advance" || arg == L"--y4m" || arg == L"--raw";
+            arg == L"--parent" || arg == L"--advance" || arg == L"--share" || arg == L"--y4m" ||
+            arg == L"--raw";
         if (!takesValue) {
             error = arg.compare(0, 1, L"-") == 0
                         ? "unknown option " + shown + " (see --help)"
@@ -268,6 +269,16 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
             options.parentProcessId = number;
         } else if (arg == L"--advance") {
             options.advanceEventName = shownValue;
+        } else if (arg == L"--share") {
+            const size_t comma = value.find(L',');
+            unsigned long stop = 0;
+            if (comma == std::wstring::npos || !ParseUnsigned(value.substr(0, comma), 1, 0xFFFFFFFF, number) ||
+                !ParseUnsigned(value.substr(comma + 1), 1, 0xFFFFFFFF, stop)) {
+                error = "bad --share " + shownValue;
+                return false;
+            }
+            options.shareCount = number;
+            options.shareStop = stop;
         }
     }
     if (options.source == CSourceKind::File && (options.sizeGiven || options.fpsGiven)) {

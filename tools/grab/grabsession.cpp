@@ -251,31 +251,46 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
         error = "cannot read the channel's base name and layout";
         return E_FAIL;
     }
+    CReaderShare share;
     CReaderProcess reader;
-    HRESULT hr = reader.Start(readerOptions, baseName, layout, m_output.Path(), advanceName, error);
-    if (SUCCEEDED(hr)) hr = ServeReader(reader, advance.Get(), advanced.Get(), error);
-    // The frames are the reader's; those on disk once it is gone are whole.
+    HRESULT hr = share.Create(error);
+    if (SUCCEEDED(hr)) hr = reader.Start(readerOptions, baseName, layout, m_output.Path(), advanceName, share, error);
+    if (SUCCEEDED(hr)) hr = ServeReader(reader, share, advance.Get(), advanced.Get(), error);
+    // The frames are those the reader counted as written whole; the folder
+    // may hold an earlier run's too.
     reader.Terminate();
-    m_framesWritten = m_output.CountFrames();
-    if (hr == E_ABORT) error = "interrupted by Ctrl+C";
+    m_framesWritten = share.FramesWritten();
+    // The reader, asked to stop, has ended its grab with its summary.
+    if (hr == E_ABORT) {
+        if (m_framesWritten > 0) return S_OK;
+        error = kInterruptedBeforeFrame;
+    }
     return hr;
 }
 
-HRESULT CGrabSession::ServeReader(CReaderProcess& reader, HANDLE advance, HANDLE advanced,
-                                  std::string& error) {
+HRESULT CGrabSession::ServeReader(CReaderProcess& reader, CReaderShare& share, HANDLE advance,
+                                  HANDLE advanced, std::string& error) {
     unsigned long advancedFrames = 0;
+    bool stopping = false;
     for (;;) {
         HANDLE handles[3] = {reader.Handle(), m_events.Handle(), advance};
         const DWORD count = advance ? 3 : 2;
         const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
         if (waited == WAIT_OBJECT_0) {
-            if (reader.ExitCode() == 0) return S_OK;
+            if (reader.ExitCode() == 0) return stopping ? E_ABORT : S_OK;
             error.clear();
             return E_FAIL;
         }
         HRESULT hr = S_OK;
         if (waited == WAIT_OBJECT_0 + 1) {
             hr = OnInterrupt(error);
+            // Ctrl+C: the reader ends its grab as after its last frame, and
+            // the source is served until it has.
+            if (hr == E_ABORT) {
+                share.RequestStop();
+                stopping = true;
+                hr = S_OK;
+            }
         } else if (waited == WAIT_OBJECT_0 + 2) {
             hr = m_feed->Advance(advancedFrames++, m_events, error);
             if (SUCCEEDED(hr) && !SetEvent(advanced)) {
