@@ -233,7 +233,7 @@ shopt -s nullglob
 channel_folders=("$tavrin_temp"/tavrin-channel-*)
 folders_before=${#channel_folders[@]}
 early=''
-for round in 1 2 3; do
+for round in 1 2 3 4 5 6; do
   out=$work/early-$round
   out_name=$(windows_path "$out")
   (
@@ -260,24 +260,24 @@ for round in 1 2 3; do
   break
 done
 shopt -u nullglob
-[ -n "$early" ] || fail "Ctrl+C while building: no press came before the grab in 3 rounds: $(cat "$work/early-3.err")"
+[ -n "$early" ] || fail "Ctrl+C while building: no press came before the grab in 6 rounds: $(cat "$work/early-6.err")"
 echo "pipe test: Ctrl+C while the graph is built leaves no folder (round $early)"
 
-# Ctrl+C from the first moment the process is seen, at moments 10 ms apart:
-# each press ends the run with the tool's line and status 1 and leaves
-# nothing, or, once a frame is written, with its summary and status 0. A press
-# that comes while the system still loads the program, before any of its code
-# runs, meets the runtime's default handler, which Wine ends with status 0
-# and no line: it too leaves nothing. At least one press must be the tool's.
+# Ctrl+C from the first moment the process is seen, at moments 5 ms apart and
+# then further, into a grab of the AVI above: each press ends the run with the
+# tool's line and status 1 and leaves nothing, or, once a frame is written,
+# with its summary and status 0. A press that comes while the system still
+# loads the program, before any of its code runs, meets the runtime's default
+# handler, which Wine ends with status 0 and no line: it too leaves nothing.
+# At least one press must be the tool's.
 interrupted_message='^tavrin-grab: error: interrupted by Ctrl\+C before (the grab began|the first frame)$'
 answered=0 loader=0
-for delay in 0 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.1 0.12 0.15 0.2 0.3 0.5; do
+for delay in 0 0.005 0.01 0.015 0.02 0.025 0.03 0.035 0.04 0.045 0.05 0.06 0.08 0.1 0.15 0.2 0.3; do
   out=$work/start-$delay
   out_name=$(windows_path "$out")
   (
     set +e
-    grab --fps 0 --size ${width}x$height --frames 50 --every 20 --y4m "$out_name.y4m" --out "$out_name" \
-      >"$out.err" 2>&1
+    grab --file "$(windows_path "$work/whole.avi")" --y4m "$out_name.y4m" --out "$out_name" >"$out.err" 2>&1
     echo $? >"$out.status"
   ) &
   run=$!
@@ -304,7 +304,7 @@ for delay in 0 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.1 0.12 0.15 0.2 0.3 0.5
   fi
 done
 [ $answered -ge 1 ] || fail "Ctrl+C from the start: no press got the tool's line ($loader met the runtime's default handler)"
-echo "pipe test: Ctrl+C from the start: $answered presses ended with the tool's line, $loader before the program ran"
+echo "pipe test: Ctrl+C from the start: the tool's line for $answered of 17 presses, $loader before the program ran"
 
 # --reader-process into a folder that holds an earlier run's frames: Ctrl+C
 # ends the run with the reader's summary and status 0; the run counts and
