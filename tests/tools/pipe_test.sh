@@ -229,23 +229,30 @@ echo "pipe test: a write that fails part-way through frame 3 leaves two whole fr
 # nor any output. The process is found first, and the folder watched without
 # starting a command, so that the press comes as soon as the folder appears;
 # should it reach a run that got to its grab, the round goes again.
+# start_interruptible_grab OUT STEP: a grab of the AVI above into OUT.y4m and
+# the folder OUT in the background ($run), its status into OUT.status, and its
+# process found ($process), for a Ctrl+C at a moment of the test's choosing.
+start_interruptible_grab() {
+  local out_name
+  out_name=$(windows_path "$1")
+  (
+    set +e
+    grab --file "$(windows_path "$work/whole.avi")" --y4m "$out_name.y4m" --out "$out_name" >"$1.err" 2>&1
+    echo $? >"$1.status"
+  ) &
+  run=$!
+  process=''
+  found() { process=$(tavrin_grab_processes "$out_name"); [ -n "$process" ]; }
+  wait_for 30 found || fail "$2: the tool's process is not found: $(cat "$1.err")"
+}
+
 shopt -s nullglob
 channel_folders=("$tavrin_temp"/tavrin-channel-*)
 folders_before=${#channel_folders[@]}
 early=''
 for round in 1 2 3 4 5 6; do
   out=$work/early-$round
-  out_name=$(windows_path "$out")
-  (
-    set +e
-    grab --file "$(windows_path "$work/whole.avi")" --y4m "$out_name.y4m" --out "$out_name" \
-      >"$out.err" 2>&1
-    echo $? >"$out.status"
-  ) &
-  run=$!
-  process=''
-  found() { process=$(tavrin_grab_processes "$out_name"); [ -n "$process" ]; }
-  wait_for 30 found || fail "Ctrl+C while building: the tool's process is not found: $(cat "$out.err")"
+  start_interruptible_grab "$out" "Ctrl+C while building"
   while channel_folders=("$tavrin_temp"/tavrin-channel-*); [ ${#channel_folders[@]} = "$folders_before" ]; do
     kill -0 $run 2>/dev/null || fail "Ctrl+C while building: the run ended before it made its channel: $(cat "$out.err")"
   done
@@ -274,16 +281,7 @@ interrupted_message='^tavrin-grab: error: interrupted by Ctrl\+C before (the gra
 answered=0 loader=0
 for delay in 0 0.005 0.01 0.015 0.02 0.025 0.03 0.035 0.04 0.045 0.05 0.06 0.08 0.1 0.15 0.2 0.3; do
   out=$work/start-$delay
-  out_name=$(windows_path "$out")
-  (
-    set +e
-    grab --file "$(windows_path "$work/whole.avi")" --y4m "$out_name.y4m" --out "$out_name" >"$out.err" 2>&1
-    echo $? >"$out.status"
-  ) &
-  run=$!
-  process=''
-  found() { process=$(tavrin_grab_processes "$out_name"); [ -n "$process" ]; }
-  wait_for 30 found || fail "Ctrl+C at $delay s: the tool's process is not found: $(cat "$out.err")"
+  start_interruptible_grab "$out" "Ctrl+C at $delay s"
   sleep "$delay"
   kill -INT $process 2>/dev/null || true
   wait $run || true
