@@ -229,30 +229,23 @@ echo "pipe test: a write that fails part-way through frame 3 leaves two whole fr
 # nor any output. The process is found first, and the folder watched without
 # starting a command, so that the press comes as soon as the folder appears;
 # should it reach a run that got to its grab, the round goes again.
-# start_interruptible_grab OUT STEP: a grab of the AVI above into OUT.y4m and
-# the folder OUT in the background ($run), its status into OUT.status, and its
-# process found ($process), for a Ctrl+C at a moment of the test's choosing.
-start_interruptible_grab() {
-  local out_name
-  out_name=$(windows_path "$1")
-  (
-    set +e
-    grab --file "$(windows_path "$work/whole.avi")" --y4m "$out_name.y4m" --out "$out_name" >"$1.err" 2>&1
-    echo $? >"$1.status"
-  ) &
-  run=$!
-  process=''
-  found() { process=$(tavrin_grab_processes "$out_name"); [ -n "$process" ]; }
-  wait_for 30 found || fail "$2: the tool's process is not found: $(cat "$1.err")"
-}
-
 shopt -s nullglob
 channel_folders=("$tavrin_temp"/tavrin-channel-*)
 folders_before=${#channel_folders[@]}
 early=''
 for round in 1 2 3 4 5 6; do
   out=$work/early-$round
-  start_interruptible_grab "$out" "Ctrl+C while building"
+  out_name=$(windows_path "$out")
+  (
+    set +e
+    grab --file "$(windows_path "$work/whole.avi")" --y4m "$out_name.y4m" --out "$out_name" \
+      >"$out.err" 2>&1
+    echo $? >"$out.status"
+  ) &
+  run=$!
+  process=''
+  found() { process=$(tavrin_grab_processes "$out_name"); [ -n "$process" ]; }
+  wait_for 30 found || fail "Ctrl+C while building: the tool's process is not found: $(cat "$out.err")"
   while channel_folders=("$tavrin_temp"/tavrin-channel-*); [ ${#channel_folders[@]} = "$folders_before" ]; do
     kill -0 $run 2>/dev/null || fail "Ctrl+C while building: the run ended before it made its channel: $(cat "$out.err")"
   done
@@ -270,22 +263,58 @@ shopt -u nullglob
 [ -n "$early" ] || fail "Ctrl+C while building: no press came before the grab in 6 rounds: $(cat "$work/early-6.err")"
 echo "pipe test: Ctrl+C while the graph is built leaves no folder (round $early)"
 
-# Ctrl+C from the first moment the process is seen, at moments 5 ms apart and
-# then further, into a grab of the AVI above: each press ends the run with the
+# program_in_wine PART: of the tavrin-grab processes whose command line holds
+# PART, the program itself, which runs in the loader of the prefix's
+# architecture: not the shell or the timeout that start it, nor the launcher
+# that becomes start.exe in a win64 prefix. A press sent to timeout as well
+# reaches the program a second time, which at its first moments can crash
+# Wine's own start.
+program_in_wine() {
+  local pid loader=wine
+  [ "$(cat "$tavrin_own_tree/winearch")" = win32 ] || loader=wine64
+  for pid in $(tavrin_grab_processes "$1"); do
+    [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == */wine/$loader ]] && echo "$pid"
+  done
+}
+
+# start_interruptible_grab OUT STEP: a grab of the AVI above into OUT.y4m and
+# the folder OUT in the background ($run), its status into OUT.status, and its
+# process found ($process) as soon as it runs in Wine, without a pause between
+# looks, for a Ctrl+C at a moment of the test's choosing.
+start_interruptible_grab() {
+  local out_name deadline=$((SECONDS + 30))
+  out_name=$(windows_path "$1")
+  (
+    set +e
+    grab --file "$(windows_path "$work/whole.avi")" --every 10 --y4m "$out_name.y4m" --out "$out_name" \
+      >"$1.err" 2>&1
+    echo $? >"$1.status"
+  ) &
+  run=$!
+  process=''
+  until process=$(program_in_wine "$out_name"); [ -n "$process" ]; do
+    kill -0 $run 2>/dev/null && [ $SECONDS -lt $deadline ] ||
+      fail "$2: the tool's process is not found: $(cat "$1.err")"
+  done
+}
+
+# Ctrl+C from the first moment the program is seen running in Wine, at
+# moments 2 ms apart and then further, into a grab of the AVI above: each press ends the run with the
 # tool's line and status 1 and leaves nothing, or, once a frame is written,
 # with its summary and status 0. A press that comes while the system still
 # loads the program, before any of its code runs, meets the runtime's default
 # handler, which Wine ends with status 0 and no line: it too leaves nothing.
 # At least one press must be the tool's.
 interrupted_message='^tavrin-grab: error: interrupted by Ctrl\+C before (the grab began|the first frame)$'
-answered=0 loader=0
-for delay in 0 0.005 0.01 0.015 0.02 0.025 0.03 0.035 0.04 0.045 0.05 0.06 0.08 0.1 0.15 0.2 0.3; do
-  out=$work/start-$delay
+answered=0 loader=0 presses=0
+for delay in 0 0 0.002 0.004 0.006 0.008 0.01 0.015 0.02 0.03 0.05 0.1; do
+  presses=$((presses + 1))
+  out=$work/start-$presses
   start_interruptible_grab "$out" "Ctrl+C at $delay s"
   sleep "$delay"
   kill -INT $process 2>/dev/null || true
   wait $run || true
-  expect_clean_end "Ctrl+C at $delay s" "$out.err"
+  expect_clean_end "Ctrl+C at $delay s (status $(cat "$out.status"))" "$out.err"
   said=$(tr -d '\r' <"$out.err" | grep -v '^grabbing:' || true)
   status=$(cat "$out.status")
   if [[ $said =~ $interrupted_message ]]; then
@@ -302,7 +331,7 @@ for delay in 0 0.005 0.01 0.015 0.02 0.025 0.03 0.035 0.04 0.045 0.05 0.06 0.08 
   fi
 done
 [ $answered -ge 1 ] || fail "Ctrl+C from the start: no press got the tool's line ($loader met the runtime's default handler)"
-echo "pipe test: Ctrl+C from the start: the tool's line for $answered of 17 presses, $loader before the program ran"
+echo "pipe test: Ctrl+C from the start: the tool's line for $answered of $presses presses, $loader before the program ran"
 
 # --reader-process into a folder that holds an earlier run's frames: Ctrl+C
 # ends the run with the reader's summary and status 0; the run counts and
