@@ -55,20 +55,16 @@ public:
     // name. E_POINTER for a null name, E_OUTOFMEMORY when a copy cannot be
     // allocated; both change nothing. Open objects are not touched.
     HRESULT SetChannelName(LPCWSTR name);
-    // Names the channel anew, as IFileSinkFilter::SetFileName does; name is not
-    // null and pmt null or a format that CheckFrameFormat takes. Refusals
-    // change nothing: E_OUTOFMEMORY when the name cannot be copied;
-    // kChannelBusyResult when another holder of the new base name's claim
-    // lives (a claim this channel holds is its own), found by a test that
-    // claims nothing unless reopen, when the claim is taken; CloseChannel's
-    // error. Otherwise, in these steps: the channel is closed, and keeps the
-    // claim only when reopen; the old name's file is deleted when the name
-    // changes; name and, given pmt, format are replaced (*pRenamed tells the
-    // caller that the events must follow); the backing file is made once as a
-    // probe (created empty unless a section lives over it) and closed; and
-    // when reopen, the channel is opened again. The probe's result (123 for a
-    // name without base name, which is held all the same), else the
-    // opening's.
+    // Names the channel anew, as IFileSinkFilter::SetFileName does: name not
+    // null, pmt null or a format that CheckFrameFormat takes. Refused with
+    // nothing changed: E_OUTOFMEMORY; kChannelBusyResult while another holds
+    // the new base name's claim (taken here only when reopen); the error of
+    // unmapping the view. Otherwise, in order: closes the channel (a claim
+    // stays only for reopening on the new base name), deletes the old name's
+    // file when the name changes, takes name and, given pmt, format
+    // (*pRenamed: the events must follow), probes the backing file, and
+    // reopens when asked. The probe's result (123 for a name without base
+    // name, held all the same), else the reopening's.
     HRESULT Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reopen, bool* pRenamed);
     LPCWSTR ChannelName() const { return m_name.get(); }
     // Whether name is the name held now, compared unit by unit.
