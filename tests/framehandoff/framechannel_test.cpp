@@ -35,6 +35,20 @@ protected:
         ASSERT_NE(view.Get(), nullptr);
     }
 
+    // Writes bytes as the backing file, then maps the file whole under name
+    // (null: none), so that no opening can empty it.
+    void KeepFileMapped(const std::vector<BYTE>& bytes, const char* name, CFileHandle& file, CKernelHandle& mapping,
+                        CMappedView& view) {
+        ASSERT_TRUE(WriteWholeFile(m_path.c_str(), bytes));
+        file.Reset(CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file.IsOpen());
+        mapping.Reset(CreateFileMappingA(file.Get(), nullptr, PAGE_READWRITE, 0, 0, name));
+        ASSERT_TRUE(mapping.IsOpen());
+        view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+        ASSERT_NE(view.Get(), nullptr);
+    }
+
     static void ExpectClosed(const CFrameChannel& channel) {
         EXPECT_FALSE(channel.IsBackingFileOpen());
         EXPECT_EQ(channel.BackingFileHandle(), INVALID_HANDLE_VALUE);
@@ -342,18 +356,11 @@ TEST_F(FrameChannelTest, AnUnemptiedFileGetsOnlyASectionOfTheNameThatLiesOverIt)
         // The file as an earlier run left it, every byte known.
         std::vector<BYTE> earlier(896);
         for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<BYTE>(i * 31 + 7);
-        ASSERT_TRUE(WriteWholeFile(m_path.c_str(), earlier));
         CFileHandle file;
-        file.Reset(CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(file.IsOpen());
         CKernelHandle kept;
-        kept.Reset(CreateFileMappingA(file.Get(), nullptr, PAGE_READWRITE, 0, 0,
-                                      c.squat == kNone ? MappingName().c_str() : nullptr));
-        ASSERT_TRUE(kept.IsOpen());
         CMappedView keptView;
-        keptView.Reset(MapViewOfFile(kept.Get(), FILE_MAP_READ, 0, 0, 0));
-        ASSERT_NE(keptView.Get(), nullptr);
+        KeepFileMapped(earlier, c.squat == kNone ? MappingName().c_str() : nullptr, file, kept, keptView);
+        if (HasFatalFailure()) return;
         const BYTE* const region = static_cast<const BYTE*>(keptView.Get());
 
         const std::string otherPath = UniqueName("squat") + ".tmp";
@@ -410,6 +417,27 @@ TEST_F(FrameChannelTest, AnUnemptiedFileGetsOnlyASectionOfTheNameThatLiesOverIt)
             EXPECT_TRUE(DeleteFileA(otherPath.c_str()));
         }
     }
+}
+
+// Pages of a reserved section fault when touched: only its committed pages
+// count, and here there are none.
+TEST_F(FrameChannelTest, AReservedSectionOfTheNameIsRefused) {
+    CFileHandle file;
+    CKernelHandle kept;
+    CMappedView keptView;
+    KeepFileMapped(std::vector<BYTE>(896, 0), nullptr, file, kept, keptView);
+    if (HasFatalFailure()) return;
+    CFrameChannel channel;
+    NameChannel(channel);
+    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+    CKernelHandle reserved;
+    reserved.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_RESERVE, 0, 1 << 20,
+                                      MappingName().c_str()));
+    ASSERT_TRUE(reserved.IsOpen());
+    EXPECT_EQ(channel.OpenChannel(), kRegionTooSmallResult);
+    EXPECT_EQ(channel.View(), nullptr);
+    EXPECT_FALSE(channel.HoldsClaim());
+    EXPECT_EQ(channel.WriteFrame(nullptr, 0), S_FALSE);
 }
 
 TEST_F(FrameChannelTest, OneChannelPerBaseNameWhileOpen) {
