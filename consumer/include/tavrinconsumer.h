@@ -197,7 +197,9 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCreateSink(TavrinChannel* channel, con
                                                     IUnknown** sink);
 
 /* Makes a private working folder in the user's temp folder, chooses the
- * channel name in it and creates the start and ready events. */
+ * channel name in it and creates the start and ready events. First removes
+ * the working folders that no process holds any more (of a process killed),
+ * never through a link or junction. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCreateChannel(TavrinChannel* channel);
 
 /* Names the channel on sink (its IFileSinkFilter) with a YUY2 format of the
