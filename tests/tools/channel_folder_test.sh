@@ -41,17 +41,9 @@ expect_clean_end "a grab beside links" "$work/one.err"
 echo "channel folder test: links named as abandoned folders, and the folder they point at, stay"
 
 # A run killed in its grab leaves its folder, which the next start removes.
-(
-  set +e
-  grab --fps 0 --size 160x120 --raw "$(windows_path "$work/long.yuv")" >"$work/long.err" 2>&1
-) &
-run=$!
-grabbing() { grep -q '^grabbing: frame 1,' "$work/long.err"; }
-wait_for 60 grabbing || fail "a run to kill: no frame within 60 s: $(cat "$work/long.err")"
-process=$(tavrin_grab_processes)
-[ -n "$process" ] || fail "a run to kill: the tool's process is not found"
-kill -KILL $process
-wait $run || true
+grab_until_frame_one "a run to kill" "$work/long.err" --fps 0 --size 160x120 --raw "$(windows_path "$work/long.yuv")"
+kill -KILL $grab_process
+wait $grab_job || true
 left=$(tavrin_channels)
 [ "$left" != "$tavrin_channels_before" ] || fail "a killed run: no folder was left to clear"
 grab --fps 0 --size 160x120 --frames 1 --raw "$(windows_path "$work/next.yuv")" >"$work/next.err" 2>&1 ||
