@@ -4,8 +4,8 @@
 // The folder holds two names, and only those are ever deleted in a folder
 // of its kind: the sink's backing file (kFileName) and the owner file, which
 // its owner keeps open without sharing while the folder lives. A folder
-// whose owner file anyone can open has no owner any more; a process id says
-// too little, as ids are reused.
+// whose owner file can be opened for deletion has no owner any more; a
+// process id says too little, as ids are reused.
 #pragma once
 
 #include <windows.h>

@@ -12,8 +12,10 @@ const DWORD kAccess = DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 bool CWorkingFolderEntry::Open(const std::wstring& path, const std::wstring& finalPath, Kind kind) {
     // On Windows FILE_FLAG_OPEN_REPARSE_POINT opens a link or junction
     // itself, which Check then refuses; this runtime opens the target, which
-    // Check refuses by its path.
-    const DWORD share = kind == kFolder ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    // Check refuses by its path. A folder is opened with all sharing, so
+    // that a process judging another's folder never keeps its owner from
+    // removing it.
+    const DWORD share = kind == kFolder ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
     const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | (kind == kFolder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
     m_handle.Reset(CreateFileW(path.c_str(), kAccess, share, nullptr, OPEN_EXISTING, flags, nullptr));
     return m_handle.IsOpen() && Check(finalPath, kind);

@@ -20,9 +20,10 @@ public:
     enum Kind { kFile, kFolder };
 
     // Opens the existing entry at path for deletion (a file without sharing,
-    // a folder without delete sharing, so neither can be renamed while it is
-    // held) and checks it against finalPath, the path the system must give
-    // for it. False with the last error when it cannot be opened, and with
+    // so that it cannot be opened, renamed or deleted by another while it is
+    // held; a folder with all sharing, as each entry in it is opened and
+    // checked on its own) and checks it against finalPath, the path the
+    // system must give for it. False with the last error when it cannot be opened, and with
     // ERROR_CANT_ACCESS_FILE when it is not a plain entry of that kind there.
     bool Open(const std::wstring& path, const std::wstring& finalPath, Kind kind);
 

@@ -71,6 +71,40 @@ TEST(WorkingFolder, TheDestructorRemovesAFolderThatCouldNotGoEarlier) {
     EXPECT_FALSE(PathExists(path));
 }
 
+// A clearing that judges a live owner's folder while the owner removes it
+// keeps the owner from nothing, as when two consumers start side by side.
+TEST(WorkingFolder, AClearingBesideItNeverKeepsAnOwnerFromRemovingItsFolder) {
+    wchar_t prefix[64];
+    swprintf(prefix, ARRAYSIZE(prefix), L"tavrin-beside-test-%lu", GetCurrentProcessId());
+    volatile LONG done = 0;
+    struct CClearing {
+        const wchar_t* prefix;
+        volatile LONG* done;
+        static DWORD WINAPI Run(LPVOID self) {
+            const CClearing& clearing = *static_cast<CClearing*>(self);
+            while (!InterlockedCompareExchange(clearing.done, 0, 0)) CWorkingFolder::RemoveAbandoned(clearing.prefix);
+            return 0;
+        }
+    } clearing = {prefix, &done};
+    CKernelHandle thread;
+    thread.Reset(CreateThread(nullptr, 0, CClearing::Run, &clearing, 0, nullptr));
+    ASSERT_NE(thread.Get(), nullptr);
+    int failures = 0;
+    std::string error;
+    for (int round = 0; round < 300; ++round) {
+        CWorkingFolder folder;
+        if (FAILED(folder.Create(prefix, error))) {
+            ++failures;
+        } else if (!folder.Remove()) {
+            ++failures;
+            error = "cannot remove " + NarrowText(folder.Path().c_str()) + ": " + DescribeWin32Error(GetLastError());
+        }
+    }
+    InterlockedExchange(&done, 1);
+    EXPECT_EQ(WaitForSingleObject(thread.Get(), 30000), WAIT_OBJECT_0) << "the clearing did not end";
+    EXPECT_EQ(failures, 0) << "of 300 folders made and removed beside a clearing; the last: " << error;
+}
+
 // The path Unix programs know for path; empty when the runtime gives none.
 std::string UnixPathOf(const std::wstring& path) {
     using CUnixFileName = char*(CDECL*)(LPCWSTR);
