@@ -118,9 +118,7 @@ void CFrameWriter::PlanPlanes() {
     m_convertedSpanBegin = 0;
     m_convertedSpanEnd = 0;
     if (!m_converted) return;
-    const BITMAPINFOHEADER& bitmap = m_picture.bitmap;
-    m_planes = LayOutPlanes(m_picture.format, bitmap.biWidth, bitmap.biHeight);
-    m_planes.fieldChroma = m_picture.interlaced;
+    m_planes = LayOutPicture(m_picture);
     LONGLONG rows = m_picture.rows;
     if (rows > m_viewRows) rows = m_viewRows;
     // Each converted row fills a YUY2 row of the visible width, which the
