@@ -181,6 +181,17 @@ std::vector<BYTE> ReadWholeFile(const std::wstring& path) {
 // The YUY2 format the consumer names for a width x |height| picture.
 CMediaType NamedFormat(LONG width, LONG height) { return MakeYuy2Type(width, height < 0 ? -height : height); }
 
+// Names the channel, connects the test source's type and runs the graph, with
+// the consumer's first request made before, so that it is the stream's first
+// frame.
+void NameConnectAndRun(CSinkGraph& graph, const CMediaType& type, const CMediaType& named,
+                       const std::wstring& name, const CConsumerEvents& events) {
+    ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &named), S_OK);
+    ASSERT_EQ(graph.Connect(&type), S_OK);
+    SetEvent(events.Start());
+    ASSERT_TRUE(SUCCEEDED(graph.Control()->Run()));
+}
+
 // The runtime's GStreamer parser that decodes what it reads
 // ({F9D8D64E-A144-47DC-8EE0-F53498372C29}, not in mingw-w64's uuids.h).
 const CLSID kDecodingParser = {0xf9d8d64e, 0xa144, 0x47dc, {0x8e, 0xe0, 0xf5, 0x34, 0x98, 0x37, 0x2c, 0x29}};
@@ -359,6 +370,29 @@ const LONG kSourceFrames = 40;
 
 BYTE PictureByte(LONG frame, size_t at) { return static_cast<BYTE>(frame * 37 + at * 11 + at / 7); }
 
+// count pictures of pictureBytes each, every one unlike the others.
+std::vector<BYTE> MakePictures(size_t pictureBytes, LONG count) {
+    std::vector<BYTE> pictures(pictureBytes * count);
+    for (size_t at = 0; at < pictures.size(); ++at) pictures[at] = PictureByte(static_cast<LONG>(at / pictureBytes), at);
+    return pictures;
+}
+
+// A test source that delivers the pictures in order, one every 10 ms, and
+// then ends the stream; with a frame limit raised, it goes round them again.
+TestSourceConfig PictureSource(const std::vector<BYTE>& pictures, size_t pictureBytes) {
+    const LONG count = static_cast<LONG>(pictures.size() / pictureBytes);
+    TestSourceConfig config;
+    config.frameLimit = count;
+    config.frameIntervalMs = 10;
+    config.filler = [&pictures, pictureBytes, count](IMediaSample* sample, LONG frame) {
+        BYTE* buffer = nullptr;
+        if (FAILED(sample->GetPointer(&buffer)) || sample->GetSize() < static_cast<LONG>(pictureBytes)) return E_FAIL;
+        memcpy(buffer, pictures.data() + (frame % count) * pictureBytes, pictureBytes);
+        return sample->SetActualDataLength(static_cast<LONG>(pictureBytes));
+    };
+    return config;
+}
+
 class SourceConversion : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(SourceConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
@@ -377,31 +411,18 @@ TEST_P(SourceConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
     }
     if (test.interlaced) reinterpret_cast<VIDEOINFOHEADER2*>(type.Format())->dwInterlaceFlags = kIsInterlaced;
     const size_t pictureBytes = type.lSampleSize;
-    std::vector<BYTE> pictures(pictureBytes * kSourceFrames);
-    for (size_t at = 0; at < pictures.size(); ++at) pictures[at] = PictureByte(static_cast<LONG>(at / pictureBytes), at);
+    const std::vector<BYTE> pictures = MakePictures(pictureBytes, kSourceFrames);
     const std::vector<std::vector<BYTE>> references =
         ReferenceFrames(test.format, pictures, pictureBytes, stride, bufferHeight, {test.width, rows, test.interlaced},
                         ConventionalAlignment(test.format));
 
-    TestSourceConfig config;
-    config.frameLimit = kSourceFrames;
-    config.frameIntervalMs = 10;
-    config.filler = [&](IMediaSample* sample, LONG frame) {
-        BYTE* buffer = nullptr;
-        if (FAILED(sample->GetPointer(&buffer)) || sample->GetSize() < static_cast<LONG>(pictureBytes)) return E_FAIL;
-        memcpy(buffer, pictures.data() + frame * pictureBytes, pictureBytes);
-        return sample->SetActualDataLength(static_cast<LONG>(pictureBytes));
-    };
+    const TestSourceConfig config = PictureSource(pictures, pictureBytes);
     CSinkGraph graph;
     ASSERT_EQ(graph.Build(type, config), S_OK);
     const std::wstring name = UniqueChannelName(L"source");
     CConsumerEvents events(name);
     ASSERT_TRUE(events.Valid());
-    CMediaType named = NamedFormat(test.width, test.height);
-    ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &named), S_OK);
-    ASSERT_EQ(graph.Connect(&type), S_OK);
-    SetEvent(events.Start());
-    ASSERT_TRUE(SUCCEEDED(graph.Control()->Run()));
+    ASSERT_NO_FATAL_FAILURE(NameConnectAndRun(graph, type, NamedFormat(test.width, test.height), name, events));
     CRegionView view;
     ASSERT_TRUE(view.Open(name));
 
@@ -443,8 +464,7 @@ const LONG kLayoutStride = 30;
 const LONG kLayoutBufferRows = 22;
 const LONG kLayoutFrames = 12;
 
-// A bitmap of the type's block, which both headers begin with rcSource and
-// rcTarget before.
+// rcSource and rcTarget of the type's block, with which both headers begin.
 RECT* RectanglesOf(CMediaType& type) { return reinterpret_cast<RECT*>(type.Format()); }
 
 class SampleLayout : public ::testing::TestWithParam<std::tuple<LayoutFormat, RowLayout>> {};
@@ -471,19 +491,10 @@ TEST_P(SampleLayout, FramesAreReadInTheRowsTheTypeNames) {
         BitmapOf(type).biSizeImage = static_cast<DWORD>(pictureBytes);
     }
 
-    std::vector<BYTE> pictures(pictureBytes * kLayoutFrames);
-    for (size_t at = 0; at < pictures.size(); ++at) pictures[at] = PictureByte(static_cast<LONG>(at / pictureBytes), at);
+    const std::vector<BYTE> pictures = MakePictures(pictureBytes, kLayoutFrames);
     const std::vector<std::vector<BYTE>> references = ReferenceFrames(
         format.format, pictures, pictureBytes, stride, bufferRows, {kLayoutWidth, kLayoutRows, false}, alignment);
-    TestSourceConfig config;
-    config.frameLimit = kLayoutFrames;
-    config.frameIntervalMs = 10;
-    config.filler = [&](IMediaSample* sample, LONG frame) {
-        BYTE* buffer = nullptr;
-        if (FAILED(sample->GetPointer(&buffer)) || sample->GetSize() < static_cast<LONG>(pictureBytes)) return E_FAIL;
-        memcpy(buffer, pictures.data() + (frame % kLayoutFrames) * pictureBytes, pictureBytes);
-        return sample->SetActualDataLength(static_cast<LONG>(pictureBytes));
-    };
+    const TestSourceConfig config = PictureSource(pictures, pictureBytes);
     CMediaType named = NamedFormat(kLayoutWidth, kLayoutRows);
 
     if (layout == RowLayout::NoLayout) {
@@ -507,10 +518,7 @@ TEST_P(SampleLayout, FramesAreReadInTheRowsTheTypeNames) {
         const std::wstring name = UniqueChannelName(L"nolayout");
         CConsumerEvents events(name);
         ASSERT_TRUE(events.Valid());
-        ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &named), S_OK);
-        ASSERT_EQ(graph.Connect(&type), S_OK);
-        SetEvent(events.Start());
-        ASSERT_TRUE(SUCCEEDED(graph.Control()->Run()));
+        ASSERT_NO_FATAL_FAILURE(NameConnectAndRun(graph, type, named, name, events));
         LONG_PTR reason = 0;
         EXPECT_TRUE(WaitForGraphEvent(graph.Events(), EC_ERRORABORT, kFrameTimeoutMs, &reason)) << "the graph is told";
         EXPECT_EQ(reason, VFW_E_TYPE_NOT_ACCEPTED);
@@ -525,10 +533,7 @@ TEST_P(SampleLayout, FramesAreReadInTheRowsTheTypeNames) {
     const std::wstring name = UniqueChannelName(L"layout");
     CConsumerEvents events(name);
     ASSERT_TRUE(events.Valid());
-    ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &named), S_OK);
-    ASSERT_EQ(graph.Connect(&type), S_OK);
-    SetEvent(events.Start());
-    ASSERT_TRUE(SUCCEEDED(graph.Control()->Run()));
+    ASSERT_NO_FATAL_FAILURE(NameConnectAndRun(graph, type, named, name, events));
     CRegionView view;
     ASSERT_TRUE(view.Open(name));
     const MatchedFrames frames = ReadAndMatchFrames(events, view, kLayoutWidth, kLayoutRows, references);
