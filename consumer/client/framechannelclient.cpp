@@ -110,8 +110,7 @@ bool FindConvertedType(IPin* out, IPin* sinkPin, CMediaType& type) {
             HRESULT hr = S_OK;
             CMediaType candidate(*proposed, &hr);
             if (SUCCEEDED(hr)) {
-                candidate.SetSampleSize(static_cast<ULONG>(
-                    PictureSize(picture.format, picture.bitmap.biWidth, picture.bitmap.biHeight)));
+                candidate.SetSampleSize(static_cast<ULONG>(LayOutPicture(picture).size));
                 found = sinkPin->QueryAccept(&candidate) == S_OK;
                 if (found) type = candidate;
             }
