@@ -20,6 +20,8 @@ namespace {
 
 const LONG kWidth = 320;
 const LONG kHeight = 240;
+// A graph's state change or teardown that hangs fails the test instead.
+const DWORD kWatchdogMs = 60000;
 
 struct RefusedName {
     const char* what;
@@ -50,6 +52,7 @@ void BuildConnected(CSinkGraph& graph) {
 const CFrameChannel& ChannelOf(const CSinkGraph& graph) { return CFrameSinkInspector::Channel(graph.Sink()); }
 
 TEST(NameRefusal, ANameThatOpensNoChannelKeepsItsBareCodeAndRunPostsWhyOnce) {
+    CWatchdog watchdog(kWatchdogMs, "graphs of names that open no channel");
     for (const RefusedName& c : RefusedNames()) {
         SCOPED_TRACE(c.what);
         CSinkGraph graph;
@@ -73,6 +76,7 @@ TEST(NameRefusal, ANameThatOpensNoChannelKeepsItsBareCodeAndRunPostsWhyOnce) {
 }
 
 TEST(NameRefusal, ASinkNeverNamedPostsNothing) {
+    CWatchdog watchdog(kWatchdogMs, "a graph of a sink never named");
     CSinkGraph graph;
     BuildConnected(graph);
     EXPECT_EQ(graph.RunAndTakeRefusal(), S_OK);
@@ -84,6 +88,7 @@ TEST(NameRefusal, ASinkNeverNamedPostsNothing) {
 // After a 206 the sink keeps the name it held, but serves no channel under
 // it: frames would go to a name the host has given up.
 TEST(NameRefusal, ANameRefusedAsTooLongClosesTheChannelUntilTheNextNameIsTaken) {
+    CWatchdog watchdog(kWatchdogMs, "a graph renamed with a name too long");
     CSinkGraph graph;
     BuildConnected(graph);
     const CMediaType type = MakeYuy2Type(kWidth, kHeight);
@@ -115,6 +120,7 @@ TEST(NameRefusal, ANameRefusedAsTooLongClosesTheChannelUntilTheNextNameIsTaken) 
 // A sink paused outside a graph has no one to tell; the refusal is not taken
 // for told, and the graph it joins hears it at its Run.
 TEST(NameRefusal, ARefusalThatFoundNoGraphIsPostedLater) {
+    CWatchdog watchdog(kWatchdogMs, "a sink paused outside its graph");
     CSinkGraph graph;
     BuildConnected(graph);
     const CMediaType type = MakeYuy2Type(kWidth, kHeight);
