@@ -75,62 +75,63 @@ TEST(NameRefusal, ANameThatOpensNoChannelKeepsItsBareCodeAndRunPostsWhyOnce) {
     }
 }
 
-TEST(NameRefusal, ASinkNeverNamedPostsNothing) {
-    CWatchdog watchdog(kWatchdogMs, "a graph of a sink never named");
-    CSinkGraph graph;
-    BuildConnected(graph);
-    EXPECT_EQ(graph.RunAndTakeRefusal(), S_OK);
-    EXPECT_EQ(graph.Control()->Pause(), S_OK);
-    EXPECT_EQ(CountGraphEvents(graph.Events(), EC_ERRORABORT), 0);
-    EXPECT_EQ(ChannelOf(graph).View(), nullptr);
+// A connected graph of its own for each test, under a watchdog that covers
+// its teardown too.
+class NameRefusalGraph : public ::testing::Test {
+protected:
+    void SetUp() override { BuildConnected(m_graph); }
+
+    CWatchdog m_watchdog{kWatchdogMs, "a graph of a sink whose name opens no channel"};
+    CSinkGraph m_graph;
+    const CMediaType m_type = MakeYuy2Type(kWidth, kHeight);
+};
+
+TEST_F(NameRefusalGraph, ASinkNeverNamedPostsNothing) {
+    EXPECT_EQ(m_graph.RunAndTakeRefusal(), S_OK);
+    EXPECT_EQ(m_graph.Control()->Pause(), S_OK);
+    EXPECT_EQ(CountGraphEvents(m_graph.Events(), EC_ERRORABORT), 0);
+    EXPECT_EQ(ChannelOf(m_graph).View(), nullptr);
 }
 
 // After a 206 the sink keeps the name it held, but serves no channel under
 // it: frames would go to a name the host has given up.
-TEST(NameRefusal, ANameRefusedAsTooLongClosesTheChannelUntilTheNextNameIsTaken) {
-    CWatchdog watchdog(kWatchdogMs, "a graph renamed with a name too long");
-    CSinkGraph graph;
-    BuildConnected(graph);
-    const CMediaType type = MakeYuy2Type(kWidth, kHeight);
+TEST_F(NameRefusalGraph, ANameRefusedAsTooLongClosesTheChannelUntilTheNextNameIsTaken) {
     const std::wstring name = UniqueChannelName(L"kept");
     CConsumerEvents events(name);
-    ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &type), S_OK);
-    ASSERT_EQ(graph.RunAndTakeRefusal(), S_OK);
-    ASSERT_NE(ChannelOf(graph).View(), nullptr);
+    ASSERT_EQ(m_graph.FileSink()->SetFileName(name.c_str(), &m_type), S_OK);
+    ASSERT_EQ(m_graph.RunAndTakeRefusal(), S_OK);
+    ASSERT_NE(ChannelOf(m_graph).View(), nullptr);
 
     const std::wstring tooLong(261, L'n');
-    EXPECT_EQ(graph.FileSink()->SetFileName(tooLong.c_str(), &type), static_cast<HRESULT>(ERROR_FILENAME_EXCED_RANGE));
-    EXPECT_EQ(ChannelOf(graph).View(), nullptr) << "closed while running";
+    EXPECT_EQ(m_graph.FileSink()->SetFileName(tooLong.c_str(), &m_type),
+              static_cast<HRESULT>(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(ChannelOf(m_graph).View(), nullptr) << "closed while running";
     LPOLESTR held = nullptr;
-    ASSERT_EQ(graph.FileSink()->GetCurFile(&held, nullptr), S_OK);
+    ASSERT_EQ(m_graph.FileSink()->GetCurFile(&held, nullptr), S_OK);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(std::wstring(held), name);
     CoTaskMemFree(held);
 
-    ASSERT_TRUE(SUCCEEDED(graph.Control()->Stop()));
-    EXPECT_EQ(graph.RunAndTakeRefusal(), HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
-    EXPECT_EQ(ChannelOf(graph).View(), nullptr);
+    ASSERT_TRUE(SUCCEEDED(m_graph.Control()->Stop()));
+    EXPECT_EQ(m_graph.RunAndTakeRefusal(), HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(ChannelOf(m_graph).View(), nullptr);
 
-    ASSERT_TRUE(SUCCEEDED(graph.Control()->Stop()));
-    ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &type), S_OK);
-    EXPECT_EQ(graph.RunAndTakeRefusal(), S_OK);
-    EXPECT_NE(ChannelOf(graph).View(), nullptr);
+    ASSERT_TRUE(SUCCEEDED(m_graph.Control()->Stop()));
+    ASSERT_EQ(m_graph.FileSink()->SetFileName(name.c_str(), &m_type), S_OK);
+    EXPECT_EQ(m_graph.RunAndTakeRefusal(), S_OK);
+    EXPECT_NE(ChannelOf(m_graph).View(), nullptr);
 }
 
 // A sink paused outside a graph has no one to tell; the refusal is not taken
 // for told, and the graph it joins hears it at its Run.
-TEST(NameRefusal, ARefusalThatFoundNoGraphIsPostedLater) {
-    CWatchdog watchdog(kWatchdogMs, "a sink paused outside its graph");
-    CSinkGraph graph;
-    BuildConnected(graph);
-    const CMediaType type = MakeYuy2Type(kWidth, kHeight);
-    ASSERT_EQ(graph.FileSink()->SetFileName(L"q7", &type), static_cast<HRESULT>(ERROR_INVALID_NAME));
-    ASSERT_EQ(graph.Graph()->RemoveFilter(graph.SinkFilter()), S_OK);
-    ASSERT_EQ(graph.SinkFilter()->Pause(), S_OK);
+TEST_F(NameRefusalGraph, ARefusalThatFoundNoGraphIsPostedLater) {
+    ASSERT_EQ(m_graph.FileSink()->SetFileName(L"q7", &m_type), static_cast<HRESULT>(ERROR_INVALID_NAME));
+    ASSERT_EQ(m_graph.Graph()->RemoveFilter(m_graph.SinkFilter()), S_OK);
+    ASSERT_EQ(m_graph.SinkFilter()->Pause(), S_OK);
 
-    ASSERT_EQ(graph.Graph()->AddFilter(graph.SinkFilter(), L"Tavrin"), S_OK);
-    EXPECT_EQ(graph.RunAndTakeRefusal(), HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
-    ASSERT_TRUE(SUCCEEDED(graph.Control()->Stop()));
+    ASSERT_EQ(m_graph.Graph()->AddFilter(m_graph.SinkFilter(), L"Tavrin"), S_OK);
+    EXPECT_EQ(m_graph.RunAndTakeRefusal(), HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
+    ASSERT_TRUE(SUCCEEDED(m_graph.Control()->Stop()));
 }
 
 }  // namespace
