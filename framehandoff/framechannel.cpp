@@ -104,9 +104,17 @@ bool CFrameChannel::IsChannelName(LPCWSTR name) const {
     return name && m_name && wcscmp(name, m_name.get()) == 0;
 }
 
-bool CFrameChannel::MakeBackingFilePath(char (&path)[MAX_PATH]) const {
-    if (!m_baseName.Data()) return false;
-    return WideCharToMultiByte(CP_ACP, 0, m_name.get(), -1, path, MAX_PATH, nullptr, nullptr) != 0;
+HRESULT CFrameChannel::NameRefusal() const {
+    char path[MAX_PATH];
+    return MakeNamePath(path);
+}
+
+HRESULT CFrameChannel::MakeNamePath(char (&path)[MAX_PATH]) const {
+    if (!m_name) return kInvalidNameResult;
+    if (WideCharToMultiByte(CP_ACP, 0, m_name.get(), -1, path, MAX_PATH, nullptr, nullptr) == 0) {
+        return kNameTooLongRefusal;
+    }
+    return m_baseName.Data() ? S_OK : kInvalidNameRefusal;
 }
 
 HRESULT CFrameChannel::OpenBackingFile() {

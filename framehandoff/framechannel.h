@@ -67,6 +67,12 @@ public:
     // name, held all the same), else the reopening's.
     HRESULT Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reopen, bool* pRenamed);
     LPCWSTR ChannelName() const { return m_name.get(); }
+    // Why the held name opens no channel, as a failure that a host's
+    // FAILED() sees where the bare 123 passes: kNameTooLongRefusal for a
+    // path that does not fit MAX_PATH ANSI bytes, kInvalidNameRefusal for
+    // any other name without base name; S_OK for a usable name, and the bare
+    // 123 while no name is held.
+    HRESULT NameRefusal() const;
     // Whether name is the name held now, compared unit by unit.
     bool IsChannelName(LPCWSTR name) const;
 
@@ -131,7 +137,9 @@ public:
 private:
     // A copy of name and its base name, for SetChannelName and Rename.
     static HRESULT CopyName(LPCWSTR name, std::unique_ptr<WCHAR[]>* pCopy, CAnsiString* pBase);
-    bool MakeBackingFilePath(char (&path)[MAX_PATH]) const;
+    bool MakeBackingFilePath(char (&path)[MAX_PATH]) const { return MakeNamePath(path) == S_OK; }
+    // The backing file's path into path: NameRefusal's result.
+    HRESULT MakeNamePath(char (&path)[MAX_PATH]) const;
     // Rename's steps. Whether the new base name's claim is free or this
     // channel's, taking it into *pClaim when reopen.
     HRESULT CheckClaim(const char* baseName, bool reopen, CChannelClaim* pClaim) const;

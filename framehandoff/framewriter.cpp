@@ -11,8 +11,7 @@ LONGLONG Magnitude(LONG value) { return value < 0 ? -static_cast<LONGLONG>(value
 bool HasFormatBlock(const AM_MEDIA_TYPE& mt) { return mt.pbFormat && mt.cbFormat >= sizeof(VIDEOINFOHEADER); }
 
 // The region size a media type asks for, in 64 bits so that nothing wraps:
-// the fixed sample size, or the geometry's rows, plus the margin. Below the
-// margin for a geometry of negative height.
+// the fixed sample size, or the geometry's rows, plus the margin.
 LONGLONG RegionSizeOf(const AM_MEDIA_TYPE& mt, const FrameGeometry& geometry) {
     const LONGLONG sampleSize = mt.bFixedSizeSamples ? static_cast<LONGLONG>(mt.lSampleSize) : 0;
     const LONGLONG dataSize = sampleSize != 0 ? sampleSize : Magnitude(geometry.rowBytes) * geometry.height;
@@ -56,8 +55,10 @@ CFrameWriter::CFrameWriter()
 HRESULT CFrameWriter::CheckFrameFormat(const AM_MEDIA_TYPE* pmt) {
     if (!pmt) return S_FALSE;
     if (!HasFormatBlock(*pmt)) return E_INVALIDARG;
-    const LONGLONG regionSize = RegionSizeOf(*pmt, ComputeFrameGeometry(ReadFormatBlock(*pmt)));
-    return regionSize >= kRegionSizeMargin && regionSize <= kMaxRegionSize ? S_OK : E_INVALIDARG;
+    const VIDEOINFOHEADER format = ReadFormatBlock(*pmt);
+    if (!IsSanePicture(format)) return E_INVALIDARG;
+    const LONGLONG regionSize = RegionSizeOf(*pmt, ComputeFrameGeometry(format));
+    return regionSize <= kMaxRegionSize ? S_OK : E_INVALIDARG;
 }
 
 HRESULT CFrameWriter::SetFrameFormat(const AM_MEDIA_TYPE* pmt) {

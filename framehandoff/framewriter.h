@@ -25,8 +25,9 @@ public:
 
     // Whether pmt is a format SetFrameFormat takes, without reading more than
     // its block: S_FALSE for a null pmt; E_INVALIDARG when pbFormat is null,
-    // cbFormat is smaller than a VIDEOINFOHEADER, or the region it asks for
-    // is above kMaxRegionSize (or its rows have a negative size); else S_OK.
+    // cbFormat is smaller than a VIDEOINFOHEADER, its picture is not sane
+    // (IsSanePicture), or the region it asks for is above kMaxRegionSize;
+    // else S_OK.
     static HRESULT CheckFrameFormat(const AM_MEDIA_TYPE* pmt);
 
     // CheckFrameFormat's result when that is not S_OK, changing nothing.

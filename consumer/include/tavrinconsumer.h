@@ -218,7 +218,10 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNameChannel(TavrinChannel* channel, IU
                                                      const TavrinVideoFormat* format);
 
 /* The same with a whole VIDEOINFOHEADER of videoInfoBytes bytes, as a source
- * proposes it (rcTarget, biSizeImage and frame time kept), unmapping alike. */
+ * proposes it (rcTarget, biSizeImage and frame time kept), unmapping alike.
+ * The sink refuses, as TAVRIN_E_ARGUMENT, a picture that is not of positive
+ * width and height, a target rectangle that is inverted or reaches outside
+ * the bitmap, sizes beyond 32 bits and a region over 256 MiB. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNameChannelVideoInfo(TavrinChannel* channel,
                                                               IUnknown* sink,
                                                               const void* videoInfoHeader,
@@ -274,7 +277,10 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinWaitFrame(TavrinChannel* channel, uint
  * the filter stops. TAVRIN_E_IN_USE: another sink or object holds the channel
  * (ERROR_BUSY); TAVRIN_E_NAME_REFUSED: the section under the channel's name
  * is smaller than the format's region, kept so by a reader's view or made so
- * by another process (ERROR_USER_MAPPED_FILE); TAVRIN_E_MAPPING_TAKEN;
+ * by another process (ERROR_USER_MAPPED_FILE), or the name the sink was given
+ * opens no channel, which SetFileName answered with the bare 123 or 206 that
+ * FAILED() passes: no usable base name (ERROR_INVALID_NAME) or a path too
+ * long (ERROR_FILENAME_EXCED_RANGE); TAVRIN_E_MAPPING_TAKEN;
  * TAVRIN_E_SINK for any other EC_ERRORABORT, of the sink or another filter.
  * TAVRIN_OK for every other event. The text names the reason. Once the cause
  * is gone, stop the graph and run it again. */

@@ -232,8 +232,9 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
     /* What a sink may answer SetFileName with besides S_OK: the bare codes
      * 123 and 206, another success code, failures, among them another sink
      * on the channel (ERROR_BUSY), a pin connected with other rows
-     * (VFW_E_TYPE_NOT_ACCEPTED) and a region kept small by a reader's view
-     * (ERROR_USER_MAPPED_FILE). */
+     * (VFW_E_TYPE_NOT_ACCEPTED), a region kept small by a reader's view
+     * (ERROR_USER_MAPPED_FILE) and a format that is no sane picture
+     * (E_INVALIDARG). */
     static const struct {
         int32_t answer;
         TavrinStatus status;
@@ -247,6 +248,7 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
         {(int32_t)0x8004022A, TAVRIN_E_TYPE_REFUSED, "connected with a type of another row layout"},
         {(int32_t)0x800704C8, TAVRIN_E_NAME_REFUSED, "(ERROR_USER_MAPPED_FILE)"},
         {(int32_t)0x800700B7, TAVRIN_E_MAPPING_TAKEN, "(ERROR_ALREADY_EXISTS)"},
+        {(int32_t)0x80070057, TAVRIN_E_ARGUMENT, "refused the video format"},
     };
     for (size_t i = 0; i < sizeof(kRefusals) / sizeof(kRefusals[0]); ++i) {
         IUnknown* refusing = TestScriptedSink(kRefusals[i].answer);
@@ -265,6 +267,8 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
         {3, (int32_t)0x800700AA, TAVRIN_E_IN_USE, "another sink holds this channel (ERROR_BUSY)"},
         {3, (int32_t)0x800704C8, TAVRIN_E_NAME_REFUSED, "(ERROR_USER_MAPPED_FILE)"},
         {3, (int32_t)0x800700B7, TAVRIN_E_MAPPING_TAKEN, "(ERROR_ALREADY_EXISTS)"},
+        {3, (int32_t)0x8007007B, TAVRIN_E_NAME_REFUSED, "no usable base name (ERROR_INVALID_NAME"},
+        {3, (int32_t)0x800700CE, TAVRIN_E_NAME_REFUSED, "too long for a path (ERROR_FILENAME_EXCED_RANGE)"},
         {3, (int32_t)0x80004005, TAVRIN_E_SINK, "the graph was aborted (EC_ERRORABORT)"},
     };
     for (size_t i = 0; i < sizeof(kEvents) / sizeof(kEvents[0]); ++i) {

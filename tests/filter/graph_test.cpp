@@ -240,8 +240,6 @@ const ConnectionCase kConnectionCases[] = {
      [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = -20; }, true},
     {"NamedACropOfTheSameWidth", kYuy2, kVideoInfo, Unchanged,
      [](CMediaType& mt) { FormatOf(mt).rcTarget = RECT{2, 2, 18, 18}; }, true},
-    {"NamedFormatWithoutRows", kYuy2, kVideoInfo, Unchanged,
-     [](CMediaType& mt) { ZeroMemory(mt.Format(), mt.FormatLength()); }, true},
     {"Yuy2VideoInfo2NamedFewerRows", kYuy2, kVideoInfo2, Unchanged,
      [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 19; }, false},
     // A converted picture is laid whole: the named size exactly, no crop.
@@ -260,8 +258,6 @@ const ConnectionCase kConnectionCases[] = {
      [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 24; }, false},
     {"YvyuNamedRowsOf24BitPixels", &MEDIASUBTYPE_YVYU, kVideoInfo, Unchanged,
      [](CMediaType& mt) { FormatOf(mt).bmiHeader.biBitCount = 24; }, false},
-    {"Nv12NamedFormatWithoutRows", &MEDIASUBTYPE_NV12, kVideoInfo, Unchanged,
-     [](CMediaType& mt) { ZeroMemory(mt.Format(), mt.FormatLength()); }, true},
 };
 
 class SinkConnection : public SinkGraphTest, public ::testing::WithParamInterface<ConnectionCase> {};

@@ -87,6 +87,36 @@ TEST(FrameWriter, RefusesAbsentOrShortFormatBlocksWithoutReadingThem) {
     EXPECT_EQ(writer.Geometry().rowBytes, 0);
 }
 
+// Formats whose frames the writer could only cut or read backwards: it
+// takes none of them, and lays the former format's frames.
+TEST(FrameWriter, RefusesAPictureThatIsNotSaneAndKeepsTheFormerFormat) {
+    const struct {
+        const char* what;
+        LONG width, height;
+        RECT target;
+    } cases[] = {
+        {"target below the picture", 21, 20, {0, 30, 21, 40}},
+        {"target reaching past the bottom", 21, 20, {0, 10, 21, 30}},
+        {"target left of the picture", 21, 20, {-4, 0, 17, 20}},
+        {"target right of the picture", 21, 20, {4, 0, 25, 20}},
+        {"height 0", 21, 0, {0, 0, 0, 0}},
+        {"negative width, rows read backwards", -21, 20, {0, -5, 10, 15}},
+        {"negative width", -21, 20, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        CFrameWriter writer;
+        CTestVideoType former(16, 40, 30);
+        ASSERT_EQ(writer.SetFrameFormat(former.Type()), S_OK);
+        CTestVideoType type(16, c.width, c.height);
+        type.format.rcTarget = c.target;
+        EXPECT_EQ(CFrameWriter::CheckFrameFormat(type.Type()), E_INVALIDARG) << c.what;
+        EXPECT_EQ(writer.SetFrameFormat(type.Type()), E_INVALIDARG) << c.what;
+        EXPECT_EQ(std::memcmp(&writer.StoredFormat(), &former.format, sizeof former.format), 0) << c.what;
+        EXPECT_EQ(writer.Geometry().width, 40) << c.what;
+        EXPECT_EQ(writer.RegionSize(), 40u * 2 * 30 + 16) << c.what;
+    }
+}
+
 TEST(FrameWriter, WritesNothingWithoutAView) {
     CFrameWriter writer;
     CTestVideoType type(16, 21, 20);
@@ -102,9 +132,8 @@ TEST(FrameWriter, WritesNothingWithoutAView) {
     EXPECT_TRUE(AllBytesAre(view.Data(), view.Size(), kUntouched));
 }
 
-// Every source buffer and every view ends (or, for sources read backwards or
-// before their start, begins) at an inaccessible page, so that a read or write
-// outside its bounds crashes the test.
+// Every source buffer and every view ends at an inaccessible page, so that a
+// read or write outside its bounds crashes the test.
 TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideTheSampleDataAndView) {
     struct Case {
         const char* what;
@@ -123,7 +152,6 @@ TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideTheSampleDataAndView) {
     };
     const RECT whole = {0, 0, 0, 0};
     const auto end = CGuardedBuffer::kFlushEnd;
-    const auto start = CGuardedBuffer::kFlushStart;
     const Case cases[] = {
         {"whole frame, buffer ends with the last row", 16, 21, 20, whole, 880, 880, 880, end, false, 2000, S_OK, 20, 21},
         {"data shorter than the buffer: the rows inside the data", 16, 21, 20, whole, 840, 880, 880, end, false, 2000, S_OK, 19, 21},
@@ -137,18 +165,11 @@ TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideTheSampleDataAndView) {
         {"negative buffer size", 16, 21, 20, whole, 0, 0, -1, end, false, 2000, S_OK, 0, 21},
         {"null buffer", 16, 21, 20, whole, 880, 0, 880, end, true, 2000, S_OK, 0, 21},
         {"target narrower than the buffer", 16, 32, 16, {4, 2, 20, 12}, 1024, 1024, 1024, end, false, 2000, S_OK, 10, 16},
-        {"target below the picture", 16, 21, 20, {0, 30, 21, 40}, 880, 880, 880, end, false, 2000, S_OK, 0, 21},
-        {"target reaching past the bottom", 16, 21, 20, {0, 10, 21, 30}, 880, 880, 880, end, false, 2000, S_OK, 10, 21},
-        {"target left of the picture", 16, 21, 20, {-4, 0, 17, 20}, 880, 880, 880, start, false, 2000, S_OK, 0, 21},
-        {"target right of the picture", 16, 21, 20, {4, 0, 25, 20}, 880, 880, 880, end, false, 2000, S_OK, 19, 21},
         {"target ending at the picture's edge: last row cut at the buffer", 16, 21, 20, {4, 0, 21, 20}, 880, 880, 880, end, false, 2000, S_OK, 20, 17},
         {"picture of the last row runs past the buffer", 16, 21, 20, {4, 0, 21, 20}, 880, 877, 877, end, false, 2000, S_OK, 19, 17},
         {"view smaller than the frame", 16, 21, 20, whole, 880, 880, 880, end, false, 12 + 3 * 44 + 20, S_OK, 3, 21},
         {"view holding the header alone", 16, 21, 20, whole, 880, 880, 880, end, false, 12, S_OK, 0, 21},
         {"view too small for the header", 16, 21, 20, whole, 880, 880, 880, end, false, 11, S_FALSE, 0, 0},
-        {"height 0: the header alone", 16, 21, 0, whole, 880, 880, 880, end, false, 2000, S_OK, 0, 21},
-        {"negative pitch, rows read backwards", 16, -21, 20, {0, -5, 10, 15}, 880, 880, 880, start, false, 2000, S_OK, 6, 10},
-        {"negative pitch from the buffer start", 16, -21, 20, whole, 880, 880, 880, start, false, 2000, S_OK, 1, -21},
     };
     for (const Case& c : cases) {
         CTestVideoType type(c.bits, c.width, c.height);
