@@ -29,7 +29,7 @@ mapper_key='HKCR\CLSID\{083863F1-70DE-11D0-BD40-00A0C911CE86}\Instance\{6B2E41D7
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 tavrin_use_own_prefix "$work" "$winearch"
-rm -rf "$work/package" "$work/older"
+rm -rf "$work/package" "$work/older" "$work/broken"
 start_fresh_prefix "$work"
 
 version=$(cat "$build/version")
@@ -58,6 +58,38 @@ for arch in x64 x86; do
   # user has them, always): Windows Installer's launch condition.
   [ -n "$(table_value "$msi" LaunchCondition Privileged)" ] ||
     fail "the $arch package has no launch condition on administrator rights"
+done
+# Every custom action's type: deferred (in the script) as the system, and
+# the rollback ones with the rollback bit and their exit code ignored; each
+# rollback action before the action it undoes, all of them inside the
+# script, the unregistrations before the files go, the rest after they come.
+declare -A action_types=([Set]=51 [RefuseRegistered]=19 [Probe]=3122 [Register]=3122 [Unregister]=3122
+                         [RollbackRegister]=3442 [RollbackUnregister]=3442)
+for arch in x64 x86; do
+  msi=$work/package/Tavrin-$version-$arch.msi
+  actions=$(msiinfo export "$msi" CustomAction | tr -d '\r' | tail -n +4)
+  sequence=$(msiinfo export "$msi" InstallExecuteSequence | tr -d '\r' | tail -n +4)
+  problems=$(awk -F '\t' -v types="$(for kind in "${!action_types[@]}"; do printf '%s=%s ' "$kind" "${action_types[$kind]}"; done)" '
+    BEGIN { n = split(types, pairs, " "); for (i = 1; i <= n; i++) { split(pairs[i], kv, "="); want[kv[1]] = kv[2] } }
+    FNR == NR { kind = $1; sub(/(OWN|REGSVR)?(32|64)$/, "", kind); type[$1] = $2
+                if (!(kind in want)) print $1 ": no such kind of action"
+                else if ($2 != want[kind]) print $1 ": type " $2 ", not " want[kind]
+                next }
+    { place[$1] = $3 }
+    END {
+      for (a in type) {
+        if (type[a] != 3122 && type[a] != 3442) continue
+        if (place[a] <= place["InstallInitialize"] || place[a] >= place["InstallFinalize"]) print a ": outside the script"
+        if (a ~ /^(Rollback)?Unregister/ && place[a] >= place["RemoveFiles"]) print a ": after RemoveFiles"
+        if (a !~ /Unregister/ && place[a] <= place["InstallFiles"]) print a ": before InstallFiles"
+        if (a ~ /^Rollback/) {
+          undone = a; sub(/^Rollback(ToOlder)?/, "", undone); if (a ~ /^RollbackToOlder/) undone = "Register" undone
+          if (!(undone in place) || place[a] >= place[undone]) print a ": not before " undone
+        }
+        if (a ~ /^Probe/) for (b in type) if (b ~ /^Register/ && place[a] >= place[b]) print a ": not before " b
+      }
+    }' <(printf '%s\n' "$actions") <(printf '%s\n' "$sequence"))
+  [ -z "$problems" ] || fail "the $arch package's custom actions are wrong:"$'\n'"$problems"
 done
 summary=$(msiinfo suminfo "$package")
 grep -qx "Template: $([ $package_arch = x64 ] && echo x64 || echo Intel);1033" <<<"$summary" ||
@@ -128,6 +160,19 @@ expect_working() {  # WHAT: both bitnesses' tools are ok with the installed regi
 msiexec "the $other_arch package" $([ $winearch = win32 ] && echo 1633 || echo 1603) \
   /i "$(windows_package $other_arch)"
 expect_untouched "the $other_arch package"
+
+# A failure after the files are laid: this version made of a stage whose x86
+# module is random bytes, which no regsvr32 can load. The installation
+# fails (Windows says 1603, Wine 8 1627) and leaves no file, no entry and
+# no key of either view.
+unzip -q "$(printf '%s\n' "$made" | grep '\.zip$')" -d "$work/broken"
+head -c 65536 /dev/urandom >"$work/broken/x86/Tavrin.ax"
+"$source_dir/scripts/package-msi.py" "$work/broken" $package_arch "$version" "$packages_dir/Tavrin-broken.msi" \
+  >/dev/null || fail "package-msi.py could not make the package of the broken stage"
+before=$(registration)
+msiexec "the package whose x86 module is broken" 1627 /i 'C:\packages\Tavrin-broken.msi'
+expect_untouched "the failed installation"
+[ "$(registration)" = "$before" ] || fail "the failed installation left a registration:"$'\n'"$(registration)"
 
 # A registration of another copy is the user's: the install refuses to go
 # over it, and it stays as it was.
@@ -258,5 +303,19 @@ msiexec "the uninstall under another copy's registration" 0 /x "$(windows_packag
 [ ! -e "$install_dir" ] || fail "the uninstall under another copy's registration left $install_dir"
 register_other_copy /u
 expect_untouched "the other copy's unregistration"
+
+# An uninstall that fails after the first module's unregistration, on the
+# x86 module made random bytes, leaves the modules and their registration as
+# they were. (Wine 8 does not bring back the product's entry in Programs and
+# Features when it rolls an uninstall back, so this comes last.)
+msiexec "the install before a failed uninstall" 0 /i "$(windows_package $package_arch)" ADDLOCAL=Filter
+installed=$(registration)
+head -c 65536 /dev/urandom >"$install_dir/x86/Tavrin.ax"
+msiexec "the uninstall of a broken x86 module" 1627 /x "$(windows_package $package_arch)"
+[ "$(registration)" = "$installed" ] ||
+  fail "the failed uninstall did not leave the registration as it was:"$'\n'"$(registration)"
+for arch in "${archs[@]}"; do
+  [ -f "$install_dir/$arch/Tavrin.ax" ] || fail "the failed uninstall removed $arch/Tavrin.ax"
+done
 
 pass_and_remove_prefix "msi test"
