@@ -21,16 +21,16 @@ the files are laid, and each step has its rollback action: a failed
 installation leaves no registration, a failed uninstall the one it found.
 
 A registration that another copy of Tavrin made (its InprocServer32 names
-another file) is left alone: a first install refuses to go over it, a
-repair does not register over it, and an uninstall does not remove it. An
-older Tavrin package is replaced: its uninstall runs first and removes its
-own registration.
+another file) is left alone: an install or an upgrade refuses to go over
+it, a repair does not register over it, and an uninstall does not remove
+it. An older Tavrin package is replaced, with its own registration: the
+one that names the module it installed.
 
 wixl (msitools 0.101) builds the package; what it cannot express is added
 to its tables afterwards with msibuild: the custom actions (wixl drops a
-rollback action's Execute), the inclusive upper bound and the feature
-migration of the upgrade, and the removal of folders that hold no file of
-their own.
+rollback action's Execute), the search for the module an older package
+installed, the inclusive upper bound and the feature migration of the
+upgrade, and the removal of folders that hold no file of their own.
 """
 
 import os
@@ -192,10 +192,11 @@ REGSVR32 = RUN_EXE | IN_SCRIPT | NO_IMPERSONATE                 # 3122; its fail
 REGSVR32_ROLLBACK = REGSVR32 | ROLLBACK | IGNORE_EXIT           # 3442
 
 
-def table_rows(layout, arch):
+def table_rows(layout, arch, components):
     """What wixl cannot write: rows for the tables, by table. A sequence
     number is given as (standard action, offset)."""
-    rows = {table: [] for table in ("CustomAction", "InstallExecuteSequence", "RemoveFile")}
+    rows = {table: [] for table in ("CustomAction", "InstallExecuteSequence", "RemoveFile",
+                                    "AppSearch", "CompLocator", "Signature")}
 
     def action(name, kind, source, target, condition, place):
         rows["CustomAction"].append([name, str(kind), source, target, ""])
@@ -204,8 +205,19 @@ def table_rows(layout, arch):
     for n, module in enumerate(layout.modules(arch)):
         bits = MODULE_BITS[module]
         component = identifier("c_", module + "/Tavrin.ax")
-        registered, own, tool = ("%s%s" % (name, bits) for name in ("REGISTERED", "OWN", "REGSVR"))
+        registered, own, installed, tool = ("%s%s" % (name, bits)
+                                            for name in ("REGISTERED", "OWN", "INSTALLED", "REGSVR"))
+        # The module of this bitness that a Tavrin package installed, found
+        # by its component, whose code stays from version to version: an
+        # older package's while this one is not installed yet.
+        signature = "installed" + bits
+        rows["AppSearch"].append([installed, signature])
+        rows["CompLocator"].append([signature, components[component], "1"])
+        rows["Signature"].append([signature, "Tavrin.ax", "", "", "", "", "", "", ""])
         mine = "(%s ~= %s)" % (registered, own)
+        # What the package may register over: nothing, its own registration,
+        # or the older package's.
+        replaceable = "(NOT %s OR %s OR %s ~= %s)" % (registered, mine, registered, installed)
         action("Set" + own, SET_PROPERTY, own, "[#%s]" % identifier("f_", module + "/Tavrin.ax"), "",
                ("CostFinalize", 1 + 2 * n))
         action("Set" + tool, SET_PROPERTY, tool, "[%s]regsvr32.exe" % REGSVR32_FOLDER[module], "",
@@ -214,8 +226,7 @@ def table_rows(layout, arch):
                    "That registration is left as it is: unregister that copy first (its uninstall.cmd, or "
                    "regsvr32 /u with its path, from an administrator prompt), then run this package again."
                    % (bits, registered))
-        action("RefuseRegistered" + bits, SHOW_ERROR, "", message,
-               "NOT Installed AND NOT OLDERFOUND AND %s AND NOT %s" % (registered, mine),
+        action("RefuseRegistered" + bits, SHOW_ERROR, "", message, "NOT Installed AND NOT " + replaceable,
                ("CostFinalize", 10 + n))
         # Each rollback action comes before the action it undoes, so that
         # it is in the script when that one fails. The module is still
@@ -231,13 +242,15 @@ def table_rows(layout, arch):
         # before it runs the rollback actions, which then find no module.)
         fresh = "$%s=3 AND NOT %s" % (component, registered)
         action("Probe" + bits, REGSVR32, tool, '/s /u "[%s]"' % own, fresh, ("InstallFiles", 1 + n))
-        # Undone, a registration leaves what was there before: none, or
-        # the package's own (the same keys: a repair). A repair registers
-        # again only what is missing or the package's own.
-        register = "$%s=3 AND (NOT Installed OR NOT %s OR %s)" % (component, registered, mine)
+        # Undone, a registration leaves what was there before: none, the
+        # package's own (the same keys: a repair), or the older package's.
+        register = "$%s=3 AND %s" % (component, replaceable)
         action("RollbackRegister" + bits, REGSVR32_ROLLBACK, tool, '/s /u "[%s]"' % own, fresh,
-               ("InstallFiles", 11 + 2 * n))
-        action("Register" + bits, REGSVR32, tool, '/s "[%s]"' % own, register, ("InstallFiles", 12 + 2 * n))
+               ("InstallFiles", 11 + 3 * n))
+        action("RollbackToOlder" + bits, REGSVR32_ROLLBACK, tool, '/s "[%s]"' % installed,
+               "$%s=3 AND %s AND %s ~= %s AND NOT %s" % (component, registered, registered, installed, mine),
+               ("InstallFiles", 12 + 3 * n))
+        action("Register" + bits, REGSVR32, tool, '/s "[%s]"' % own, register, ("InstallFiles", 13 + 3 * n))
     # Folders are removed when empty, also those with no component: each by
     # the component of the first file below it.
     for folder in [""] + layout.folders:
@@ -263,10 +276,18 @@ def feature_row(row):
     return row
 
 
+# The tables that wixl does not write at all, by their idt header.
+NEW_TABLES = {
+    "CompLocator": ["Signature_\tComponentId\tType", "s72\ts38\tI2", "CompLocator\tSignature_"],
+}
+
+
 def export_table(msi, table):
     """The table's idt header (three lines) and rows."""
     exported = subprocess.run(["msiinfo", "export", msi, table], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     if exported.returncode != 0:
+        if table in NEW_TABLES:
+            return NEW_TABLES[table], []
         fail("msiinfo could not read the table %s of %s" % (table, msi))
     lines = [line for line in exported.stdout.decode("utf-8").split("\r\n") if line]
     return lines[:3], [line.split("\t") for line in lines[3:]]
@@ -275,7 +296,8 @@ def export_table(msi, table):
 def amend_tables(msi, work, layout, arch):
     """Exports each table that wixl left short, amends it and imports it
     again (msibuild's SQL has no working WHERE)."""
-    added = table_rows(layout, arch)
+    components = {row[0]: row[1] for row in export_table(msi, "Component")[1]}
+    added = table_rows(layout, arch, components)
     for table in sorted(set(added) | {"Upgrade", "Feature"}):
         header, rows = export_table(msi, table)
         if table == "Upgrade":

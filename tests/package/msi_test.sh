@@ -3,14 +3,18 @@
 # them: makes the packages from this x64 tree and the x86 tree beside it and
 # runs Windows Installer (Wine's msiexec) on them in a fresh prefix of their
 # own: the x64 package in a win64 prefix (64-bit Windows, both modules), the
-# x86 package in a win32 one (32-bit Windows). In order: the package's tables;
-# the other platform's package and a registration of another copy are
-# refused and change nothing; an install without the SDK; an install of an
-# older package and the upgrade over it, after which a lower version is
-# refused, tavrin-check is ok and tavrin-grab grabs through the registered
-# class in each bitness, and the registration is the one regsvr32 makes; a repair of a deleted module and
-# key; an uninstall that leaves no file and no key; and a repair and an
-# uninstall that leave another copy's registration over the package's alone.
+# x86 package in a win32 one (32-bit Windows). In order: the package's tables
+# and its custom actions' types and places; the other platform's package is
+# refused and changes nothing; a package with a broken module fails and
+# leaves nothing; a registration of another copy is refused and stays; an
+# install without the SDK; an install of an older package, the upgrade over
+# it refused beside another copy's registration and then done, after which
+# tavrin-check is ok and tavrin-grab grabs through the registered class in
+# each bitness, and the registration is the one regsvr32 makes; a repair of
+# a deleted module and key; an uninstall that leaves no file and no key; the
+# upgrade of an older package installed elsewhere; a lower version refused;
+# a repair and an uninstall that leave another copy's registration over the
+# package's alone; and a failed uninstall that leaves the registration.
 # Usage: msi_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32
 set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5
@@ -64,7 +68,7 @@ done
 # rollback action before the action it undoes, all of them inside the
 # script, the unregistrations before the files go, the rest after they come.
 declare -A action_types=([Set]=51 [RefuseRegistered]=19 [Probe]=3122 [Register]=3122 [Unregister]=3122
-                         [RollbackRegister]=3442 [RollbackUnregister]=3442)
+                         [RollbackRegister]=3442 [RollbackToOlder]=3442 [RollbackUnregister]=3442)
 for arch in x64 x86; do
   msi=$work/package/Tavrin-$version-$arch.msi
   actions=$(msiinfo export "$msi" CustomAction | tr -d '\r' | tail -n +4)
@@ -186,10 +190,20 @@ regsvr32_of() {  # ARCH: the regsvr32 of that bitness
   [ "$winearch" = win64 ] && [ "$1" = x86 ] && echo 'C:\windows\syswow64\regsvr32.exe' ||
     echo 'C:\windows\system32\regsvr32.exe'
 }
-register_other_copy() {  # [/u]
+regsvr32_each() {  # FOLDER WHOSE [/u]: regsvr32 on each module in FOLDER
+  local folder=$1 whose=$2 arch
+  shift 2
   for arch in "${archs[@]}"; do
-    wine_step "$step_limit" "regsvr32 $* $arch" "$(regsvr32_of $arch)" /s "$@" "$other_dir\\$arch\\Tavrin.ax"
-    [ "$status" = 0 ] || fail "regsvr32 $* could not handle the other copy's $arch module"
+    wine_step "$step_limit" "regsvr32 $* $arch" "$(regsvr32_of $arch)" /s "$@" "$folder\\$arch\\Tavrin.ax"
+    [ "$status" = 0 ] || fail "regsvr32 $* could not handle the $whose $arch module"
+  done
+}
+register_other_copy() { regsvr32_each "$other_dir" "other copy's" "$@"; }  # [/u]
+register_installed() { regsvr32_each "$windows_dir" installed "$@"; }  # [/u]
+expect_installed_registered() {  # WHAT REGISTRATION: it names each installed module
+  local arch
+  for arch in "${archs[@]}"; do
+    grep -qF "$windows_dir\\$arch\\Tavrin.ax" <<<"$2" || fail "$1 did not register $windows_dir\\$arch\\Tavrin.ax"
   done
 }
 register_other_copy
@@ -228,6 +242,17 @@ msiexec "the older package" 0 /i 'C:\packages\Tavrin-older.msi'
 [ -f "$install_dir/older-only.txt" ] || fail "the older package did not install older-only.txt"
 [ "$(listed_products)" = "$older_code $older_version" ] ||
   fail "Programs and Features does not list the older package alone: $(listed_products)"
+# Another copy registered over the older package's registration is not the
+# older package's to give up: the upgrade refuses it, as a first install
+# does, and changes nothing. Given back its own, the older one is upgraded.
+register_other_copy
+before=$(registration)
+msiexec "the upgrade over another copy's registration" 1603 /i "$(windows_package $package_arch)"
+[ "$(registration)" = "$before" ] || fail "the refused upgrade changed the other copy's registration"
+[ "$(listed_products)" = "$older_code $older_version" ] ||
+  fail "the refused upgrade changed what Programs and Features lists: $(listed_products)"
+[ -f "$install_dir/older-only.txt" ] || fail "the refused upgrade removed the older package's older-only.txt"
+register_installed
 msiexec "the upgrade" 0 /i "$(windows_package $package_arch)"
 [ "$(listed_products)" = "$product_code $version" ] ||
   fail "after the upgrade Programs and Features does not list $version alone: $(listed_products)"
@@ -240,14 +265,9 @@ expect_working "the upgrade"
 # The registration is the one regsvr32 makes of the installed modules, in
 # each view: the same keys and values, the filter mapper's entry included.
 installed=$(registration)
-for arch in "${archs[@]}"; do
-  grep -qF "$windows_dir\\$arch\\Tavrin.ax" <<<"$installed" ||
-    fail "the install did not register $windows_dir\\$arch\\Tavrin.ax"
-  for flag in /u ""; do
-    wine_step "$step_limit" "regsvr32 $flag $arch" "$(regsvr32_of $arch)" /s $flag "$windows_dir\\$arch\\Tavrin.ax"
-    [ "$status" = 0 ] || fail "regsvr32 $flag could not handle the installed $arch module"
-  done
-done
+expect_installed_registered "the install" "$installed"
+register_installed /u
+register_installed
 [ "$(registration)" = "$installed" ] ||
   fail "the package's registration differs from regsvr32's:"$'\n'"$installed"$'\n'"regsvr32's:"$'\n'"$(registration)"
 
@@ -269,6 +289,21 @@ for arch in "${archs[@]}"; do
   wine_step "$step_limit" "reg query" reg query "$mapper_key" "/reg:${bits[$arch]}"
   [ "$status" != 0 ] || fail "the uninstall left the filter mapper's entry in the ${bits[$arch]}-bit view"
 done
+
+# An older package installed elsewhere is replaced too: the registration
+# that names its module, found by the module's component, is its own.
+elsewhere='C:\older-elsewhere'
+msiexec "the older package elsewhere" 0 /i 'C:\packages\Tavrin-older.msi' "INSTALLDIR=$elsewhere\\"
+grep -qF "$elsewhere\\${archs[0]}\\Tavrin.ax" <<<"$(registration)" ||
+  fail "the older package elsewhere did not register its module"
+msiexec "the upgrade of the older package elsewhere" 0 /i "$(windows_package $package_arch)" ADDLOCAL=Filter
+[ "$(listed_products)" = "$product_code $version" ] ||
+  fail "the upgrade of the older package elsewhere left Programs and Features with: $(listed_products)"
+upgraded=$(registration)
+expect_installed_registered "the upgrade of the older package elsewhere" "$upgraded"
+! grep -qF "$elsewhere" <<<"$upgraded" || fail "the upgrade left the older package's registration elsewhere"
+msiexec "the uninstall after the upgrade of the older package elsewhere" 0 /x "$(windows_package $package_arch)"
+expect_untouched "the uninstall after the upgrade of the older package elsewhere"
 
 # Installed once more, fresh: Wine 8 runs RemoveExistingProducts after
 # InstallFinalize, whatever its place in the sequence, and the older
