@@ -23,8 +23,7 @@ constexpr HRESULT HResultFromWin32Code(DWORD code) {
 // (ERROR_BUSY); the section of the name that lives already, kept by a
 // consumer's view or made by another process, cannot hold the region the
 // format asks for (ERROR_USER_MAPPED_FILE); a section of the name lives that
-// is none of the channel's, since its backing file holds none
-// (ERROR_ALREADY_EXISTS).
+// does not lie over the channel's backing file (ERROR_ALREADY_EXISTS).
 constexpr HRESULT kChannelBusyResult = HResultFromWin32Code(ERROR_BUSY);
 constexpr HRESULT kRegionTooSmallResult = HResultFromWin32Code(ERROR_USER_MAPPED_FILE);
 constexpr HRESULT kMappingTakenResult = HResultFromWin32Code(ERROR_ALREADY_EXISTS);
