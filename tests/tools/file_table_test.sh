@@ -34,36 +34,47 @@ sound="-f lavfi -i sine=frequency=440:duration=$seconds"
 second="-f lavfi -i testsrc2=size=${width}x$height:rate=10:duration=$seconds"
 # Sound that lasts longer than the video, which the file's length is then.
 longer="-f lavfi -i sine=frequency=440:duration=$((frames / 10 + 1))"
-# file | ffmpeg's inputs and encoding | ffmpeg's decoded layout | tolerance |
-# video streams that may be taken
+# file | ffmpeg's inputs and encoding | ffmpeg's decoded layout | tolerance:
+# steps per byte, or a PSNR each frame's luma and chroma reach | video streams
+# that may be taken | the type the sink takes from the decoder | frames
+# grabbed, when not the whole file
 # The runtime decodes JPEG with another IDCT than ffmpeg's. Each file is
 # grabbed whole, its sound along with it. Of two video streams the runtime's
 # parser here takes either (its pins come in a varying order and tell no
 # stream of the file), so the frames must be those of one of them, whole.
+# For 10-bit H.264 and GIF the runtime's decoder offers AYUV first, filled as
+# A, Y, U, V, and its own YUY2 with filtered chroma; the tool takes its I420,
+# which rounds 10 bits otherwise than ffmpeg. The GIF is grabbed for its
+# first frame: the runtime plays no later one of it on a seek.
 table=(
-  "h264.mp4|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1"
-  "h264.mkv|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1"
-  "mpeg4.avi|$pattern -c:v mpeg4 -q:v 4|yuv420p|0|1"
-  "mjpeg.avi|$pattern -c:v mjpeg -pix_fmt yuvj420p|yuvj420p|6|1"
-  "h264-aac.mp4|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
-  "aac-h264.mp4|$pattern $sound -map 1:a -map 0:v -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
-  "h264-aac.mkv|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
-  "mpeg4-mp3.avi|$pattern $sound -c:v mpeg4 -q:v 4 -c:a libmp3lame|yuv420p|0|1"
-  "sound-outlasts.mp4|$pattern $longer -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
-  "two-videos-aac.mkv|$pattern $second $sound -map 0:v -map 1:v -map 2:a -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|2"
+  "h264.mp4|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420"
+  "h264.mkv|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420"
+  "mpeg4.avi|$pattern -c:v mpeg4 -q:v 4|yuv420p|0|1|I420"
+  "mjpeg.avi|$pattern -c:v mjpeg -pix_fmt yuvj420p|yuvj420p|6|1|I420"
+  "h264-10bit.mp4|$pattern -c:v libx264 -pix_fmt yuv420p10le|yuv420p|45dB|1|I420"
+  "animated.gif|$pattern|yuv420p|35dB|1|I420|1"
+  "h264-aac.mp4|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
+  "aac-h264.mp4|$pattern $sound -map 1:a -map 0:v -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
+  "h264-aac.mkv|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
+  "mpeg4-mp3.avi|$pattern $sound -c:v mpeg4 -q:v 4 -c:a libmp3lame|yuv420p|0|1|I420"
+  "sound-outlasts.mp4|$pattern $longer -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
+  "two-videos-aac.mkv|$pattern $second $sound -map 0:v -map 1:v -map 2:a -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|2|I420"
 )
 for entry in "${table[@]}"; do
-  IFS='|' read -r file encoding layout tolerance streams <<<"$entry"
+  IFS='|' read -r file encoding layout tolerance streams decoded count <<<"$entry"
+  some=()
+  [ -z "$count" ] || some=(-frames:v "$count")
   # shellcheck disable=SC2086
   # Without -frames:v, which ffmpeg applies to the first video stream alone.
   timeout -k 5 60 ffmpeg -nostdin -v error $encoding "$work/$file" ||
     fail "$file: ffmpeg cannot make it"
   for ((stream = 0; stream < streams; ++stream)); do
-    timeout -k 5 60 ffmpeg -nostdin -v error -i "$work/$file" -map 0:v:$stream -f rawvideo \
+    timeout -k 5 60 ffmpeg -nostdin -v error -i "$work/$file" -map 0:v:$stream "${some[@]}" -f rawvideo \
       -pix_fmt "$layout" "$work/$file.reference$stream"
   done
   set +e
-  grab --file "$(windows_path "$work/$file")" --y4m - 2>"$work/$file.err" | tee "$work/$file.y4m" |
+  grab --file "$(windows_path "$work/$file")" ${count:+--frames "$count"} --y4m - 2>"$work/$file.err" |
+    tee "$work/$file.y4m" |
     timeout -k 5 60 ffmpeg -nostdin -v error -i - -f rawvideo -pix_fmt yuv422p - >"$work/$file.streamed"
   statuses="${PIPESTATUS[*]}"
   set -e
@@ -80,9 +91,11 @@ for entry in "${table[@]}"; do
     compared+="video stream $stream: $result; "
   done
   [ "$compared" = ok ] || fail "$file: $compared"
+  grep -q "^grabbed .*, decoded as $decoded into " "$work/$file.err" ||
+    fail "$file: not decoded as $decoded: $(cat "$work/$file.err")"
   [ "$streams" = 1 ] || result+=" (video stream $stream)"
   expect_clean_end "$file" "$work/$file.err"
-  echo "file table test: $file: $result"
+  echo "file table test: $file: $result, decoded as $decoded"
 done
 
 # Files the runtime cannot play: an MPEG-4 AVI relabelled with a codec nobody
@@ -115,3 +128,22 @@ for entry in "${refusals[@]}"; do
   expect_clean_end "$file" "$work/$file.err"
   echo "file table test: $file: refused: $message"
 done
+
+# A file the runtime reads into frames of nothing but zero bytes: uncompressed
+# I420 AVI at a width that is not a multiple of 8. No picture of it can come
+# through the sink, so the grab fails with one line before any frame.
+zeros=i420-854.avi
+timeout -k 5 60 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=854x480:rate=25 -t 1 -c:v rawvideo \
+  -pix_fmt yuv420p "$work/$zeros"
+set +e
+grab --file "$(windows_path "$work/$zeros")" --raw - 2>"$work/$zeros.err" >"$work/$zeros.out"
+status=$?
+set -e
+[ $status = 1 ] || fail "$zeros: status $status: $(cat "$work/$zeros.err")"
+said=$(tr -d '\r' <"$work/$zeros.err")
+[ "$(grep -c '^tavrin-grab: error: ' <<<"$said" || true)" = 1 ] || fail "$zeros: the tool said '$said'"
+grep -q '^tavrin-grab: error: frame 1 came as zero bytes, which is no picture' <<<"$said" ||
+  fail "$zeros: the tool said '$said'"
+[ ! -s "$work/$zeros.out" ] || fail "$zeros: $(stat -c %s "$work/$zeros.out") bytes on standard output"
+expect_clean_end "$zeros" "$work/$zeros.err"
+echo "file table test: $zeros: refused: frames of zero bytes"
