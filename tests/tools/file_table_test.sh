@@ -3,8 +3,9 @@
 # plays it through whatever splitter and decoder the runtime finds and
 # streams it as Y4M into ffmpeg, and every frame must be ffmpeg's own decode
 # of the file (byte for byte where the runtime's decoder is ffmpeg's, within a
-# few steps where it is another). A file the runtime cannot decode fails with
-# one line that says what the runtime made of it, and an empty stream.
+# few steps or a PSNR bound where it is another or rounds otherwise). A file
+# the runtime cannot decode, or reads into frames of zero bytes, fails with
+# one line that says so, and an empty stream.
 # Usage: file_table_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE
 set -euo pipefail
 
