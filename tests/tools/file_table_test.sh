@@ -109,42 +109,31 @@ head = data[:4096].replace(b'FMP4', b'QQQQ').replace(b'XVID', b'QQQQ')
 open(sys.argv[2], 'wb').write(head + data[4096:])
 PY
 echo "not a movie" >"$work/notes.avi"
+# A file the runtime reads into frames of nothing but zero bytes: uncompressed
+# I420 AVI at a width that is not a multiple of 8. No picture of it can come
+# through the sink, so the grab fails with one line before any frame; a raw
+# stream has no header that goes out before it.
+timeout -k 5 60 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=854x480:rate=25 -t 1 -c:v rawvideo \
+  -pix_fmt yuv420p "$work/i420-854.avi"
+# file | the error line after "tavrin-grab: error: " | stream
 refusals=(
-  "unknown-codec.avi|has no video stream that the runtime can decode"
-  "notes.avi|is no media file the runtime can read"
+  "unknown-codec.avi|.*unknown-codec.avi has no video stream that the runtime can decode|--y4m"
+  "notes.avi|.*notes.avi is no media file the runtime can read|--y4m"
+  "i420-854.avi|frame 1 came as zero bytes, which is no picture|--raw"
 )
 for entry in "${refusals[@]}"; do
-  IFS='|' read -r file message <<<"$entry"
+  IFS='|' read -r file message stream <<<"$entry"
   set +e
-  grab --file "$(windows_path "$work/$file")" --y4m - 2>"$work/$file.err" >"$work/$file.out"
+  grab --file "$(windows_path "$work/$file")" "$stream" - 2>"$work/$file.err" >"$work/$file.out"
   status=$?
   set -e
   [ $status = 1 ] || fail "$file: status $status: $(cat "$work/$file.err")"
   said=$(tr -d '\r' <"$work/$file.err")
   lines=$(grep -c '^tavrin-grab: error: ' <<<"$said" || true)
   [ "$lines" = 1 ] || fail "$file: $lines error lines: $(cat "$work/$file.err")"
-  grep -q "^tavrin-grab: error: .*$file $message" <<<"$said" ||
+  grep -q "^tavrin-grab: error: $message" <<<"$said" ||
     fail "$file: the tool said '$(cat "$work/$file.err")'"
   [ ! -s "$work/$file.out" ] || fail "$file: $(stat -c %s "$work/$file.out") bytes on standard output"
   expect_clean_end "$file" "$work/$file.err"
-  echo "file table test: $file: refused: $message"
+  echo "file table test: $file: refused: ${message#'.*'}"
 done
-
-# A file the runtime reads into frames of nothing but zero bytes: uncompressed
-# I420 AVI at a width that is not a multiple of 8. No picture of it can come
-# through the sink, so the grab fails with one line before any frame.
-zeros=i420-854.avi
-timeout -k 5 60 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=854x480:rate=25 -t 1 -c:v rawvideo \
-  -pix_fmt yuv420p "$work/$zeros"
-set +e
-grab --file "$(windows_path "$work/$zeros")" --raw - 2>"$work/$zeros.err" >"$work/$zeros.out"
-status=$?
-set -e
-[ $status = 1 ] || fail "$zeros: status $status: $(cat "$work/$zeros.err")"
-said=$(tr -d '\r' <"$work/$zeros.err")
-[ "$(grep -c '^tavrin-grab: error: ' <<<"$said" || true)" = 1 ] || fail "$zeros: the tool said '$said'"
-grep -q '^tavrin-grab: error: frame 1 came as zero bytes, which is no picture' <<<"$said" ||
-  fail "$zeros: the tool said '$said'"
-[ ! -s "$work/$zeros.out" ] || fail "$zeros: $(stat -c %s "$work/$zeros.out") bytes on standard output"
-expect_clean_end "$zeros" "$work/$zeros.err"
-echo "file table test: $zeros: refused: frames of zero bytes"
