@@ -71,9 +71,6 @@ private:
     void PlanRows();
     void PlanPlanes();
     void WriteConvertedFrame(const BYTE* buffer, LONG dataLength);
-    // Leading rows laid from data that does not hold the whole frame;
-    // *lastRowBytes receives the bytes of the last of them inside the data.
-    LONG RowsInData(const BYTE* buffer, LONG dataLength, LONGLONG* lastRowBytes) const;
 
     VIDEOINFOHEADER m_format;
     FrameGeometry m_geometry;
@@ -90,6 +87,7 @@ private:
     LONG m_viewRows;          // rows of the geometry that fit the writable size
     LONGLONG m_spanBegin;     // buffer range that those rows read
     LONGLONG m_spanEnd;
+    CPlaneLayout m_rowPlane;  // those rows' picture bytes, for RowsWithinData
 
     // The connected picture when it is converted, and what PlanPlanes derives
     // from it: its planes, the rows laid and the buffer range they read.

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The backing file's name in the working folder; the sink cuts the last four
-// characters (".tmp") off the channel name to form the base name.
-const wchar_t kBackingFileName[] = L"/frame.tmp";
 const wchar_t kFolderPrefix[] = L"tavrin-channel";
 
 // The sink converts the channel name to the ANSI code page and uses it as a
@@ -113,8 +110,7 @@ bool FindConvertedType(IPin* out, IPin* sinkPin, CMediaType& type) {
             HRESULT hr = S_OK;
             CMediaType candidate(*proposed, &hr);
             if (SUCCEEDED(hr)) {
-                candidate.SetSampleSize(static_cast<ULONG>(
-                    PictureSize(picture.format, picture.bitmap.biWidth, picture.bitmap.biHeight)));
+                candidate.SetSampleSize(static_cast<ULONG>(LayOutPicture(picture).size));
                 found = sinkPin->QueryAccept(&candidate) == S_OK;
                 if (found) type = candidate;
             }
@@ -133,11 +129,10 @@ HRESULT CFrameChannelClient::Create() {
     HRESULT hr = m_folder.Create(kFolderPrefix, error);
     if (FAILED(hr)) return m_error.Fail(hr, error);
 
-    std::wstring name = m_folder.Path();
+    std::wstring name = m_folder.Path() + L"/" + CWorkingFolder::kFileName;
     for (wchar_t& c : name) {
         if (c == L'\\') c = L'/';
     }
-    name += kBackingFileName;
     if (!FitsAnsiPath(name)) {
         Close();
         return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),

@@ -264,7 +264,8 @@ TEST(FrameWriter, CutsAConvertedPictureToTheRowsItsDataHolds) {
         CFrameWriter writer;
         CTestVideoType named(16, width, 20);
         ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader, width, 20, false};
+        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader, width, 20, false,
+                                     CRowAlignment::Packed};
         writer.SetConnectedPicture(&picture);
         CGuardedBuffer view(2000), source(660);
         writer.AttachView(view.Data(), view.Size());
@@ -283,7 +284,8 @@ TEST(FrameWriter, CutsAConvertedPictureToTheRowsItsDataHolds) {
         CFrameWriter writer;
         CTestVideoType named(16, width, 20);
         ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader, width, 20, true};
+        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader, width, 20, true,
+                                     CRowAlignment::Packed};
         writer.SetConnectedPicture(&picture);
         CGuardedBuffer view(12 + 2 * width * 2), source(width * 20 + width);
         writer.AttachView(view.Data(), view.Size());
@@ -299,10 +301,11 @@ TEST(FrameWriter, CutsAConvertedPictureToTheRowsItsDataHolds) {
         CFrameWriter writer;
         CTestVideoType named(16, width, rows);
         ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-        CConnectedPicture picture = {c.format, named.format.bmiHeader, width, rows, false};
+        CConnectedPicture picture = {c.format, named.format.bmiHeader, width, rows, false,
+                                     ConventionalRowAlignment(c.format)};
         picture.bitmap.biHeight = c.height;
         writer.SetConnectedPicture(&picture);
-        const CPlaneLayout layout = LayOutPlanes(c.format, width, c.height);
+        const CPlaneLayout layout = LayOutPlanes(c.format, width, c.height, ConventionalRowAlignment(c.format));
 
         CGuardedBuffer full(static_cast<size_t>(layout.size));
         full.FillPattern(7);
@@ -390,7 +393,7 @@ TEST(FrameWriter, CutsEveryConvertedFormatAtItsSampleData) {
         {"RGB32 top-down", CPictureFormat::Rgb32, -rows, false},
     };
     for (const Case& c : cases) {
-        CPlaneLayout layout = LayOutPlanes(c.format, width, c.height);
+        CPlaneLayout layout = LayOutPlanes(c.format, width, c.height, ConventionalRowAlignment(c.format));
         layout.fieldChroma = c.interlaced;
         const LONGLONG size = layout.size;
         const LONGLONG lengths[] = {0, 1, layout.offset[layout.planes - 1], size / 2, size - layout.rowBytes[0] / 2,
@@ -406,7 +409,8 @@ TEST(FrameWriter, CutsEveryConvertedFormatAtItsSampleData) {
             CFrameWriter writer;
             CTestVideoType named(16, width, rows);
             ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-            CConnectedPicture picture = {c.format, named.format.bmiHeader, width, rows, c.interlaced};
+            CConnectedPicture picture = {c.format, named.format.bmiHeader, width, rows, c.interlaced,
+                                         ConventionalRowAlignment(c.format)};
             picture.bitmap.biHeight = c.height;
             writer.SetConnectedPicture(&picture);
             const size_t viewSize = 12 + static_cast<size_t>(rows) * width * 2;
@@ -430,6 +434,64 @@ TEST(FrameWriter, CutsEveryConvertedFormatAtItsSampleData) {
             const size_t laidBytes = static_cast<size_t>(laid) * width * 2;
             EXPECT_EQ(std::memcmp(view.Data() + 12, expected.data(), laidBytes), 0);
             EXPECT_TRUE(AllBytesAre(view.Data() + 12 + laidBytes, viewSize - 12 - laidBytes, kUntouched));
+        }
+    }
+}
+
+// A 4:2:0 picture of an odd height has a chroma row for its last row alone:
+// each chroma plane holds (rows + 1) / 2 rows. A sample of exactly the
+// picture's bytes, with nothing readable behind it, gives every row, each
+// from the planes where a source lays them, in either row alignment.
+TEST(FrameWriter, LaysEveryRowOfAnOddHeight420PictureFromItsPlanes) {
+    const LONG width = 22;
+    const LONG rows = 21;
+    const LONG chromaRows = 11;
+    const CPictureFormat formats[] = {CPictureFormat::I420, CPictureFormat::Yv12, CPictureFormat::Nv12,
+                                      CPictureFormat::P010};
+    const CRowAlignment alignments[] = {CRowAlignment::Packed, CRowAlignment::Dword};
+    for (const CPictureFormat format : formats) {
+        for (const CRowAlignment alignment : alignments) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(format)) + ", alignment " +
+                         std::to_string(static_cast<int>(alignment)));
+            const auto pitchOf = [alignment](LONG bytes) {
+                return alignment == CRowAlignment::Dword ? (bytes + 3) / 4 * 4 : bytes;
+            };
+            const bool threePlanes = format == CPictureFormat::I420 || format == CPictureFormat::Yv12;
+            const LONG lumaBytes = format == CPictureFormat::P010 ? width * 2 : width;
+            const LONG lumaPitch = pitchOf(lumaBytes);
+            const LONG chromaPitch = threePlanes ? pitchOf(width / 2) : lumaPitch;
+            const size_t lumaSize = static_cast<size_t>(lumaPitch) * rows;
+            const size_t chromaSize = static_cast<size_t>(chromaPitch) * chromaRows;
+            const size_t size = lumaSize + (threePlanes ? 2 : 1) * chromaSize;
+            EXPECT_EQ(LayOutPlanes(format, width, rows, alignment).size, static_cast<LONGLONG>(size));
+
+            CGuardedBuffer data(size);
+            data.FillPattern(5);
+            CPicturePlanes planes = {};
+            planes.rows[0] = data.Data();
+            planes.pitch[0] = lumaPitch;
+            planes.rows[1] = data.Data() + lumaSize + (format == CPictureFormat::Yv12 ? chromaSize : 0);
+            planes.pitch[1] = chromaPitch;
+            if (threePlanes) {
+                planes.rows[2] = data.Data() + lumaSize + (format == CPictureFormat::Yv12 ? 0 : chromaSize);
+                planes.pitch[2] = chromaPitch;
+            }
+            std::vector<BYTE> expected(static_cast<size_t>(width) * 2 * rows);
+            ConvertPictureToYuy2On(CSimdPath::Scalar, format, planes, width, rows, expected.data(), width * 2);
+
+            CFrameWriter writer;
+            CTestVideoType named(16, width, rows);
+            ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
+            CConnectedPicture picture = {format, named.format.bmiHeader, width, rows, false, alignment};
+            writer.SetConnectedPicture(&picture);
+            const size_t viewSize = 12 + expected.size();
+            CGuardedBuffer view(viewSize);
+            writer.AttachView(view.Data(), viewSize);
+            EXPECT_EQ(writer.WriteFrame(data.Data(), static_cast<LONG>(size)), S_OK);
+            FrameHeader header;
+            std::memcpy(&header, view.Data(), sizeof header);
+            EXPECT_EQ(header.height, rows);
+            EXPECT_EQ(std::memcmp(view.Data() + 12, expected.data(), expected.size()), 0);
         }
     }
 }

@@ -35,10 +35,14 @@ sound="-f lavfi -i sine=frequency=440:duration=$seconds"
 second="-f lavfi -i testsrc2=size=${width}x$height:rate=10:duration=$seconds"
 # Sound that lasts longer than the video, which the file's length is then.
 longer="-f lavfi -i sine=frequency=440:duration=$((frames / 10 + 1))"
+# Widths whose rows the runtime's decoder rounds up to 4 bytes in every plane
+# (854 and 642 wide: both their luma and their chroma rows; 362 rows have 181
+# chroma rows).
+sized() { echo "-f lavfi -i testsrc=size=$1:rate=10:duration=1"; }
 # file | ffmpeg's inputs and encoding | ffmpeg's decoded layout | tolerance:
 # steps per byte, or a PSNR each frame's luma and chroma reach | video streams
-# that may be taken | the type the sink takes from the decoder | frames
-# grabbed, when not the whole file
+# that may be taken | the type the sink takes from the decoder | picture size
+# (${width}x$height when none) | frames grabbed, when not the whole file
 # The runtime decodes JPEG with another IDCT than ffmpeg's. Each file is
 # grabbed whole, its sound along with it. Of two video streams the runtime's
 # parser here takes either (its pins come in a varying order and tell no
@@ -53,16 +57,20 @@ table=(
   "mpeg4.avi|$pattern -c:v mpeg4 -q:v 4|yuv420p|0|1|I420"
   "mjpeg.avi|$pattern -c:v mjpeg -pix_fmt yuvj420p|yuvj420p|6|1|I420"
   "h264-10bit.mp4|$pattern -c:v libx264 -pix_fmt yuv420p10le|yuv420p|45dB|1|I420"
-  "animated.gif|$pattern|yuv420p|35dB|1|I420|1"
+  "animated.gif|$pattern|yuv420p|35dB|1|I420||1"
   "h264-aac.mp4|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
   "aac-h264.mp4|$pattern $sound -map 1:a -map 0:v -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
   "h264-aac.mkv|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
   "mpeg4-mp3.avi|$pattern $sound -c:v mpeg4 -q:v 4 -c:a libmp3lame|yuv420p|0|1|I420"
   "sound-outlasts.mp4|$pattern $longer -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
   "two-videos-aac.mkv|$pattern $second $sound -map 0:v -map 1:v -map 2:a -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|2|I420"
+  "h264-854x480.mp4|$(sized 854x480) -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420|854x480"
+  "h264-642x362.mp4|$(sized 642x362) -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420|642x362"
 )
 for entry in "${table[@]}"; do
-  IFS='|' read -r file encoding layout tolerance streams decoded count <<<"$entry"
+  IFS='|' read -r file encoding layout tolerance streams decoded size count <<<"$entry"
+  size=${size:-${width}x$height}
+  picture_width=${size%x*} picture_height=${size#*x}
   some=()
   [ -z "$count" ] || some=(-frames:v "$count")
   # shellcheck disable=SC2086
@@ -81,11 +89,11 @@ for entry in "${table[@]}"; do
   set -e
   [ "$statuses" = "0 0 0" ] || fail "$file: statuses $statuses: $(cat "$work/$file.err")"
   header=$(head -1 "$work/$file.y4m")
-  [[ $header == "YUV4MPEG2 W$width H$height F10:1 "* ]] || fail "$file: the Y4M header is '$header'"
+  [[ $header == "YUV4MPEG2 W$picture_width H$picture_height F10:1 "* ]] || fail "$file: the Y4M header is '$header'"
   compared=''
   for ((stream = 0; stream < streams; ++stream)); do
     if result=$(python3 "$source_dir/tests/tools/compare_decoded.py" "$work/$file.streamed" \
-      "$work/$file.reference$stream" $width $height "$tolerance" 2>&1); then
+      "$work/$file.reference$stream" "$picture_width" "$picture_height" "$tolerance" 2>&1); then
       compared=ok
       break
     fi

@@ -112,9 +112,12 @@ void ResizeType(CMediaType& type, LONG width, LONG height) {
     if (bitmap.biWidth == width && std::labs(bitmap.biHeight) == height) return;
     bitmap.biWidth = width;
     bitmap.biHeight = bitmap.biHeight < 0 ? -height : height;
+    // The old image size named the old size's rows; none asks for the new
+    // size's conventional ones.
+    bitmap.biSizeImage = 0;
     CConnectedPicture picture;
     const bool raw = SUCCEEDED(ReadConnectedPicture(type, &picture));
-    const LONGLONG size = raw ? PictureSize(picture.format, width, bitmap.biHeight)
+    const LONGLONG size = raw ? LayOutPicture(picture).size
                               : static_cast<LONGLONG>(width) * height * bitmap.biBitCount / 8;
     bitmap.biSizeImage = static_cast<DWORD>(size);
     format->rcSource = RECT{0, 0, 0, 0};
