@@ -26,7 +26,7 @@ ConversionWork PrepareSinkConversion(const FrameSize& size) {
         CPicturePlanes planes = {};
     };
     auto buffers = std::make_shared<Buffers>();
-    const CPlaneLayout layout = LayOutPlanes(format, size.width, size.height);
+    const CPlaneLayout layout = LayOutPlanes(format, size.width, size.height, ConventionalRowAlignment(format));
     const size_t bytes = static_cast<size_t>(layout.size);
     buffers->picture.Assign(bytes);
     buffers->yuy2.Assign(static_cast<size_t>(size.width) * size.height * 2);

@@ -50,6 +50,9 @@ constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 const CStatusCase kBusy = {HRESULT_FROM_WIN32(ERROR_BUSY), TAVRIN_E_IN_USE};
 const CStatusCase kMappingTaken = {HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), TAVRIN_E_MAPPING_TAKEN};
 const CStatusCase kRegionTooSmall = {HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE), TAVRIN_E_NAME_REFUSED};
+// Names that open no channel, posted at Pause and Run; SetFileName gave 123 or 206.
+const CStatusCase kNameUnusable = {HRESULT_FROM_WIN32(ERROR_INVALID_NAME), TAVRIN_E_NAME_REFUSED};
+const CStatusCase kNameTooLong = {HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), TAVRIN_E_NAME_REFUSED};
 
 }  // namespace
 
@@ -115,7 +118,7 @@ TavrinStatus CConsumerState::Connect(IUnknown* sink, IUnknown* sourcePin) {
 TavrinStatus CConsumerState::CheckGraphEvent(long eventCode, LONG_PTR param1) {
     const HRESULT hr = m_client.CheckGraphEvent(eventCode, param1);
     if (hr == S_OK) return TAVRIN_OK;
-    return StatusOf(hr, TAVRIN_E_SINK, {kBusy, kMappingTaken, kRegionTooSmall});
+    return StatusOf(hr, TAVRIN_E_SINK, {kBusy, kMappingTaken, kRegionTooSmall, kNameUnusable, kNameTooLong});
 }
 
 TavrinStatus CConsumerState::Attach(const char* baseName, const TavrinLayout& layout) {

@@ -3,6 +3,9 @@
 // any other exception TAVRIN_E_SYSTEM.
 #include "tavrinconsumer.h"
 
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <new>
 
 #include "channeltype.h"
@@ -48,14 +51,53 @@ static_assert(uint32_t(CTargetFormat::Bgra32) == TAVRIN_FORMAT_BGRA32 &&
                   uint32_t(CTargetFormat::I422) == TAVRIN_FORMAT_I422,
               "the target formats are the header's");
 
-// The picture of frame and its target format, or false when either is none.
-bool ConversionOf(const TavrinFrame* frame, uint32_t targetFormat, CYuy2Picture& picture,
-                  CTargetFormat& format) {
-    if (!frame || frame->structSize < TAVRIN_FRAME_SIZE_1_0) return false;
-    if (targetFormat < TAVRIN_FORMAT_BGRA32 || targetFormat > TAVRIN_FORMAT_I422) return false;
+// The text of the calling thread's last failed call that takes no channel:
+// such calls may run on any thread, beside a channel's own. A fixed buffer,
+// so that a thread's end frees nothing.
+thread_local char t_conversionError[256] = "";
+
+TavrinStatus RefuseConversion(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+TavrinStatus RefuseConversion(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(t_conversionError, sizeof t_conversionError, format, arguments);
+    va_end(arguments);
+    return TAVRIN_E_ARGUMENT;
+}
+
+// The picture of frame, its target format and the bytes a conversion with
+// rows destinationStride apart needs; else the refusal, with the thread's
+// text, for call.
+TavrinStatus PlanConversion(const char* call, const TavrinFrame* frame, uint32_t targetFormat,
+                            int32_t destinationStride, CYuy2Picture& picture, CTargetFormat& format,
+                            uint64_t& needed) {
+    if (!frame || frame->structSize < TAVRIN_FRAME_SIZE_1_0) {
+        return RefuseConversion("%s: frame is null or its structSize is too small", call);
+    }
+    if (targetFormat < TAVRIN_FORMAT_BGRA32 || targetFormat > TAVRIN_FORMAT_I422) {
+        return RefuseConversion("%s: targetFormat %lu is none of the TAVRIN_FORMAT_* values", call,
+                                static_cast<unsigned long>(targetFormat));
+    }
     picture = {frame->pixels, frame->width, frame->height, frame->rowBytes};
     format = static_cast<CTargetFormat>(targetFormat);
-    return true;
+    if (ConvertedBytes(format, picture, destinationStride, needed)) return TAVRIN_OK;
+    // Under the widest stride only the frame itself can fail.
+    uint64_t widest = 0;
+    if (!ConvertedBytes(format, picture, LONG_MAX, widest)) {
+        return RefuseConversion("%s: the frame holds no YUY2 picture (pixels %s, width %ld, height %ld, "
+                                "rowBytes %ld): pixels must be set, width and height positive and "
+                                "rowBytes at least (width + 1) / 2 x 4",
+                                call, frame->pixels ? "set" : "null", static_cast<long>(frame->width),
+                                static_cast<long>(frame->height), static_cast<long>(frame->rowBytes));
+    }
+    return RefuseConversion("%s: destinationStride %ld is less than a row of the format's pixels at "
+                            "width %ld",
+                            call, static_cast<long>(destinationStride), static_cast<long>(frame->width));
 }
 
 }  // namespace
@@ -86,6 +128,10 @@ TavrinStatus TAVRIN_CALL TavrinFreeChannel(TavrinChannel* channel) {
 }
 
 TavrinStatus TAVRIN_CALL TavrinGetLastError(const TavrinChannel* channel, const char** text) {
+    if (!channel && text) {
+        *text = t_conversionError;
+        return TAVRIN_OK;
+    }
     return GiveText(channel, text, &CConsumerState::LastError);
 }
 
@@ -225,13 +271,14 @@ TavrinStatus TAVRIN_CALL TavrinCloseChannel(TavrinChannel* channel) {
 
 TavrinStatus TAVRIN_CALL TavrinGetConvertedBytes(const TavrinFrame* frame, uint32_t targetFormat,
                                                 int32_t destinationStride, uint64_t* bytes) {
+    const char call[] = "TavrinGetConvertedBytes";
+    if (!bytes) return RefuseConversion("%s: bytes is null", call);
     CYuy2Picture picture;
     CTargetFormat format;
     uint64_t needed = 0;
-    if (!bytes || !ConversionOf(frame, targetFormat, picture, format) ||
-        !ConvertedBytes(format, picture, destinationStride, needed)) {
-        return TAVRIN_E_ARGUMENT;
-    }
+    const TavrinStatus planned =
+        PlanConversion(call, frame, targetFormat, destinationStride, picture, format, needed);
+    if (planned != TAVRIN_OK) return planned;
     *bytes = needed;
     return TAVRIN_OK;
 }
@@ -239,13 +286,22 @@ TavrinStatus TAVRIN_CALL TavrinGetConvertedBytes(const TavrinFrame* frame, uint3
 TavrinStatus TAVRIN_CALL TavrinConvertFrame(const TavrinFrame* frame, uint32_t targetFormat,
                                            void* destination, int32_t destinationStride,
                                            uint64_t destinationBytes) {
+    const char call[] = "TavrinConvertFrame";
     CYuy2Picture picture;
     CTargetFormat format;
-    if (!ConversionOf(frame, targetFormat, picture, format) ||
-        !ConvertYuy2Picture(format, picture, static_cast<BYTE*>(destination), destinationStride,
-                            destinationBytes)) {
-        return TAVRIN_E_ARGUMENT;
+    uint64_t needed = 0;
+    const TavrinStatus planned =
+        PlanConversion(call, frame, targetFormat, destinationStride, picture, format, needed);
+    if (planned != TAVRIN_OK) return planned;
+    if (!destination) return RefuseConversion("%s: destination is null", call);
+    if (needed > destinationBytes) {
+        return RefuseConversion("%s: destinationBytes %llu is less than the %llu bytes the conversion "
+                                "needs (TavrinGetConvertedBytes)",
+                                call, static_cast<unsigned long long>(destinationBytes),
+                                static_cast<unsigned long long>(needed));
     }
+    // It refuses by the rules just passed, so it converts.
+    ConvertYuy2Picture(format, picture, static_cast<BYTE*>(destination), destinationStride, destinationBytes);
     return TAVRIN_OK;
 }
 

@@ -70,7 +70,7 @@ STDMETHODIMP CFrameSink::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 
 STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) {
     if (!pszFileName) return E_POINTER;
-    if (std::wcslen(pszFileName) > MAX_PATH) return kNameTooLongResult;
+    if (std::wcslen(pszFileName) > MAX_PATH) return RefuseLongName();
     // A format that cannot be laid is refused before anything is replaced.
     if (FAILED(CFrameChannel::CheckFrameFormat(pmt))) return E_INVALIDARG;
 
@@ -85,8 +85,20 @@ STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*
 
     bool renamed = false;
     const HRESULT hr = m_Channel.Rename(pszFileName, pmt, m_pFilter->IsActive(), &renamed);
-    if (renamed) m_pPin->OpenEvents(m_Channel.ChannelName());
+    if (renamed) {
+        m_nameTooLong = false;
+        m_pPin->OpenEvents(m_Channel.ChannelName());
+    }
     return hr;
+}
+
+HRESULT CFrameSink::RefuseLongName() {
+    CAutoLock filterLock(&m_FilterLock);
+    CAutoLock receiveLock(&m_ReceiveLock);
+    // A channel that cannot be unmapped now closes with the next Stop.
+    m_Channel.CloseChannel();
+    m_nameTooLong = true;
+    return kNameTooLongResult;
 }
 
 STDMETHODIMP CFrameSink::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) {
@@ -110,7 +122,9 @@ STDMETHODIMP CFrameSink::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) 
 
 HRESULT CFrameSink::OpenChannel() {
     CAutoLock lock(&m_ReceiveLock);
-    return m_Channel.OpenChannel();
+    if (m_nameTooLong) return kNameTooLongRefusal;
+    const HRESULT opened = m_Channel.OpenChannel();
+    return opened == kInvalidNameResult ? m_Channel.NameRefusal() : opened;
 }
 
 HRESULT CFrameSink::CloseChannel() {

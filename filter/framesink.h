@@ -32,12 +32,17 @@ public:
     // 260 characters) and 123 (no usable path) as they are, not as HRESULTs;
     // the channel's replacement policy, its refusals included (another sink
     // holding the base name, a kept section too small), is CFrameChannel::Rename.
+    // A 206 keeps the held name, events and format, but closes the channel,
+    // which opens again only under the next name taken.
     STDMETHODIMP SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
     STDMETHODIMP GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
 
     // For the filter's state changes, with the filter lock held. Like every
     // operation of the sink on the channel, each takes the receive lock and
-    // makes one call of the channel.
+    // makes one call of the channel. OpenChannel gives a name that was given
+    // and opens nothing its reason as a failure (kNameTooLongRefusal after a
+    // 206, else CFrameChannel::NameRefusal), which the bare codes of
+    // SetFileName do not show; the bare 123 while never named.
     HRESULT OpenChannel();
     HRESULT CloseChannel();
     // For the pin's Receive, with the receive lock held: whether a frame can
@@ -60,6 +65,9 @@ private:
     CFrameSink(LPUNKNOWN pUnkOuter, HRESULT* phr);
     ~CFrameSink() override;
 
+    // SetFileName's answer to a name over MAX_PATH characters: the bare 206.
+    HRESULT RefuseLongName();
+
     CFrameSinkFilter* m_pFilter = nullptr;
     CFrameSinkInputPin* m_pPin = nullptr;
     // Lock order, everywhere: filter lock first, receive lock second.
@@ -71,4 +79,6 @@ private:
     // held as well, it was taken first. Receive reads the channel under the
     // same lock.
     CFrameChannel m_Channel;
+    // The last name given was refused with 206, under the receive lock.
+    bool m_nameTooLong = false;
 };

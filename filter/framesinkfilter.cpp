@@ -16,15 +16,15 @@ void CFrameSinkFilter::OpenAndReportChannel() {
     const HRESULT opened = m_pSink->OpenChannel();
     // A graph pauses a running filter on its way to Stop: no news for the host.
     if (m_State == State_Running) return;
-    // A sink without a usable name (the bare 123) has no channel to refuse.
+    // A sink never named (the bare 123) has no channel to refuse.
     if (!FAILED(opened)) {
         m_reportedRefusal = S_OK;
         return;
     }
-    // From Stopped a Run pauses first: one refusal, one event.
+    // From Stopped a Run pauses first: one refusal, one event. A refusal
+    // that found no graph to post to is posted by the next Pause or Run.
     if (opened == m_reportedRefusal) return;
-    m_reportedRefusal = opened;
-    NotifyEvent(EC_ERRORABORT, opened, 0);
+    if (SUCCEEDED(NotifyEvent(EC_ERRORABORT, opened, 0))) m_reportedRefusal = opened;
 }
 
 // A channel that cannot be closed does not hinder Stop: the pin lays no

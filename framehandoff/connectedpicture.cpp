@@ -35,6 +35,31 @@ bool Is420(CPictureFormat format) {
            format == CPictureFormat::P010 || format == CPictureFormat::P016;
 }
 
+// The largest side whose layouts LayOutPlanes gives exactly; any layout of a
+// larger one is above kMaxRegionSize.
+constexpr LONGLONG kMaxSide = kMaxRegionSize;
+
+// The row alignment the image size names (see ReadConnectedPicture); false
+// for a size that no layout of the buffer has.
+bool DecideRowAlignment(CPictureFormat format, const BITMAPINFOHEADER& bitmap, CRowAlignment* alignment) {
+    const CRowAlignment conventional = ConventionalRowAlignment(format);
+    *alignment = conventional;
+    if (bitmap.biSizeImage == 0) return true;
+    if (bitmap.biWidth <= 0 || bitmap.biWidth > kMaxSide || PictureRows(bitmap) > kMaxSide) return false;
+    const CRowAlignment other =
+        conventional == CRowAlignment::Packed ? CRowAlignment::Dword : CRowAlignment::Packed;
+    // Where both layouts are one (rows already whole multiples of 4 bytes),
+    // the conventional one is named.
+    const CRowAlignment candidates[] = {conventional, other};
+    for (const CRowAlignment candidate : candidates) {
+        if (LayOutPlanes(format, bitmap.biWidth, bitmap.biHeight, candidate).size == bitmap.biSizeImage) {
+            *alignment = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 // AMINTERLACE_* flags of VIDEOINFOHEADER2's dwInterlaceFlags.
 constexpr DWORD kIsInterlaced = 0x1;
 constexpr DWORD kOneFieldPerSample = 0x2;
@@ -71,6 +96,8 @@ HRESULT ReadConnectedPicture(const AM_MEDIA_TYPE& mt, CConnectedPicture* picture
         width = source.right;
         rows = source.bottom;
     }
+    CRowAlignment alignment = CRowAlignment::Packed;
+    if (!DecideRowAlignment(known->format, bitmap, &alignment)) return E_INVALIDARG;
     DWORD interlace = 0;
     if (mt.formattype == FORMAT_VideoInfo2) {
         memcpy(&interlace, mt.pbFormat + offsetof(VIDEOINFOHEADER2, dwInterlaceFlags), sizeof interlace);
@@ -80,12 +107,22 @@ HRESULT ReadConnectedPicture(const AM_MEDIA_TYPE& mt, CConnectedPicture* picture
     picture->width = width;
     picture->rows = rows > kMaxRegionSize ? static_cast<LONG>(kMaxRegionSize) : static_cast<LONG>(rows);
     picture->interlaced = Is420(known->format) && (interlace & (kIsInterlaced | kOneFieldPerSample)) == kIsInterlaced;
+    picture->alignment = alignment;
     return S_OK;
 }
 
+CPlaneLayout LayOutPicture(const CConnectedPicture& picture) {
+    CPlaneLayout layout =
+        LayOutPlanes(picture.format, picture.bitmap.biWidth, picture.bitmap.biHeight, picture.alignment);
+    layout.fieldChroma = picture.interlaced;
+    return layout;
+}
+
 bool IsConvertedPicture(const CConnectedPicture& picture) {
+    // The named format's rows are YUY2's conventional ones.
     return picture.format != CPictureFormat::Yuy2 || picture.width != picture.bitmap.biWidth ||
-           picture.rows != PictureRows(picture.bitmap);
+           picture.rows != PictureRows(picture.bitmap) ||
+           picture.alignment != ConventionalRowAlignment(picture.format);
 }
 
 ULONG DeclaredSampleSize(const AM_MEDIA_TYPE& mt, const CConnectedPicture& picture) {
@@ -110,6 +147,6 @@ bool HasLayablePicture(const CConnectedPicture& picture, ULONG sampleSize) {
     if (picture.interlaced && picture.rows % 4 != 0) return false;
     // Sides this large never fit a region; refused before their product is taken.
     if (width > static_cast<LONG>(kMaxRegionSize) || PictureRows(picture.bitmap) > kMaxRegionSize) return false;
-    const LONGLONG size = PictureSize(format, width, height);
+    const LONGLONG size = LayOutPicture(picture).size;
     return size <= kMaxRegionSize && (sampleSize == 0 || sampleSize >= size);
 }

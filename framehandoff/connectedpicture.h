@@ -7,6 +7,7 @@
 #include <strmif.h>
 #include <amvideo.h>
 
+#include "pictureplanes.h"
 #include "yuy2conversion.h"
 
 // Subtypes that mingw-w64's uuids.h does not declare, from their FOURCC.
@@ -25,16 +26,27 @@ struct CConnectedPicture {
     // A 4:2:0 picture of two fields in one sample (VIDEOINFOHEADER2's
     // AMINTERLACE_IsInterlaced without AMINTERLACE_1FieldPerSample).
     bool interlaced;
+    // How the rows of the buffer's planes lie, as the type's image size says.
+    CRowAlignment alignment;
 };
 
 // The picture of a video media type: S_OK with *picture, or E_INVALIDARG when
 // the subtype is none the pin takes, the format type is neither
 // FORMAT_VideoInfo, FORMAT_VideoInfo2 nor GUID_NULL (read as
 // FORMAT_VideoInfo, as a consumer may name it), the block is missing or
-// shorter than its format type's header, or its rcSource is neither empty nor
-// a rectangle from the buffer's top left corner inside the buffer. Reads
-// nothing beyond that header.
+// shorter than its format type's header, its rcSource is neither empty nor
+// a rectangle from the buffer's top left corner inside the buffer, or its
+// image size fits no row layout of the buffer. Reads nothing beyond that
+// header.
+// The row layout is decided here alone, from biSizeImage: 0, or the size of
+// the format's conventional rows (ConventionalRowAlignment), keeps those;
+// the size of the other alignment's rows takes that one (a decoder that
+// rounds every plane's rows up to 4 bytes says so only through the image
+// size); any other size is refused, never read as some layout.
 HRESULT ReadConnectedPicture(const AM_MEDIA_TYPE& mt, CConnectedPicture* picture);
+
+// The planes of the picture's buffer in a sample.
+CPlaneLayout LayOutPicture(const CConnectedPicture& picture);
 
 // Whether frames of this picture can be laid: a visible picture of at least
 // 20 x 20 pixels, a negative (top-down) height only for RGB, whose positive
@@ -53,7 +65,8 @@ ULONG DeclaredSampleSize(const AM_MEDIA_TYPE& mt, const CConnectedPicture& pictu
 
 // Whether the picture is converted into the region's rows rather than copied
 // row by row under the named format: every format but YUY2, and YUY2 whose
-// visible picture is smaller than its buffer.
+// visible picture is smaller than its buffer or whose rows are not the
+// named format's.
 bool IsConvertedPicture(const CConnectedPicture& picture);
 
 // Magnitude of biHeight, in 64 bits so that the most negative one has one.

@@ -1,5 +1,11 @@
+// rand_s, the CRT's draw from the system's random number generator, is
+// declared only on request, before the first header that includes stdlib.h.
+#define _CRT_RAND_S
 #include "framechannel.h"
 
+#include <stdlib.h>
+
+#include <cstring>
 #include <cwchar>
 #include <new>
 #include <utility>
@@ -98,9 +104,17 @@ bool CFrameChannel::IsChannelName(LPCWSTR name) const {
     return name && m_name && wcscmp(name, m_name.get()) == 0;
 }
 
-bool CFrameChannel::MakeBackingFilePath(char (&path)[MAX_PATH]) const {
-    if (!m_baseName.Data()) return false;
-    return WideCharToMultiByte(CP_ACP, 0, m_name.get(), -1, path, MAX_PATH, nullptr, nullptr) != 0;
+HRESULT CFrameChannel::NameRefusal() const {
+    char path[MAX_PATH];
+    return MakeNamePath(path);
+}
+
+HRESULT CFrameChannel::MakeNamePath(char (&path)[MAX_PATH]) const {
+    if (!m_name) return kInvalidNameResult;
+    if (WideCharToMultiByte(CP_ACP, 0, m_name.get(), -1, path, MAX_PATH, nullptr, nullptr) == 0) {
+        return kNameTooLongRefusal;
+    }
+    return m_baseName.Data() ? S_OK : kInvalidNameRefusal;
 }
 
 HRESULT CFrameChannel::OpenBackingFile() {
@@ -177,9 +191,10 @@ HRESULT CFrameChannel::MapRegion() {
         return failed;
     }
     m_mapping.Reset(mapping);
-    // A section of the name over a file that holds none of it (this one was
-    // emptied) is another process's.
-    if (created == ERROR_ALREADY_EXISTS && m_fileFresh) return RefuseSection(kMappingTakenResult);
+    // A section of the name that lived already may lie over any pages; over
+    // a file that was just emptied it lies over none of the file's.
+    const bool existed = created == ERROR_ALREADY_EXISTS;
+    if (existed && m_fileFresh) return RefuseSection(kMappingTakenResult);
 
     void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     if (!view) {
@@ -192,8 +207,49 @@ HRESULT CFrameChannel::MapRegion() {
     // Whoever made the section and whatever its file holds, frames go only
     // where the view reaches, and it must hold the whole region.
     if (m_view.QuerySize() < regionSize) return RefuseSection(kRegionTooSmallResult);
+    if (existed) {
+        const HRESULT over = CheckViewOverFile(regionSize);
+        if (over != S_OK) return RefuseSection(over);
+    }
     m_writer.AttachView(static_cast<BYTE*>(view), regionSize);
     return S_OK;
+}
+
+HRESULT CFrameChannel::CheckViewOverFile(DWORD regionSize) const {
+    // The region's last bytes, which a frame reaches only when its format's
+    // sample size is smaller than its picture, and which are put back.
+    const DWORD offset = regionSize - sizeof(DWORD);
+    DWORD saved = 0;
+    if (!ReadFileWord(offset, &saved)) return HResultFromLastError();
+    unsigned int random = 0;
+    if (rand_s(&random) != 0) return kMappingTakenResult;
+    // Never the bytes there already, which a copy of the file would hold too.
+    const DWORD token = saved ^ (random | 1u);
+    if (!WriteFileWord(offset, token)) return HResultFromLastError();
+    DWORD seen = 0;
+    std::memcpy(&seen, static_cast<const BYTE*>(m_view.Get()) + offset, sizeof seen);
+    if (!WriteFileWord(offset, saved)) return HResultFromLastError();
+    return seen == token ? S_OK : kMappingTakenResult;
+}
+
+bool CFrameChannel::ReadFileWord(DWORD offset, DWORD* pWord) const {
+    OVERLAPPED at = {};
+    at.Offset = offset;
+    DWORD read = 0;
+    if (!ReadFile(m_file.Get(), pWord, sizeof *pWord, &read, &at)) return false;
+    if (read == sizeof *pWord) return true;
+    SetLastError(ERROR_HANDLE_EOF);
+    return false;
+}
+
+bool CFrameChannel::WriteFileWord(DWORD offset, DWORD word) const {
+    OVERLAPPED at = {};
+    at.Offset = offset;
+    DWORD written = 0;
+    if (!WriteFile(m_file.Get(), &word, sizeof word, &written, &at)) return false;
+    if (written == sizeof word) return true;
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
 }
 
 HRESULT CFrameChannel::RefuseSection(HRESULT refusal) {

@@ -19,7 +19,7 @@
 // kChannelBusyResult when another holder of the base name's claim lives;
 // kRegionTooSmallResult when the section of the name that lives already
 // cannot hold the region; kMappingTakenResult when a section of the name
-// lives that is none of this channel's.
+// lives that does not lie over the backing file.
 //
 // Names: the channel name is the backing file's path, converted to CP_ACP for
 // the narrow Win32 functions; the mapping is "Ox_Map" + base name and the
@@ -36,7 +36,8 @@
 // A consumer may keep its view of the mapping across a close. The section
 // then lives on, and the next opening reuses the file without emptying it and
 // gets that section back by name (Wine may make a new one over the same
-// file), so the consumer's view sees the frames; a region larger than the
+// file), so the consumer's view sees the frames; a section handed back by
+// name is taken only when it lies over the file. A region larger than the
 // file is refused instead, and the consumer must map anew after a format
 // change that grows it.
 //
@@ -54,22 +55,24 @@ public:
     // name. E_POINTER for a null name, E_OUTOFMEMORY when a copy cannot be
     // allocated; both change nothing. Open objects are not touched.
     HRESULT SetChannelName(LPCWSTR name);
-    // Names the channel anew, as IFileSinkFilter::SetFileName does; name is not
-    // null and pmt null or a format that CheckFrameFormat takes. Refusals
-    // change nothing: E_OUTOFMEMORY when the name cannot be copied;
-    // kChannelBusyResult when another holder of the new base name's claim
-    // lives (a claim this channel holds is its own), found by a test that
-    // claims nothing unless reopen, when the claim is taken; CloseChannel's
-    // error. Otherwise, in these steps: the channel is closed, and keeps the
-    // claim only when reopen; the old name's file is deleted when the name
-    // changes; name and, given pmt, format are replaced (*pRenamed tells the
-    // caller that the events must follow); the backing file is made once as a
-    // probe (created empty unless a section lives over it) and closed; and
-    // when reopen, the channel is opened again. The probe's result (123 for a
-    // name without base name, which is held all the same), else the
-    // opening's.
+    // Names the channel anew, as IFileSinkFilter::SetFileName does: name not
+    // null, pmt null or a format that CheckFrameFormat takes. Refused with
+    // nothing changed: E_OUTOFMEMORY; kChannelBusyResult while another holds
+    // the new base name's claim (taken here only when reopen); the error of
+    // unmapping the view. Otherwise, in order: closes the channel (a claim
+    // stays only for reopening on the new base name), deletes the old name's
+    // file when the name changes, takes name and, given pmt, format
+    // (*pRenamed: the events must follow), probes the backing file, and
+    // reopens when asked. The probe's result (123 for a name without base
+    // name, held all the same), else the reopening's.
     HRESULT Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reopen, bool* pRenamed);
     LPCWSTR ChannelName() const { return m_name.get(); }
+    // Why the held name opens no channel, as a failure that a host's
+    // FAILED() sees where the bare 123 passes: kNameTooLongRefusal for a
+    // path that does not fit MAX_PATH ANSI bytes, kInvalidNameRefusal for
+    // any other name without base name; S_OK for a usable name, and the bare
+    // 123 while no name is held.
+    HRESULT NameRefusal() const;
     // Whether name is the name held now, compared unit by unit.
     bool IsChannelName(LPCWSTR name) const;
 
@@ -104,8 +107,10 @@ public:
     //   file) and is smaller than the region, before the file grows; and for
     //   any section whose view, as the system measures it, cannot hold the
     //   region, whoever made it;
-    // - kMappingTakenResult for a section of the name over another file
-    //   (this one was emptied, so it holds none).
+    // - kMappingTakenResult for a section of the name that lived already
+    //   and does not lie over the backing file: any such section when the
+    //   file was emptied; else one in which a token written through the
+    //   file does not show (CheckViewOverFile).
     // Frames are written only inside the region, which the view holds. On
     // any failure the claim is released, the mapping too, and a file emptied
     // by this opening emptied again, so that no grown file stays behind.
@@ -132,7 +137,9 @@ public:
 private:
     // A copy of name and its base name, for SetChannelName and Rename.
     static HRESULT CopyName(LPCWSTR name, std::unique_ptr<WCHAR[]>* pCopy, CAnsiString* pBase);
-    bool MakeBackingFilePath(char (&path)[MAX_PATH]) const;
+    bool MakeBackingFilePath(char (&path)[MAX_PATH]) const { return MakeNamePath(path) == S_OK; }
+    // The backing file's path into path: NameRefusal's result.
+    HRESULT MakeNamePath(char (&path)[MAX_PATH]) const;
     // Rename's steps. Whether the new base name's claim is free or this
     // channel's, taking it into *pClaim when reopen.
     HRESULT CheckClaim(const char* baseName, bool reopen, CChannelClaim* pClaim) const;
@@ -145,6 +152,15 @@ private:
     HRESULT ProbeBackingFile();
     // OpenChannel's work once the claim is held: file, mapping, size, view.
     HRESULT MapRegion();
+    // Whether the view lies over the backing file, whose cache and views see
+    // the same bytes: a random token written through the file must show
+    // through the view. S_OK; kMappingTakenResult, also when no token can
+    // be drawn; or the error of the file's read or write.
+    HRESULT CheckViewOverFile(DWORD regionSize) const;
+    // The 32-bit word at offset of the backing file; false with the last
+    // error set when it cannot be moved whole.
+    bool ReadFileWord(DWORD offset, DWORD* pWord) const;
+    bool WriteFileWord(DWORD offset, DWORD word) const;
     // Lets go of a section refused by MapRegion and of the backing file.
     HRESULT RefuseSection(HRESULT refusal);
     // CloseChannel less the claim.

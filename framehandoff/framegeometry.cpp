@@ -1,6 +1,7 @@
 #include "framegeometry.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -18,6 +19,25 @@ LONG RowBytes(const BITMAPINFOHEADER& bitmap) {
 }  // namespace
 
 bool IsTargetEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
+
+bool IsSanePicture(const VIDEOINFOHEADER& format) {
+    // In 64 bits, where none of these values can wrap.
+    constexpr LONGLONG kLargest = std::numeric_limits<LONG>::max();
+    const BITMAPINFOHEADER& bitmap = format.bmiHeader;
+    const LONGLONG width = bitmap.biWidth;
+    const LONGLONG height = bitmap.biHeight < 0 ? -static_cast<LONGLONG>(bitmap.biHeight) : bitmap.biHeight;
+    if (width <= 0 || height <= 0 || height > kLargest) return false;
+    const LONGLONG bits = bitmap.biBitCount;
+    const LONGLONG rowBytes = bits == 0 || bits % 8 != 0 ? width : ((bits / 8) * width + 3) & ~3LL;
+    if (rowBytes > kLargest) return false;
+    const RECT& target = format.rcTarget;
+    if (target.left < 0 || target.top < 0 || target.right < target.left || target.bottom < target.top ||
+        target.right > width || target.bottom > height) {
+        return false;
+    }
+    if (IsTargetEmpty(target)) return true;
+    return bits * target.left <= kLargest && target.top * rowBytes <= kLargest;
+}
 
 FrameGeometry ComputeFrameGeometry(const VIDEOINFOHEADER& format) {
     const BITMAPINFOHEADER& bitmap = format.bmiHeader;

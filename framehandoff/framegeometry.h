@@ -15,6 +15,14 @@ struct FrameGeometry {
 // A target rectangle without area names no crop: the whole picture.
 bool IsTargetEmpty(const RECT& rect);
 
+// Whether format describes a picture that frames can be laid from: a bitmap
+// of positive width and height; a target rectangle that lies inside it,
+// neither inverted nor reaching past an edge (an empty one inside it names
+// the whole picture); and row bytes, height and picture start that
+// ComputeFrameGeometry and SourceStartOffset derive without leaving 32 bits.
+// Reads the same fields as they do.
+bool IsSanePicture(const VIDEOINFOHEADER& format);
+
 // Reads only rcTarget, biWidth, biHeight and biBitCount.
 // rowBytes: biWidth when biBitCount is 0 or not a multiple of 8, else
 // (biBitCount / 8) * biWidth aligned up to 4. width and height: those of

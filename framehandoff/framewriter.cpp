@@ -11,8 +11,7 @@ LONGLONG Magnitude(LONG value) { return value < 0 ? -static_cast<LONGLONG>(value
 bool HasFormatBlock(const AM_MEDIA_TYPE& mt) { return mt.pbFormat && mt.cbFormat >= sizeof(VIDEOINFOHEADER); }
 
 // The region size a media type asks for, in 64 bits so that nothing wraps:
-// the fixed sample size, or the geometry's rows, plus the margin. Below the
-// margin for a geometry of negative height.
+// the fixed sample size, or the geometry's rows, plus the margin.
 LONGLONG RegionSizeOf(const AM_MEDIA_TYPE& mt, const FrameGeometry& geometry) {
     const LONGLONG sampleSize = mt.bFixedSizeSamples ? static_cast<LONGLONG>(mt.lSampleSize) : 0;
     const LONGLONG dataSize = sampleSize != 0 ? sampleSize : Magnitude(geometry.rowBytes) * geometry.height;
@@ -45,6 +44,7 @@ CFrameWriter::CFrameWriter()
       m_viewRows(0),
       m_spanBegin(0),
       m_spanEnd(0),
+      m_rowPlane(),
       m_converted(false),
       m_picture(),
       m_planes(),
@@ -55,8 +55,10 @@ CFrameWriter::CFrameWriter()
 HRESULT CFrameWriter::CheckFrameFormat(const AM_MEDIA_TYPE* pmt) {
     if (!pmt) return S_FALSE;
     if (!HasFormatBlock(*pmt)) return E_INVALIDARG;
-    const LONGLONG regionSize = RegionSizeOf(*pmt, ComputeFrameGeometry(ReadFormatBlock(*pmt)));
-    return regionSize >= kRegionSizeMargin && regionSize <= kMaxRegionSize ? S_OK : E_INVALIDARG;
+    const VIDEOINFOHEADER format = ReadFormatBlock(*pmt);
+    if (!IsSanePicture(format)) return E_INVALIDARG;
+    const LONGLONG regionSize = RegionSizeOf(*pmt, ComputeFrameGeometry(format));
+    return regionSize <= kMaxRegionSize ? S_OK : E_INVALIDARG;
 }
 
 HRESULT CFrameWriter::SetFrameFormat(const AM_MEDIA_TYPE* pmt) {
@@ -103,6 +105,14 @@ void CFrameWriter::PlanRows() {
     }
     m_viewRows = static_cast<LONG>(rows);
 
+    // The rows as one plane whose rows are their picture bytes, by which a
+    // sample short of the frame is cut as a converted one is.
+    m_rowPlane = {};
+    m_rowPlane.planes = 1;
+    m_rowPlane.offset[0] = m_sourceOffset;
+    m_rowPlane.pitch[0] = m_rowPitch;
+    m_rowPlane.rowBytes[0] = m_pictureBytes;
+
     m_spanBegin = 0;
     m_spanEnd = 0;
     if (rows > 0 && m_rowSize > 0) {
@@ -118,9 +128,7 @@ void CFrameWriter::PlanPlanes() {
     m_convertedSpanBegin = 0;
     m_convertedSpanEnd = 0;
     if (!m_converted) return;
-    const BITMAPINFOHEADER& bitmap = m_picture.bitmap;
-    m_planes = LayOutPlanes(m_picture.format, bitmap.biWidth, bitmap.biHeight);
-    m_planes.fieldChroma = m_picture.interlaced;
+    m_planes = LayOutPicture(m_picture);
     LONGLONG rows = m_picture.rows;
     if (rows > m_viewRows) rows = m_viewRows;
     // Each converted row fills a YUY2 row of the visible width, which the
@@ -130,30 +138,6 @@ void CFrameWriter::PlanPlanes() {
     if (m_convertedRows > 0) {
         MeasureReadSpan(m_planes, m_convertedRows, &m_convertedSpanBegin, &m_convertedSpanEnd);
     }
-}
-
-LONG CFrameWriter::RowsInData(const BYTE* buffer, LONG dataLength, LONGLONG* lastRowBytes) const {
-    *lastRowBytes = m_rowSize;
-    if (!buffer || m_sourceOffset < 0) return 0;
-    const LONGLONG available = dataLength - m_sourceOffset;  // from the picture start to the data's end
-    LONGLONG fit = 0;
-    if (m_rowPitch > 0) {
-        // Row i starts at i * pitch; it is laid when its picture bytes end
-        // inside the data. Only the last such row can run past the end.
-        if (available < m_pictureBytes) return 0;
-        fit = (available - m_pictureBytes) / m_rowPitch + 1;
-    } else {
-        // Rows go down in memory from the picture start; each must lie wholly
-        // inside the data.
-        if (available < m_rowSize) return 0;
-        fit = m_sourceOffset / m_rowSize + 1;
-    }
-    const LONG rows = fit < m_viewRows ? static_cast<LONG>(fit) : m_viewRows;
-    if (m_rowPitch > 0 && rows > 0) {
-        const LONGLONG rest = available - (rows - 1) * m_rowPitch;
-        if (rest < m_rowSize) *lastRowBytes = rest;
-    }
-    return rows;
 }
 
 void CFrameWriter::WriteConvertedFrame(const BYTE* buffer, LONG dataLength) {
@@ -177,11 +161,9 @@ HRESULT CFrameWriter::WriteFrame(const BYTE* buffer, LONG dataLength) {
     }
 
     LONG rows = m_viewRows;
-    LONGLONG lastRowBytes = m_rowSize;
     const bool copies = rows > 0 && m_rowSize > 0;
-    if (copies && !(buffer && m_spanBegin >= 0 && m_spanEnd <= dataLength)) {
-        rows = RowsInData(buffer, dataLength, &lastRowBytes);
-    }
+    const bool whole = buffer && m_spanBegin >= 0 && m_spanEnd <= dataLength;
+    if (copies && !whole) rows = buffer ? RowsWithinData(m_rowPlane, rows, dataLength) : 0;
 
     const FrameHeader header = {dataLength, m_geometry.width, rows};
     memcpy(m_view, &header, sizeof header);
@@ -190,14 +172,18 @@ HRESULT CFrameWriter::WriteFrame(const BYTE* buffer, LONG dataLength) {
     const BYTE* source = buffer + m_sourceOffset;
     BYTE* dest = m_view + sizeof header;
     const size_t rowSize = static_cast<size_t>(m_rowSize);
-    if (m_rowPitch > 0) {
-        // Rows lie back to back in the buffer as in the region: one copy, and
-        // the part of a last row beyond the data's end is zero.
-        const size_t copied = rowSize * static_cast<size_t>(rows - 1) + static_cast<size_t>(lastRowBytes);
+    if (whole && m_rowPitch > 0) {
+        // Rows lie back to back in the buffer as in the region: one copy.
+        memcpy(dest, source, rowSize * static_cast<size_t>(rows));
+        return S_OK;
+    }
+    // Of a row whose picture lies in the data, the bytes behind the data's
+    // end (its padding, no picture) are zero.
+    for (LONG row = 0; row < rows; ++row, dest += rowSize, source += m_rowPitch) {
+        const LONGLONG inData = dataLength - (m_sourceOffset + row * m_rowPitch);
+        const size_t copied = inData < m_rowSize ? static_cast<size_t>(inData) : rowSize;
         memcpy(dest, source, copied);
-        if (copied < rowSize * static_cast<size_t>(rows)) memset(dest + copied, 0, rowSize - static_cast<size_t>(lastRowBytes));
-    } else {
-        for (LONG row = 0; row < rows; ++row, dest += rowSize, source += m_rowPitch) memcpy(dest, source, rowSize);
+        if (copied < rowSize) memset(dest + copied, 0, rowSize - copied);
     }
     return S_OK;
 }

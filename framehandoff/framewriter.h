@@ -25,8 +25,9 @@ public:
 
     // Whether pmt is a format SetFrameFormat takes, without reading more than
     // its block: S_FALSE for a null pmt; E_INVALIDARG when pbFormat is null,
-    // cbFormat is smaller than a VIDEOINFOHEADER, or the region it asks for
-    // is above kMaxRegionSize (or its rows have a negative size); else S_OK.
+    // cbFormat is smaller than a VIDEOINFOHEADER, its picture is not sane
+    // (IsSanePicture), or the region it asks for is above kMaxRegionSize;
+    // else S_OK.
     static HRESULT CheckFrameFormat(const AM_MEDIA_TYPE* pmt);
 
     // CheckFrameFormat's result when that is not S_OK, changing nothing.
@@ -48,27 +49,17 @@ public:
     // A view is attached that holds at least the header: a frame can be laid.
     bool CanWrite() const { return m_view && m_viewSize >= sizeof(FrameHeader); }
 
-    // Lays one frame: the header, then the rows from the stored format's
-    // picture start in buffer, whose first dataLength bytes are the sample's
-    // data (SampleDataLength). A row is laid when it ends inside the writable
-    // size and its picture bytes (the width of the geometry) lie inside the
-    // data; of such a row that runs past the data's end, only the bytes
-    // inside it are copied and the rest of the row is zero. So a frame that
-    // does not fit (a sample shorter than its picture, a null buffer, a
-    // target rectangle outside the picture, a region smaller than the format
-    // needs) is cut to its leading rows; header.height tells the rows laid,
-    // dataLength and width are written as they are.
-    // A converted picture (SetConnectedPicture) is converted straight into
-    // the region's rows (ConvertPictureToYuy2), top row first whatever its
-    // row order: as many of its rows as the stored format's rows and the
-    // writable size hold. A sample whose data (dataLength bytes) is shorter
-    // than those rows read is cut to its leading rows: only the top rows whose
-    // every byte read, in every plane, lies in the data are laid
-    // (RowsWithinData), and header.height tells them; none for a null
-    // buffer. Its header.dataLength is the YUY2 bytes laid,
-    // height * width * 2: the region holds YUY2 frames.
-    // S_FALSE, writing nothing, when !CanWrite(); else S_OK. Allocates
-    // nothing and makes no system call.
+    // Lays one frame: the header, then the picture's leading rows whose
+    // picture bytes lie in the sample's data (buffer, dataLength bytes:
+    // SampleDataLength) and that fit the writable size; header.height tells
+    // them, a null buffer gives none. No byte outside the data is read (a
+    // row's bytes past its end are laid as zero), none outside the writable
+    // size written. YUY2 rows are copied as the stored format lays them, and
+    // header.dataLength is dataLength; a converted picture
+    // (SetConnectedPicture) is converted top row first, and
+    // header.dataLength is the YUY2 bytes laid. S_FALSE, writing nothing,
+    // when !CanWrite(); else S_OK. Allocates nothing and makes no system
+    // call.
     HRESULT WriteFrame(const BYTE* buffer, LONG dataLength);
 
     DWORD RegionSize() const { return m_regionSize; }
@@ -81,9 +72,6 @@ private:
     void PlanRows();
     void PlanPlanes();
     void WriteConvertedFrame(const BYTE* buffer, LONG dataLength);
-    // Leading rows laid from data that does not hold the whole frame;
-    // *lastRowBytes receives the bytes of the last of them inside the data.
-    LONG RowsInData(const BYTE* buffer, LONG dataLength, LONGLONG* lastRowBytes) const;
 
     VIDEOINFOHEADER m_format;
     FrameGeometry m_geometry;
@@ -100,6 +88,7 @@ private:
     LONG m_viewRows;          // rows of the geometry that fit the writable size
     LONGLONG m_spanBegin;     // buffer range that those rows read
     LONGLONG m_spanEnd;
+    CPlaneLayout m_rowPlane;  // those rows' picture bytes, for RowsWithinData
 
     // The connected picture when it is converted, and what PlanPlanes derives
     // from it: its planes, the rows laid and the buffer range they read.

@@ -8,8 +8,9 @@
 
 #include "connectedpicture.h"
 
-// A named format whose rows hold no bytes (the all-zero format a sink starts
-// with among them) lays no rows, and so takes any connection. Otherwise:
+// A format whose rows hold no bytes (the all-zero format a sink starts with
+// until it is named; SetFileName takes no such format) lays no rows, and so
+// takes any connection. Otherwise:
 // - YUY2 is copied row by row: the same picture width (biWidth), the same row
 //   bytes (as ComputeFrameGeometry derives them from biWidth and biBitCount)
 //   and no more rows than the named picture's |biHeight|. A picture with

@@ -64,13 +64,17 @@ public:
 
     void* Get() const { return m_view; }
 
-    // The bytes of the held view as the system maps them, whole pages; 0
-    // without a view. The one measure of how much of a section may be
-    // touched: a section made by someone else may be smaller than asked for.
+    // The committed bytes from the held view's start as the system maps
+    // them, whole pages; 0 without a view, and 0 with ERROR_INVALID_ADDRESS
+    // when its first page is only reserved. The one measure of how much of a
+    // section may be touched: a section made by someone else may be smaller
+    // than asked for, or reserved (SEC_RESERVE) and faulting.
     SIZE_T QuerySize() const {
         MEMORY_BASIC_INFORMATION info = {};
         if (!m_view || VirtualQuery(m_view, &info, sizeof info) == 0) return 0;
-        return info.RegionSize;
+        if (info.State == MEM_COMMIT) return info.RegionSize;
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return 0;
     }
 
     // Takes ownership of view (may be null); unmaps the old one.

@@ -23,11 +23,17 @@ constexpr HRESULT HResultFromWin32Code(DWORD code) {
 // (ERROR_BUSY); the section of the name that lives already, kept by a
 // consumer's view or made by another process, cannot hold the region the
 // format asks for (ERROR_USER_MAPPED_FILE); a section of the name lives that
-// is none of the channel's, since its backing file holds none
-// (ERROR_ALREADY_EXISTS).
+// does not lie over the channel's backing file (ERROR_ALREADY_EXISTS).
 constexpr HRESULT kChannelBusyResult = HResultFromWin32Code(ERROR_BUSY);
 constexpr HRESULT kRegionTooSmallResult = HResultFromWin32Code(ERROR_USER_MAPPED_FILE);
 constexpr HRESULT kMappingTakenResult = HResultFromWin32Code(ERROR_ALREADY_EXISTS);
+
+// Why a name that was given opens no channel, as failures that a host's
+// FAILED() sees, posted from Pause and Run where SetFileName gave the bare
+// code: a path too long (over MAX_PATH characters, or more than MAX_PATH ANSI
+// bytes), or a name without base name.
+constexpr HRESULT kNameTooLongRefusal = HResultFromWin32Code(ERROR_FILENAME_EXCED_RANGE);
+constexpr HRESULT kInvalidNameRefusal = HResultFromWin32Code(ERROR_INVALID_NAME);
 
 // The calling thread's last Win32 error as an HRESULT. Call it right after the
 // failed function, before anything else can overwrite the error.

@@ -20,22 +20,39 @@ LONGLONG PlaneRows(int plane, LONGLONG rows, bool fieldChroma) {
     return groups * 2 + (rows - groups * 4 >= 2 ? 2 : 1);
 }
 
+LONGLONG AlignedRow(LONGLONG bytes, CRowAlignment alignment) {
+    return alignment == CRowAlignment::Dword ? (bytes + 3) & ~3LL : bytes;
+}
+
 }  // namespace
 
-CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height) {
+CRowAlignment ConventionalRowAlignment(CPictureFormat format) {
+    switch (format) {
+    case CPictureFormat::Nv12:
+    case CPictureFormat::I420:
+    case CPictureFormat::Yv12:
+    case CPictureFormat::P010:
+    case CPictureFormat::P016: return CRowAlignment::Packed;
+    default: return CRowAlignment::Dword;
+    }
+}
+
+CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height, CRowAlignment alignment) {
     CPlaneLayout layout = {};
     const LONGLONG w = width;
     const LONGLONG rows = height < 0 ? -static_cast<LONGLONG>(height) : height;
-    const LONGLONG lumaSize = w * rows;
-    const LONGLONG chromaSize = (w / 2) * (rows / 2);
+    // The rows of a 4:2:0 chroma plane, as many as PlaneRows reads for the
+    // whole picture.
+    const LONGLONG chromaRows = PlaneRows(1, rows, false);
     switch (format) {
     case CPictureFormat::Yuy2:
     case CPictureFormat::Uyvy:
     case CPictureFormat::Yvyu:
     case CPictureFormat::Ayuv: {
-        const LONGLONG pitch = w * PackedPixelBytes(format);
+        const LONGLONG rowBytes = w * PackedPixelBytes(format);
+        const LONGLONG pitch = AlignedRow(rowBytes, alignment);
         layout.planes = 1;
-        SetPlane(&layout, 0, 0, pitch, pitch);
+        SetPlane(&layout, 0, 0, pitch, rowBytes);
         layout.size = pitch * rows;
         break;
     }
@@ -43,20 +60,25 @@ CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height) {
     case CPictureFormat::P010:
     case CPictureFormat::P016: {
         // P010 and P016 are NV12 in 16-bit samples.
-        const LONGLONG pitch = format == CPictureFormat::Nv12 ? w : w * 2;
+        const LONGLONG rowBytes = format == CPictureFormat::Nv12 ? w : w * 2;
+        const LONGLONG pitch = AlignedRow(rowBytes, alignment);
         layout.planes = 2;
-        SetPlane(&layout, 0, 0, pitch, pitch);
-        SetPlane(&layout, 1, pitch * rows, pitch, pitch);
-        layout.size = pitch * rows + pitch * (rows / 2);
+        SetPlane(&layout, 0, 0, pitch, rowBytes);
+        SetPlane(&layout, 1, pitch * rows, pitch, rowBytes);
+        layout.size = pitch * rows + pitch * chromaRows;
         break;
     }
     case CPictureFormat::I420:
     case CPictureFormat::Yv12: {
         layout.planes = 3;
         const bool uFirst = format == CPictureFormat::I420;
-        SetPlane(&layout, 0, 0, w, w);
-        SetPlane(&layout, 1, uFirst ? lumaSize : lumaSize + chromaSize, w / 2, w / 2);
-        SetPlane(&layout, 2, uFirst ? lumaSize + chromaSize : lumaSize, w / 2, w / 2);
+        const LONGLONG lumaPitch = AlignedRow(w, alignment);
+        const LONGLONG chromaPitch = AlignedRow(w / 2, alignment);
+        const LONGLONG lumaSize = lumaPitch * rows;
+        const LONGLONG chromaSize = chromaPitch * chromaRows;
+        SetPlane(&layout, 0, 0, lumaPitch, w);
+        SetPlane(&layout, 1, uFirst ? lumaSize : lumaSize + chromaSize, chromaPitch, w / 2);
+        SetPlane(&layout, 2, uFirst ? lumaSize + chromaSize : lumaSize, chromaPitch, w / 2);
         layout.size = lumaSize + 2 * chromaSize;
         break;
     }
@@ -64,7 +86,7 @@ CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height) {
     case CPictureFormat::Rgb32: {
         layout.planes = 1;
         const LONGLONG pixelBytes = PackedPixelBytes(format);
-        const LONGLONG stride = (pixelBytes * w + 3) & ~3LL;
+        const LONGLONG stride = AlignedRow(pixelBytes * w, alignment);
         // A positive height lays the bottom row first.
         if (height > 0) {
             SetPlane(&layout, 0, (rows - 1) * stride, -stride, pixelBytes * w);
@@ -76,10 +98,6 @@ CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height) {
     }
     }
     return layout;
-}
-
-LONGLONG PictureSize(CPictureFormat format, LONG width, LONG height) {
-    return LayOutPlanes(format, width, height).size;
 }
 
 void MeasureReadSpan(const CPlaneLayout& layout, LONG rows, LONGLONG* begin, LONGLONG* end) {

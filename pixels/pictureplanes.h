@@ -1,16 +1,26 @@
-// Where the planes of a picture lie in a sample buffer, as DirectShow lays
-// them out: 8-bit planes biWidth bytes apart, the chroma planes of I420 and
-// YV12 half that, the U V plane of NV12 as wide as the Y plane, the chroma
-// planes behind the Y plane (I420: U then V; YV12: V then U); packed 4:2:2
-// rows of biWidth * 2 bytes, AYUV rows of biWidth * 4; P010 and P016 as NV12
-// with 16-bit samples, both planes biWidth * 2 bytes apart; RGB rows aligned
-// to 4 bytes, bottom-up for a positive biHeight and top-down for a negative
-// one. biWidth is the stride of a picture whose visible part is narrower.
+// Where the planes of a picture lie in a sample buffer: 8-bit planes of
+// biWidth samples, the chroma planes of I420 and YV12 half that, the U V
+// plane of NV12 as wide as the Y plane, the chroma planes behind the Y plane
+// (I420: U then V; YV12: V then U), a 4:2:0 chroma plane of a row for every
+// two picture rows, an odd last one included; packed 4:2:2 rows of
+// biWidth * 2 bytes, AYUV rows of biWidth * 4; P010 and P016 as NV12 with
+// 16-bit samples; RGB rows bottom-up for a positive biHeight and top-down for
+// a negative one. Each plane's rows lie end to end or are rounded up to 4
+// bytes (CRowAlignment). biWidth is the stride of a picture whose visible
+// part is narrower.
 #pragma once
 
 #include <windows.h>
 
 #include "yuy2conversion.h"
+
+// How the rows of a sample's planes lie: end to end, or each plane's rows
+// rounded up to a multiple of 4 bytes, as DIB rows are.
+enum class CRowAlignment { Packed, Dword };
+
+// The rows DirectShow lays a format in where its type says nothing else: RGB
+// and the packed YUV formats as DIB rows, the planar formats end to end.
+CRowAlignment ConventionalRowAlignment(CPictureFormat format);
 
 struct CPlaneLayout {
     // Per plane (see CPicturePlanes): the top row's first byte from the
@@ -25,9 +35,8 @@ struct CPlaneLayout {
 };
 
 // width is biWidth, even; height is biHeight. 64-bit arithmetic, exact for
-// sides below 2^28.
-CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height);
-LONGLONG PictureSize(CPictureFormat format, LONG width, LONG height);
+// sides up to 2^28.
+CPlaneLayout LayOutPlanes(CPictureFormat format, LONG width, LONG height, CRowAlignment alignment);
 
 // The buffer range [*begin, *end) that converting the picture's top rows
 // reads; rows > 0. A 4:2:0 chroma plane gives one row to two picture rows,

@@ -16,16 +16,21 @@ DllUnregisterServer through the regsvr32 of its bitness, so that the
 registration is regsvr32's, key for key, in each registry view, and an
 uninstall removes just that.
 
+The registration runs in the installation script, as the system, after
+the files are laid, and each step has its rollback action: a failed
+installation leaves no registration, a failed uninstall the one it found.
+
 A registration that another copy of Tavrin made (its InprocServer32 names
-another file) is left alone: a first install refuses to go over it, a
-repair does not register over it, and an uninstall does not remove it. An
-older Tavrin package is replaced: its uninstall runs first and removes its
-own registration.
+another file) is left alone: an install or an upgrade refuses to go over
+it, a repair does not register over it, and an uninstall does not remove
+it. An older Tavrin package is replaced, with its own registration: the
+one that names the module it installed.
 
 wixl (msitools 0.101) builds the package; what it cannot express is added
-to its tables afterwards with msibuild: the error action that refuses a
-foreign registration, the inclusive upper bound and the feature migration
-of the upgrade, and the removal of folders that hold no file of their own.
+to its tables afterwards with msibuild: the custom actions (wixl drops a
+rollback action's Execute), the search for the module an older package
+installed, the inclusive upper bound and the feature migration of the
+upgrade, and the removal of folders that hold no file of their own.
 """
 
 import os
@@ -165,61 +170,87 @@ def wix_source(layout, arch, version, product_code):
                   for f in layout.files if layout.feature(f) == feature]
         lines.append("</Feature>")
 
-    sequence = []
-    for n, module in enumerate(layout.modules(arch)):
-        bits = MODULE_BITS[module]
-        component = identifier("c_", module + "/Tavrin.ax")
-        own, tool = "OWN%s" % bits, "REGSVR%s" % bits
-        mine = "(REGISTERED%s ~= %s)" % (bits, own)
-        lines += [
-            '<CustomAction Id="Set%s" Property="%s" Value="[#%s]"/>'
-            % (own, own, identifier("f_", module + "/Tavrin.ax")),
-            '<CustomAction Id="Set%s" Property="%s" Value="[%s]regsvr32.exe"/>'
-            % (tool, tool, REGSVR32_FOLDER[module]),
-        ]
-        for action, args, execute, ret in (
-                ("Register", "/s", "deferred", "check"),
-                ("RollbackRegister", "/s /u", "rollback", "ignore"),
-                ("Unregister", "/s /u", "deferred", "check"),
-                ("RollbackUnregister", "/s", "rollback", "ignore")):
-            lines.append('<CustomAction Id="%s%s" Property="%s" ExeCommand="%s &quot;[%s]&quot;"'
-                         ' Execute="%s" Impersonate="no" Return="%s"/>'
-                         % (action, bits, tool, args, own, execute, ret))
-        # A repair registers again only what is missing or the package's own.
-        register = "$$%s=3 AND (NOT Installed OR NOT REGISTERED%s OR %s)" % (component, bits, mine)
-        unregister = "$$%s=2 AND %s" % (component, mine)
-        sequence += [
-            (1001 + 2 * n, "Set" + own, ""),
-            (1002 + 2 * n, "Set" + tool, ""),
-            (3401 + 2 * n, "RollbackUnregister" + bits, unregister),
-            (3402 + 2 * n, "Unregister" + bits, unregister),
-            (4001 + 2 * n, "RollbackRegister" + bits, register),
-            (4002 + 2 * n, "Register" + bits, register),
-        ]
     lines.append("<InstallExecuteSequence>")
     # The older package goes first, its registration with it.
     lines.append('  <RemoveExistingProducts After="InstallValidate"/>')
-    for number, action, condition in sequence:
-        lines.append('  <Custom Action="%s" Sequence="%d">%s</Custom>'
-                     % (action, number, condition.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")))
     lines += ["</InstallExecuteSequence>", "</Product>", "</Wix>"]
     return "\n".join(lines) + "\n"
 
 
-def table_rows(layout, arch):
-    """What wixl cannot write: rows for the tables, by table."""
-    rows = {"CustomAction": [], "InstallExecuteSequence": [], "RemoveFile": []}
+# The custom actions' types (the CustomAction table's Type): a base type
+# and flags. wixl writes a rollback action as an immediate one (2162,
+# without IN_SCRIPT and ROLLBACK), which runs at once when it is scheduled;
+# so the package writes every custom action's row itself.
+SHOW_ERROR = 19          # ends the installation with the message Target
+RUN_EXE = 50             # runs the program that the property Source names, with the arguments Target
+SET_PROPERTY = 51        # sets the property Source to Target
+IGNORE_EXIT = 0x40       # the program's exit code does not count
+ROLLBACK = 0x100         # with IN_SCRIPT: runs only when the script is rolled back
+IN_SCRIPT = 0x400        # deferred: runs in the script, in its place between InstallInitialize and InstallFinalize
+NO_IMPERSONATE = 0x800   # with IN_SCRIPT: as the system, which may write HKLM for all users
+REGSVR32 = RUN_EXE | IN_SCRIPT | NO_IMPERSONATE                 # 3122; its failure fails the installation
+REGSVR32_ROLLBACK = REGSVR32 | ROLLBACK | IGNORE_EXIT           # 3442
+
+
+def table_rows(layout, arch, components):
+    """What wixl cannot write: rows for the tables, by table. A sequence
+    number is given as (standard action, offset)."""
+    rows = {table: [] for table in ("CustomAction", "InstallExecuteSequence", "RemoveFile",
+                                    "AppSearch", "CompLocator", "Signature")}
+
+    def action(name, kind, source, target, condition, place):
+        rows["CustomAction"].append([name, str(kind), source, target, ""])
+        rows["InstallExecuteSequence"].append([name, condition, place])
+
     for n, module in enumerate(layout.modules(arch)):
         bits = MODULE_BITS[module]
-        action = "RefuseRegistered%s" % bits
-        message = ("Tavrin is registered for %s-bit programs by another copy already, [REGISTERED%s]. "
+        component = identifier("c_", module + "/Tavrin.ax")
+        registered, own, installed, tool = ("%s%s" % (name, bits)
+                                            for name in ("REGISTERED", "OWN", "INSTALLED", "REGSVR"))
+        # The module of this bitness that a Tavrin package installed, found
+        # by its component, whose code stays from version to version: an
+        # older package's while this one is not installed yet.
+        signature = "installed" + bits
+        rows["AppSearch"].append([installed, signature])
+        rows["CompLocator"].append([signature, components[component], "1"])
+        rows["Signature"].append([signature, "Tavrin.ax", "", "", "", "", "", "", ""])
+        mine = "(%s ~= %s)" % (registered, own)
+        # What the package may register over: nothing, its own registration,
+        # or the older package's.
+        replaceable = "(NOT %s OR %s OR %s ~= %s)" % (registered, mine, registered, installed)
+        action("Set" + own, SET_PROPERTY, own, "[#%s]" % identifier("f_", module + "/Tavrin.ax"), "",
+               ("CostFinalize", 1 + 2 * n))
+        action("Set" + tool, SET_PROPERTY, tool, "[%s]regsvr32.exe" % REGSVR32_FOLDER[module], "",
+               ("CostFinalize", 2 + 2 * n))
+        message = ("Tavrin is registered for %s-bit programs by another copy already, [%s]. "
                    "That registration is left as it is: unregister that copy first (its uninstall.cmd, or "
                    "regsvr32 /u with its path, from an administrator prompt), then run this package again."
-                   % (bits, bits))
-        rows["CustomAction"].append([action, "19", "", message, ""])
-        rows["InstallExecuteSequence"].append(
-            [action, "NOT Installed AND NOT OLDERFOUND AND REGISTERED%s AND NOT (REGISTERED%s ~= OWN%s)"
-             % (bits, bits, bits), str(1010 + n)])
+                   % (bits, registered))
+        action("RefuseRegistered" + bits, SHOW_ERROR, "", message, "NOT Installed AND NOT " + replaceable,
+               ("CostFinalize", 10 + n))
+        # Each rollback action comes before the action it undoes, so that
+        # it is in the script when that one fails. The module is still
+        # there when an unregistration is undone: the files come back first.
+        unregister = "$%s=2 AND %s" % (component, mine)
+        action("RollbackUnregister" + bits, REGSVR32_ROLLBACK, tool, '/s "[%s]"' % own, unregister,
+               ("RemoveFiles", -99 + 2 * n))
+        action("Unregister" + bits, REGSVR32, tool, '/s /u "[%s]"' % own, unregister,
+               ("RemoveFiles", -98 + 2 * n))
+        # DllUnregisterServer changes nothing where nothing is registered:
+        # so a module that cannot be loaded fails here, before any view is
+        # registered. (Wine 8 undoes the files of a failed installation
+        # before it runs the rollback actions, which then find no module.)
+        fresh = "$%s=3 AND NOT %s" % (component, registered)
+        action("Probe" + bits, REGSVR32, tool, '/s /u "[%s]"' % own, fresh, ("InstallFiles", 1 + n))
+        # Undone, a registration leaves what was there before: none, the
+        # package's own (the same keys: a repair), or the older package's.
+        register = "$%s=3 AND %s" % (component, replaceable)
+        action("RollbackRegister" + bits, REGSVR32_ROLLBACK, tool, '/s /u "[%s]"' % own, fresh,
+               ("InstallFiles", 11 + 3 * n))
+        action("RollbackToOlder" + bits, REGSVR32_ROLLBACK, tool, '/s "[%s]"' % installed,
+               "$%s=3 AND %s AND %s ~= %s AND NOT %s" % (component, registered, registered, installed, mine),
+               ("InstallFiles", 12 + 3 * n))
+        action("Register" + bits, REGSVR32, tool, '/s "[%s]"' % own, register, ("InstallFiles", 13 + 3 * n))
     # Folders are removed when empty, also those with no component: each by
     # the component of the first file below it.
     for folder in [""] + layout.folders:
@@ -245,21 +276,40 @@ def feature_row(row):
     return row
 
 
+# The tables that wixl does not write at all, by their idt header.
+NEW_TABLES = {
+    "CompLocator": ["Signature_\tComponentId\tType", "s72\ts38\tI2", "CompLocator\tSignature_"],
+}
+
+
+def export_table(msi, table):
+    """The table's idt header (three lines) and rows."""
+    exported = subprocess.run(["msiinfo", "export", msi, table], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    if exported.returncode != 0:
+        if table in NEW_TABLES:
+            return NEW_TABLES[table], []
+        fail("msiinfo could not read the table %s of %s" % (table, msi))
+    lines = [line for line in exported.stdout.decode("utf-8").split("\r\n") if line]
+    return lines[:3], [line.split("\t") for line in lines[3:]]
+
+
 def amend_tables(msi, work, layout, arch):
     """Exports each table that wixl left short, amends it and imports it
     again (msibuild's SQL has no working WHERE)."""
-    added = table_rows(layout, arch)
+    components = {row[0]: row[1] for row in export_table(msi, "Component")[1]}
+    added = table_rows(layout, arch, components)
     for table in sorted(set(added) | {"Upgrade", "Feature"}):
-        exported = subprocess.run(["msiinfo", "export", msi, table], stdout=subprocess.PIPE)
-        if exported.returncode != 0:
-            fail("msiinfo could not read the table %s of %s" % (table, msi))
-        lines = [line for line in exported.stdout.decode("utf-8").split("\r\n") if line]
-        header, rows = lines[:3], [line.split("\t") for line in lines[3:]]
+        header, rows = export_table(msi, table)
         if table == "Upgrade":
             rows = [upgrade_row(row) for row in rows]
         if table == "Feature":
             rows = [feature_row(row) for row in rows]
-        rows += added.get(table, [])
+        if table == "InstallExecuteSequence":
+            standard = {row[0]: int(row[2]) for row in rows}
+            rows += [[name, condition, str(standard[anchor] + offset)]
+                     for name, condition, (anchor, offset) in added[table]]
+        else:
+            rows += added.get(table, [])
         path = os.path.join(work, table + ".idt")
         with open(path, "w", encoding="utf-8", newline="") as f:
             f.write("".join(line + "\r\n" for line in header + ["\t".join(row) for row in rows]))

@@ -59,7 +59,7 @@ CPairWork PrepareFromYuy2(int width, int height) {
 // Into tight YUY2 rows out of format in DirectShow's layout, RGB top-down.
 template <CPictureFormat format, CLibyuvCall libyuv>
 CPairWork PrepareToYuy2(int width, int height) {
-    const CPlaneLayout layout = LayOutPlanes(format, width, -height);
+    const CPlaneLayout layout = LayOutPlanes(format, width, -height, ConventionalRowAlignment(format));
     auto frame = MakeBuffers(width, height, static_cast<size_t>(layout.size), static_cast<size_t>(width) * height * 2);
     if (!frame || !frame->ours.Data() || !frame->theirs.Data()) return {};
     CFrameBuffers* f = frame.get();

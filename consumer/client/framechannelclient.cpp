@@ -16,9 +16,6 @@
 
 namespace {
 
-// The backing file's name in the working folder; the sink cuts the last four
-// characters (".tmp") off the channel name to form the base name.
-const wchar_t kBackingFileName[] = L"/frame.tmp";
 const wchar_t kFolderPrefix[] = L"tavrin-channel";
 
 // The sink converts the channel name to the ANSI code page and uses it as a
@@ -58,6 +55,14 @@ const char* ChannelRefusalReason(HRESULT hr) {
         {HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS),
          "a mapping of the channel's name exists that is not the sink's (ERROR_ALREADY_EXISTS): "
          "another process of the session made it; name another channel"},
+        {HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+         "the name it was given has no usable base name (ERROR_INVALID_NAME, which SetFileName "
+         "returned as the bare 123): fewer than four characters, a backslash before its last "
+         "four, or a base name too long for the channel's object names"},
+        {HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
+         "the name it was given is too long for a path (ERROR_FILENAME_EXCED_RANGE): more than "
+         "260 characters, which SetFileName refused with the bare 206, or more than 260 bytes in "
+         "the ANSI code page, refused with the bare 123"},
     };
     for (const auto& entry : kReasons) {
         if (entry.code == hr) return entry.reason;
@@ -113,8 +118,7 @@ bool FindConvertedType(IPin* out, IPin* sinkPin, CMediaType& type) {
             HRESULT hr = S_OK;
             CMediaType candidate(*proposed, &hr);
             if (SUCCEEDED(hr)) {
-                candidate.SetSampleSize(static_cast<ULONG>(
-                    PictureSize(picture.format, picture.bitmap.biWidth, picture.bitmap.biHeight)));
+                candidate.SetSampleSize(static_cast<ULONG>(LayOutPicture(picture).size));
                 found = sinkPin->QueryAccept(&candidate) == S_OK;
                 if (found) type = candidate;
             }
@@ -133,11 +137,10 @@ HRESULT CFrameChannelClient::Create() {
     HRESULT hr = m_folder.Create(kFolderPrefix, error);
     if (FAILED(hr)) return m_error.Fail(hr, error);
 
-    std::wstring name = m_folder.Path();
+    std::wstring name = m_folder.Path() + L"/" + CWorkingFolder::kFileName;
     for (wchar_t& c : name) {
         if (c == L'\\') c = L'/';
     }
-    name += kBackingFileName;
     if (!FitsAnsiPath(name)) {
         Close();
         return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
@@ -198,6 +201,12 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
     if (const char* reason = ChannelRefusalReason(hr)) {
         return m_error.Fail(hr, "the sink refused the channel name " + shown + " and its format: " +
                                     reason);
+    }
+    if (hr == E_INVALIDARG) {
+        return m_error.Fail(hr, "the sink refused the video format " + DescribeMediaType(videoType) +
+                                    " (E_INVALIDARG): its picture needs a positive width and height, "
+                                    "a target rectangle inside the bitmap, sizes within 32 bits and "
+                                    "a region of at most 256 MiB");
     }
     if (FAILED(hr)) {
         return m_error.Fail(hr, "the sink could not create its backing file " + shown + ": " +

@@ -24,6 +24,36 @@ bool MakeRandomPart(wchar_t (&text)[17]) {
     return true;
 }
 
+// The process id in a folder name of this library, given the part after
+// "<prefix>-": "<process id>-<counter>-<16 hex digits>", or without the
+// random part as older versions named it; false for any other name.
+bool ReadFolderName(const wchar_t* rest, DWORD& processId) {
+    if (!iswdigit(rest[0])) return false;
+    wchar_t* end = nullptr;
+    const unsigned long id = wcstoul(rest, &end, 10);
+    if (end[0] != L'-' || !iswdigit(end[1])) return false;
+    wcstoul(end + 1, &end, 10);
+    if (end[0] == L'-') {
+        const wchar_t* random = end + 1;
+        if (wcsspn(random, L"0123456789abcdef") != 16 || random[16] != L'\0') return false;
+    } else if (end[0] != L'\0') {
+        return false;
+    }
+    processId = id;
+    return true;
+}
+
+// Whether the process of that id has ended; one that cannot be opened for
+// another reason than its absence may still run.
+bool HasEnded(DWORD processId) {
+    if (processId == GetCurrentProcessId()) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
 }  // namespace
 
 HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
@@ -36,7 +66,8 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
         return code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(code) : E_FAIL;
     }
     std::wstring base;
-    if (!TempFolder(base)) {
+    std::wstring finalBase;
+    if (!TempFolder(base, finalBase)) {
         error = "cannot find the temp folder: " + DescribeWin32Error(GetLastError());
         return E_FAIL;
     }
@@ -55,7 +86,14 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
         const std::wstring path = base + leaf;
         if (CreateDirectoryW(path.c_str(), nullptr)) {
             m_path = path;
-            return S_OK;
+            m_finalPath = finalBase + L"\\" + leaf;
+            const std::wstring owner = std::wstring(L"\\") + kOwnerFileName;
+            if (m_owner.MakeFile(m_path + owner, m_finalPath + owner)) return S_OK;
+            const DWORD code = GetLastError();
+            Remove();
+            error = "cannot make the owner file in the working folder " + NarrowText(path.c_str()) + ": " +
+                    DescribeWin32Error(code);
+            return HRESULT_FROM_WIN32(code);
         }
         const DWORD code = GetLastError();
         if (code != ERROR_ALREADY_EXISTS) {
@@ -71,58 +109,85 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
 
 bool CWorkingFolder::Remove() {
     if (m_path.empty()) return true;
-    if (!RemoveFolder(m_path)) return false;
+    CWorkingFolderEntry folder;
+    if (!folder.Open(m_path, m_finalPath, CWorkingFolderEntry::kFolder) ||
+        !RemoveFolder(folder, m_path, m_finalPath, m_owner)) {
+        return false;
+    }
     m_path.clear();
+    m_finalPath.clear();
     return true;
 }
 
-bool CWorkingFolder::TempFolder(std::wstring& path) {
+bool CWorkingFolder::TempFolder(std::wstring& path, std::wstring& finalPath) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = GetTempPathW(ARRAYSIZE(temp), temp);
     if (length == 0 || length >= ARRAYSIZE(temp)) return false;
     path.assign(temp, length);
     if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
+    // The temp folder is the user's choice, so links to it are followed.
+    CFileHandle folder;
+    folder.Reset(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.IsOpen() || !CWorkingFolderEntry::FinalPathOf(folder.Get(), finalPath)) return false;
+    if (finalPath.back() == L'\\') finalPath.pop_back();
     return true;
 }
 
-bool CWorkingFolder::RemoveFolder(const std::wstring& path) {
-    WIN32_FIND_DATAW found;
-    const std::wstring pattern = path + L"\\*";
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-            const std::wstring file = path + L"\\" + found.cFileName;
-            // The sink makes its backing file hidden; read-only would block deletion.
-            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(file.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
+bool CWorkingFolder::RemoveFolder(CWorkingFolderEntry& folder, const std::wstring& path,
+                                  const std::wstring& finalPath, CWorkingFolderEntry& owner) {
+    const std::wstring name = std::wstring(L"\\") + kFileName;
+    CWorkingFolderEntry file;
+    if (file.Open(path + name, finalPath + name, CWorkingFolderEntry::kFile)) {
+        if (!file.Delete()) return false;
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return false;
     }
-    return RemoveDirectoryW(path.c_str()) != FALSE;
+    if (owner.IsOpen() && !owner.Delete()) return false;
+    return folder.Delete();
+}
+
+void CWorkingFolder::RemoveIfAbandoned(const std::wstring& path, const std::wstring& finalPath, DWORD processId) {
+    CWorkingFolderEntry folder;
+    if (!folder.Open(path, finalPath, CWorkingFolderEntry::kFolder)) return;
+    // An owner holds its file without sharing, so it opens only when the
+    // owner is gone; then it is held while the folder is cleared, which
+    // keeps a second cleaner out.
+    const std::wstring name = std::wstring(L"\\") + kOwnerFileName;
+    CWorkingFolderEntry owner;
+    if (!owner.Open(path + name, finalPath + name, CWorkingFolderEntry::kFile)) {
+        // No owner file: an older version's folder, or one whose owner has
+        // not made it yet and is then alive.
+        if (GetLastError() != ERROR_FILE_NOT_FOUND || !HasEnded(processId)) return;
+    }
+    RemoveFolder(folder, path, finalPath, owner);
 }
 
 void CWorkingFolder::RemoveAbandoned(const wchar_t* prefix) {
     std::wstring base;
-    if (!TempFolder(base)) return;
+    std::wstring finalBase;
+    if (!TempFolder(base, finalBase)) return;
     const std::wstring lead = std::wstring(prefix) + L"-";
+    const int leadLength = static_cast<int>(lead.size());
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((base + lead + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        // <prefix>-<process id>-...
-        const wchar_t* id = found.cFileName + lead.size();
-        wchar_t* end = nullptr;
-        const unsigned long processId = wcstoul(id, &end, 10);
-        if (end == id || *end != L'-' || processId == GetCurrentProcessId()) continue;
-        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-        const DWORD code = process ? ERROR_SUCCESS : GetLastError();
-        // A process that cannot be opened for another reason may still run.
-        const bool ended = process ? WaitForSingleObject(process, 0) == WAIT_OBJECT_0
-                                   : code == ERROR_INVALID_PARAMETER;
-        if (process) CloseHandle(process);
-        if (ended) RemoveFolder(base + found.cFileName);
+        // The listing's attributes only sift: a link to a folder shows as a
+        // reparse point here, but a link to a file shows as a plain file.
+        // Each entry is judged by its handle.
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+            FILE_ATTRIBUTE_DIRECTORY) {
+            continue;
+        }
+        // A pattern matches short names too, so the long one is read.
+        DWORD processId = 0;
+        if (wcslen(found.cFileName) <= lead.size() ||
+            CompareStringOrdinal(found.cFileName, leadLength, lead.c_str(), leadLength, TRUE) != CSTR_EQUAL ||
+            !ReadFolderName(found.cFileName + lead.size(), processId)) {
+            continue;
+        }
+        RemoveIfAbandoned(base + found.cFileName, finalBase + L"\\" + found.cFileName, processId);
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }

@@ -23,7 +23,9 @@
  * and the per-frame calls.
  *
  * Every function returns a TavrinStatus. After a failure,
- * TavrinGetLastError gives the channel's text: what went wrong and what to do.
+ * TavrinGetLastError gives the channel's text: what went wrong and what to do;
+ * for TavrinConvertFrame and TavrinGetConvertedBytes, which take no channel,
+ * it gives the calling thread's text when passed a null channel.
  * Every text in and out is UTF-8: paths, names, the base name and the error
  * texts; the library converts to the ANSI code page inside, where the kernel
  * objects' names are made. Strings handed out stay valid until the next call
@@ -70,7 +72,7 @@ extern "C" {
  * against this header works with any library of the same major version whose
  * minor version is at least this one. */
 #define TAVRIN_CONSUMER_VERSION_MAJOR 1
-#define TAVRIN_CONSUMER_VERSION_MINOR 4
+#define TAVRIN_CONSUMER_VERSION_MINOR 5
 #define TAVRIN_CONSUMER_VERSION \
     ((uint32_t)((TAVRIN_CONSUMER_VERSION_MAJOR << 16) | TAVRIN_CONSUMER_VERSION_MINOR))
 
@@ -184,7 +186,11 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNewChannel(TavrinChannel** channel);
 /* Closes the channel (TavrinCloseChannel) and frees it; null is allowed. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinFreeChannel(TavrinChannel* channel);
 
-/* The text of the channel's last failure; "" when none. */
+/* The text of the channel's last failure; "" when none. Since 1.5, for a
+ * null channel: the text of the calling thread's last failed
+ * TavrinGetConvertedBytes or TavrinConvertFrame, valid until that thread
+ * next calls either ("" when none; an earlier version returns
+ * TAVRIN_E_ARGUMENT). Those calls leave every channel's text as it was. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetLastError(const TavrinChannel* channel,
                                                       const char** text);
 
@@ -197,7 +203,9 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCreateSink(TavrinChannel* channel, con
                                                     IUnknown** sink);
 
 /* Makes a private working folder in the user's temp folder, chooses the
- * channel name in it and creates the start and ready events. */
+ * channel name in it and creates the start and ready events. First removes
+ * the working folders that no process holds any more (of a process killed),
+ * never through a link or junction. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCreateChannel(TavrinChannel* channel);
 
 /* Names the channel on sink (its IFileSinkFilter) with a YUY2 format of the
@@ -210,7 +218,10 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNameChannel(TavrinChannel* channel, IU
                                                      const TavrinVideoFormat* format);
 
 /* The same with a whole VIDEOINFOHEADER of videoInfoBytes bytes, as a source
- * proposes it (rcTarget, biSizeImage and frame time kept), unmapping alike. */
+ * proposes it (rcTarget, biSizeImage and frame time kept), unmapping alike.
+ * The sink refuses, as TAVRIN_E_ARGUMENT, a picture that is not of positive
+ * width and height, a target rectangle that is inverted or reaches outside
+ * the bitmap, sizes beyond 32 bits and a region over 256 MiB. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinNameChannelVideoInfo(TavrinChannel* channel,
                                                               IUnknown* sink,
                                                               const void* videoInfoHeader,
@@ -266,7 +277,10 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinWaitFrame(TavrinChannel* channel, uint
  * the filter stops. TAVRIN_E_IN_USE: another sink or object holds the channel
  * (ERROR_BUSY); TAVRIN_E_NAME_REFUSED: the section under the channel's name
  * is smaller than the format's region, kept so by a reader's view or made so
- * by another process (ERROR_USER_MAPPED_FILE); TAVRIN_E_MAPPING_TAKEN;
+ * by another process (ERROR_USER_MAPPED_FILE), or the name the sink was given
+ * opens no channel, which SetFileName answered with the bare 123 or 206 that
+ * FAILED() passes: no usable base name (ERROR_INVALID_NAME) or a path too
+ * long (ERROR_FILENAME_EXCED_RANGE); TAVRIN_E_MAPPING_TAKEN;
  * TAVRIN_E_SINK for any other EC_ERRORABORT, of the sink or another filter.
  * TAVRIN_OK for every other event. The text names the reason. Once the cause
  * is gone, stop the graph and run it again. */
@@ -345,8 +359,9 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinGetConvertedBytes(const TavrinFrame* f
  * size of the buffer at destination; when it is less than
  * TavrinGetConvertedBytes gives, or any argument fails that function's rule,
  * the result is TAVRIN_E_ARGUMENT and nothing is written. The frame's rows
- * are read only while the frame is valid; the channel is not touched, so
- * the call sets no last-error text. */
+ * are read only while the frame is valid. No channel is touched: a refusal
+ * sets the calling thread's text (TavrinGetLastError with a null channel),
+ * as a refusal of TavrinGetConvertedBytes does. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinConvertFrame(const TavrinFrame* frame,
                                                       uint32_t targetFormat, void* destination,
                                                       int32_t destinationStride,

@@ -232,8 +232,9 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
     /* What a sink may answer SetFileName with besides S_OK: the bare codes
      * 123 and 206, another success code, failures, among them another sink
      * on the channel (ERROR_BUSY), a pin connected with other rows
-     * (VFW_E_TYPE_NOT_ACCEPTED) and a region kept small by a reader's view
-     * (ERROR_USER_MAPPED_FILE). */
+     * (VFW_E_TYPE_NOT_ACCEPTED), a region kept small by a reader's view
+     * (ERROR_USER_MAPPED_FILE) and a format that is no sane picture
+     * (E_INVALIDARG). */
     static const struct {
         int32_t answer;
         TavrinStatus status;
@@ -247,6 +248,7 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
         {(int32_t)0x8004022A, TAVRIN_E_TYPE_REFUSED, "connected with a type of another row layout"},
         {(int32_t)0x800704C8, TAVRIN_E_NAME_REFUSED, "(ERROR_USER_MAPPED_FILE)"},
         {(int32_t)0x800700B7, TAVRIN_E_MAPPING_TAKEN, "(ERROR_ALREADY_EXISTS)"},
+        {(int32_t)0x80070057, TAVRIN_E_ARGUMENT, "refused the video format"},
     };
     for (size_t i = 0; i < sizeof(kRefusals) / sizeof(kRefusals[0]); ++i) {
         IUnknown* refusing = TestScriptedSink(kRefusals[i].answer);
@@ -265,6 +267,8 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
         {3, (int32_t)0x800700AA, TAVRIN_E_IN_USE, "another sink holds this channel (ERROR_BUSY)"},
         {3, (int32_t)0x800704C8, TAVRIN_E_NAME_REFUSED, "(ERROR_USER_MAPPED_FILE)"},
         {3, (int32_t)0x800700B7, TAVRIN_E_MAPPING_TAKEN, "(ERROR_ALREADY_EXISTS)"},
+        {3, (int32_t)0x8007007B, TAVRIN_E_NAME_REFUSED, "no usable base name (ERROR_INVALID_NAME"},
+        {3, (int32_t)0x800700CE, TAVRIN_E_NAME_REFUSED, "too long for a path (ERROR_FILENAME_EXCED_RANGE)"},
         {3, (int32_t)0x80004005, TAVRIN_E_SINK, "the graph was aborted (EC_ERRORABORT)"},
     };
     for (size_t i = 0; i < sizeof(kEvents) / sizeof(kEvents[0]); ++i) {
@@ -617,6 +621,86 @@ static void CheckConversions(void) {
     VirtualFree(sourceBase, 0, MEM_RELEASE);
 }
 
+/* What another thread's refused conversion leaves of its own text. */
+static DWORD WINAPI RefuseConversionOnThread(LPVOID found) {
+    const char* text = NULL;
+    const int refused = TavrinConvertFrame(NULL, TAVRIN_FORMAT_GRAY8, NULL, 4, 0) == TAVRIN_E_ARGUMENT &&
+                        TavrinGetLastError(NULL, &text) == TAVRIN_OK && text &&
+                        strstr(text, "TavrinConvertFrame: frame is null") != NULL;
+    *(int*)found = refused;
+    return 0;
+}
+
+/* The calls that take no channel give their refusals a text of the calling
+ * thread's, which TavrinGetLastError gives for a null channel; the
+ * channel's own text stays as its last failure left it. */
+static void CheckConversionTexts(TavrinChannel* channel) {
+    char channelText[1024];
+    snprintf(channelText, sizeof(channelText), "%s", LastError(channel));
+    uint8_t pixels[2 * 8] = {0};
+    uint8_t out[64];
+    uint64_t bytes = 0;
+    TavrinFrame frame = {sizeof(TavrinFrame)};
+    frame.width = 4;
+    frame.height = 2;
+    frame.rowBytes = 8;
+    frame.pixels = pixels;
+    TavrinFrame small = frame;
+    small.structSize = 0;
+    TavrinFrame noPixels = frame;
+    noPixels.pixels = NULL;
+    TavrinFrame shortRows = frame;
+    shortRows.rowBytes = 4;
+    const struct {
+        const char* what;
+        int sized; /* TavrinGetConvertedBytes, else TavrinConvertFrame */
+        const TavrinFrame* frame;
+        uint32_t format;
+        void* destination;
+        int32_t stride;
+        uint64_t destinationBytes;
+        uint64_t* bytes;
+        const char* words;
+    } cases[] = {
+        {"conversion texts: no frame", 0, NULL, TAVRIN_FORMAT_GRAY8, out, 4, sizeof(out), NULL,
+         "TavrinConvertFrame: frame is null or its structSize is too small"},
+        {"conversion texts: a frame struct too small", 1, &small, TAVRIN_FORMAT_GRAY8, NULL, 4, 0, &bytes,
+         "TavrinGetConvertedBytes: frame is null or its structSize is too small"},
+        {"conversion texts: an unknown format", 0, &frame, 8, out, 16, sizeof(out), NULL,
+         "TavrinConvertFrame: targetFormat 8 is none of the TAVRIN_FORMAT_* values"},
+        {"conversion texts: no pixels", 1, &noPixels, TAVRIN_FORMAT_GRAY8, NULL, 4, 0, &bytes,
+         "TavrinGetConvertedBytes: the frame holds no YUY2 picture (pixels null, width 4, height 2, rowBytes 8)"},
+        {"conversion texts: rows too short", 0, &shortRows, TAVRIN_FORMAT_GRAY8, out, 4, sizeof(out), NULL,
+         "(pixels set, width 4, height 2, rowBytes 4)"},
+        {"conversion texts: a stride too small", 1, &frame, TAVRIN_FORMAT_BGRA32, NULL, 15, 0, &bytes,
+         "TavrinGetConvertedBytes: destinationStride 15 is less than a row"},
+        {"conversion texts: no destination", 0, &frame, TAVRIN_FORMAT_GRAY8, NULL, 4, sizeof(out), NULL,
+         "TavrinConvertFrame: destination is null"},
+        {"conversion texts: a buffer too small", 0, &frame, TAVRIN_FORMAT_GRAY8, out, 4, 7, NULL,
+         "TavrinConvertFrame: destinationBytes 7 is less than the 8 bytes"},
+        {"conversion texts: no bytes", 1, &frame, TAVRIN_FORMAT_GRAY8, NULL, 4, 0, NULL,
+         "TavrinGetConvertedBytes: bytes is null"},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        const TavrinStatus status =
+            cases[i].sized
+                ? TavrinGetConvertedBytes(cases[i].frame, cases[i].format, cases[i].stride, cases[i].bytes)
+                : TavrinConvertFrame(cases[i].frame, cases[i].format, cases[i].destination, cases[i].stride,
+                                     cases[i].destinationBytes);
+        CheckFailure(NULL, status, TAVRIN_E_ARGUMENT, cases[i].words, cases[i].what);
+    }
+    Check(strcmp(LastError(channel), channelText) == 0, "conversion texts: the channel's text stays",
+          LastError(channel));
+
+    int found = 0;
+    HANDLE thread = CreateThread(NULL, 0, RefuseConversionOnThread, &found, 0, NULL);
+    Check(thread && WaitForSingleObject(thread, kChildWaitMs) == WAIT_OBJECT_0 && found,
+          "conversion texts: another thread's refusal gives that thread its own text", NULL);
+    if (thread) CloseHandle(thread);
+    Check(strstr(LastError(NULL), "TavrinGetConvertedBytes: bytes is null") != NULL,
+          "conversion texts: another thread's refusal leaves this thread's text", LastError(NULL));
+}
+
 /* A type the sink refuses, with the same channel object created again. */
 static void CheckRefusedType(TavrinChannel* channel) {
     IUnknown* sink = NULL;
@@ -644,6 +728,7 @@ int main(int argc, char** argv) {
         CheckConsumerOrder(channel);
         CheckCutFrames(channel);
         CheckRefusedType(channel);
+        CheckConversionTexts(channel);
         CheckOk(channel, TavrinFreeChannel(channel), "the channel is freed");
     }
     CheckNonAsciiTemp();

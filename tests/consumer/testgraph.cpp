@@ -44,12 +44,10 @@ int32_t TestGraphCreate(int32_t width, int32_t height, int32_t sampleRows, TestG
         }
         return S_OK;
     };
+    // The image size stays the picture's: a smaller one names no row layout
+    // of it, which the sink refuses.
     CMediaType type = MakeYuy2Type(width, height);
-    const ULONG sampleBytes = static_cast<ULONG>(width) * 2 * static_cast<ULONG>(sampleRows);
-    type.SetSampleSize(sampleBytes);
-    if (type.Format()) {
-        reinterpret_cast<VIDEOINFOHEADER*>(type.Format())->bmiHeader.biSizeImage = sampleBytes;
-    }
+    type.SetSampleSize(static_cast<ULONG>(width) * 2 * static_cast<ULONG>(sampleRows));
     if (SUCCEEDED(hr)) hr = CTestSource::Create(type, config, &made->source);
     if (SUCCEEDED(hr)) hr = made->graph->AddFilter(made->source->Filter(), L"Test source");
     if (FAILED(hr)) {

@@ -15,6 +15,7 @@
 #include <uuids.h>
 #include <vfwmsgs.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,8 +23,8 @@
 #include <vector>
 
 #include "buildtreepath.h"
+#include "graphevents.h"
 #include "connectedpicture.h"
-#include "pictureplanes.h"
 #include "sinkgraph.h"
 #include "sinktestutil.h"
 #include "videotype.h"
@@ -34,44 +35,63 @@ namespace {
 const DWORD kFrameTimeoutMs = 5000;
 const DWORD kCaseTimeoutMs = 120000;
 
-// Planes of a picture laid out as DirectShow lays it, width being biWidth
-// (the stride) and height biHeight: 8-bit planes as wide as the picture,
-// I420/YV12 chroma planes half as wide, P010/P016 as NV12 with 16-bit samples,
-// RGB rows aligned to 4 bytes and bottom-up for a positive height.
-CPicturePlanes PlanesOf(CPictureFormat format, const BYTE* picture, LONG width, LONG height) {
+// The rows of a picture's planes in memory order, as DirectShow lays them out
+// (width being biWidth, the stride): 8-bit planes as wide as the picture,
+// I420/YV12 chroma planes half as wide with a row for two picture rows,
+// P010/P016 as NV12 with 16-bit samples.
+struct PlaneShape {
+    LONG rowBytes;
+    LONG rows;
+};
+
+std::vector<PlaneShape> ShapesOf(CPictureFormat format, LONG width, LONG rows) {
+    const LONG chromaRows = (rows + 1) / 2;
+    switch (format) {
+    case CPictureFormat::Nv12: return {{width, rows}, {width, chromaRows}};
+    case CPictureFormat::P010:
+    case CPictureFormat::P016: return {{width * 2, rows}, {width * 2, chromaRows}};
+    case CPictureFormat::I420:
+    case CPictureFormat::Yv12: return {{width, rows}, {width / 2, chromaRows}, {width / 2, chromaRows}};
+    case CPictureFormat::Rgb24: return {{width * 3, rows}};
+    case CPictureFormat::Rgb32:
+    case CPictureFormat::Ayuv: return {{width * 4, rows}};
+    default: return {{width * 2, rows}};
+    }
+}
+
+// The alignment of each plane's rows where the type says nothing else: RGB
+// rows as DIB rows, to 4 bytes; the YUV formats' end to end.
+LONG ConventionalAlignment(CPictureFormat format) {
+    return format == CPictureFormat::Rgb24 || format == CPictureFormat::Rgb32 ? 4 : 1;
+}
+
+LONG Padded(LONG bytes, LONG alignment) { return (bytes + alignment - 1) / alignment * alignment; }
+
+// Bytes of a picture whose planes' rows are each padded to alignment bytes.
+size_t PictureBytes(CPictureFormat format, LONG width, LONG height, LONG alignment) {
+    size_t bytes = 0;
+    for (const PlaneShape& plane : ShapesOf(format, width, height < 0 ? -height : height)) {
+        bytes += static_cast<size_t>(Padded(plane.rowBytes, alignment)) * plane.rows;
+    }
+    return bytes;
+}
+
+// The planes of such a picture, one behind the other (YV12: V before U), RGB
+// bottom-up for a positive height.
+CPicturePlanes PlanesOf(CPictureFormat format, const BYTE* picture, LONG width, LONG height, LONG alignment) {
     CPicturePlanes planes = {};
     const LONG rows = height < 0 ? -height : height;
-    const BYTE* chroma = picture + width * rows;
-    const LONG quarter = (width / 2) * (rows / 2);
-    switch (format) {
-    case CPictureFormat::Ayuv:
-        planes = {{picture}, {width * 4}};
-        break;
-    case CPictureFormat::P010:
-    case CPictureFormat::P016:
-        planes = {{picture, picture + width * 2 * rows}, {width * 2, width * 2}};
-        break;
-    case CPictureFormat::Yuy2:
-    case CPictureFormat::Uyvy:
-    case CPictureFormat::Yvyu:
-        planes = {{picture}, {width * 2}};
-        break;
-    case CPictureFormat::Nv12:
-        planes = {{picture, chroma}, {width, width}};
-        break;
-    case CPictureFormat::I420:
-        planes = {{picture, chroma, chroma + quarter}, {width, width / 2, width / 2}};
-        break;
-    case CPictureFormat::Yv12:
-        planes = {{picture, chroma + quarter, chroma}, {width, width / 2, width / 2}};
-        break;
-    case CPictureFormat::Rgb24:
-    case CPictureFormat::Rgb32: {
-        const LONG stride = ((format == CPictureFormat::Rgb24 ? 3 : 4) * width + 3) & ~3;
-        planes = height > 0 ? CPicturePlanes{{picture + (rows - 1) * stride}, {-stride}}
-                            : CPicturePlanes{{picture}, {stride}};
-        break;
+    const std::vector<PlaneShape> shapes = ShapesOf(format, width, rows);
+    const BYTE* at = picture;
+    for (size_t plane = 0; plane < shapes.size(); ++plane) {
+        const size_t slot = format == CPictureFormat::Yv12 && plane > 0 ? 3 - plane : plane;
+        planes.rows[slot] = at;
+        planes.pitch[slot] = Padded(shapes[plane].rowBytes, alignment);
+        at += static_cast<size_t>(planes.pitch[slot]) * shapes[plane].rows;
     }
+    if ((format == CPictureFormat::Rgb24 || format == CPictureFormat::Rgb32) && height > 0) {
+        planes.rows[0] += static_cast<size_t>(rows - 1) * planes.pitch[0];
+        planes.pitch[0] = -planes.pitch[0];
     }
     return planes;
 }
@@ -84,13 +104,15 @@ struct Visible {
 };
 
 // The YUY2 rows the scalar reference makes of each picture, pictureBytes
-// apart, in buffers of stride x |height| pixels.
+// apart, in buffers of stride x |height| pixels whose planes' rows are padded
+// to alignment bytes.
 std::vector<std::vector<BYTE>> ReferenceFrames(CPictureFormat format, const std::vector<BYTE>& pictures,
-                                               size_t pictureBytes, LONG stride, LONG height, const Visible& visible) {
+                                               size_t pictureBytes, LONG stride, LONG height, const Visible& visible,
+                                               LONG alignment) {
     std::vector<std::vector<BYTE>> frames;
     for (size_t at = 0; at + pictureBytes <= pictures.size(); at += pictureBytes) {
         std::vector<BYTE> frame(static_cast<size_t>(visible.width) * 2 * visible.rows);
-        CPicturePlanes planes = PlanesOf(format, pictures.data() + at, stride, height);
+        CPicturePlanes planes = PlanesOf(format, pictures.data() + at, stride, height, alignment);
         planes.fieldChroma = visible.interlaced;
         ConvertPictureToYuy2On(CSimdPath::Scalar, format, planes, visible.width, visible.rows, frame.data(),
                                visible.width * 2);
@@ -159,6 +181,17 @@ std::vector<BYTE> ReadWholeFile(const std::wstring& path) {
 // The YUY2 format the consumer names for a width x |height| picture.
 CMediaType NamedFormat(LONG width, LONG height) { return MakeYuy2Type(width, height < 0 ? -height : height); }
 
+// Names the channel, connects the test source's type and runs the graph, with
+// the consumer's first request made before, so that it is the stream's first
+// frame.
+void NameConnectAndRun(CSinkGraph& graph, const CMediaType& type, const CMediaType& named,
+                       const std::wstring& name, const CConsumerEvents& events) {
+    ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &named), S_OK);
+    ASSERT_EQ(graph.Connect(&type), S_OK);
+    SetEvent(events.Start());
+    ASSERT_TRUE(SUCCEEDED(graph.Control()->Run()));
+}
+
 // The runtime's GStreamer parser that decodes what it reads
 // ({F9D8D64E-A144-47DC-8EE0-F53498372C29}, not in mingw-w64's uuids.h).
 const CLSID kDecodingParser = {0xf9d8d64e, 0xa144, 0x47dc, {0x8e, 0xe0, 0xf5, 0x34, 0x98, 0x37, 0x2c, 0x29}};
@@ -225,11 +258,13 @@ TEST_P(FileConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
     const FileRoute route = std::get<1>(GetParam());
     CWatchdog watchdog(kCaseTimeoutMs, "a file played into the sink");
     const std::vector<BYTE> raw = ReadWholeFile(MediaPath(file.name, ".raw"));
-    const size_t pictureBytes = static_cast<size_t>(PictureSize(file.format, kFileWidth, file.rawHeight));
+    const size_t pictureBytes =
+        PictureBytes(file.format, kFileWidth, file.rawHeight, ConventionalAlignment(file.format));
     ASSERT_FALSE(raw.empty()) << "no raw frames from ffmpeg";
     ASSERT_EQ(raw.size() % pictureBytes, 0u);
     const std::vector<std::vector<BYTE>> references =
-        ReferenceFrames(file.format, raw, pictureBytes, kFileWidth, file.rawHeight, {kFileWidth, kFileHeight, false});
+        ReferenceFrames(file.format, raw, pictureBytes, kFileWidth, file.rawHeight, {kFileWidth, kFileHeight, false},
+                        ConventionalAlignment(file.format));
 
     CSinkGraph graph;
     ASSERT_EQ(graph.BuildSink(), S_OK);
@@ -335,6 +370,29 @@ const LONG kSourceFrames = 40;
 
 BYTE PictureByte(LONG frame, size_t at) { return static_cast<BYTE>(frame * 37 + at * 11 + at / 7); }
 
+// count pictures of pictureBytes each, every one unlike the others.
+std::vector<BYTE> MakePictures(size_t pictureBytes, LONG count) {
+    std::vector<BYTE> pictures(pictureBytes * count);
+    for (size_t at = 0; at < pictures.size(); ++at) pictures[at] = PictureByte(static_cast<LONG>(at / pictureBytes), at);
+    return pictures;
+}
+
+// A test source that delivers the pictures in order, one every 10 ms, and
+// then ends the stream; with a frame limit raised, it goes round them again.
+TestSourceConfig PictureSource(const std::vector<BYTE>& pictures, size_t pictureBytes) {
+    const LONG count = static_cast<LONG>(pictures.size() / pictureBytes);
+    TestSourceConfig config;
+    config.frameLimit = count;
+    config.frameIntervalMs = 10;
+    config.filler = [&pictures, pictureBytes, count](IMediaSample* sample, LONG frame) {
+        BYTE* buffer = nullptr;
+        if (FAILED(sample->GetPointer(&buffer)) || sample->GetSize() < static_cast<LONG>(pictureBytes)) return E_FAIL;
+        memcpy(buffer, pictures.data() + (frame % count) * pictureBytes, pictureBytes);
+        return sample->SetActualDataLength(static_cast<LONG>(pictureBytes));
+    };
+    return config;
+}
+
 class SourceConversion : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(SourceConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
@@ -353,30 +411,18 @@ TEST_P(SourceConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
     }
     if (test.interlaced) reinterpret_cast<VIDEOINFOHEADER2*>(type.Format())->dwInterlaceFlags = kIsInterlaced;
     const size_t pictureBytes = type.lSampleSize;
-    std::vector<BYTE> pictures(pictureBytes * kSourceFrames);
-    for (size_t at = 0; at < pictures.size(); ++at) pictures[at] = PictureByte(static_cast<LONG>(at / pictureBytes), at);
+    const std::vector<BYTE> pictures = MakePictures(pictureBytes, kSourceFrames);
     const std::vector<std::vector<BYTE>> references =
-        ReferenceFrames(test.format, pictures, pictureBytes, stride, bufferHeight, {test.width, rows, test.interlaced});
+        ReferenceFrames(test.format, pictures, pictureBytes, stride, bufferHeight, {test.width, rows, test.interlaced},
+                        ConventionalAlignment(test.format));
 
-    TestSourceConfig config;
-    config.frameLimit = kSourceFrames;
-    config.frameIntervalMs = 10;
-    config.filler = [&](IMediaSample* sample, LONG frame) {
-        BYTE* buffer = nullptr;
-        if (FAILED(sample->GetPointer(&buffer)) || sample->GetSize() < static_cast<LONG>(pictureBytes)) return E_FAIL;
-        memcpy(buffer, pictures.data() + frame * pictureBytes, pictureBytes);
-        return sample->SetActualDataLength(static_cast<LONG>(pictureBytes));
-    };
+    const TestSourceConfig config = PictureSource(pictures, pictureBytes);
     CSinkGraph graph;
     ASSERT_EQ(graph.Build(type, config), S_OK);
     const std::wstring name = UniqueChannelName(L"source");
     CConsumerEvents events(name);
     ASSERT_TRUE(events.Valid());
-    CMediaType named = NamedFormat(test.width, test.height);
-    ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &named), S_OK);
-    ASSERT_EQ(graph.Connect(&type), S_OK);
-    SetEvent(events.Start());
-    ASSERT_TRUE(SUCCEEDED(graph.Control()->Run()));
+    ASSERT_NO_FATAL_FAILURE(NameConnectAndRun(graph, type, NamedFormat(test.width, test.height), name, events));
     CRegionView view;
     ASSERT_TRUE(view.Open(name));
 
@@ -387,5 +433,123 @@ TEST_P(SourceConversion, EveryFrameReadIsTheReferenceConversionOfASourceFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, SourceConversion, ::testing::ValuesIn(kSourceCases),
                          [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
+
+// The row layouts a type can name of its buffer, in every format: each
+// plane's rows end to end, or each rounded up to 4 bytes (which a decoder
+// that pads them says only through biSizeImage), both as variable-size
+// samples, as the runtime proposes raw video; a stride (biWidth) wider than
+// the picture that rcSource names, with no image size; and an image size of
+// none of these, which is refused, never read as some layout.
+enum class RowLayout { Packed, Rounded, StrideWithSource, NoLayout };
+
+struct LayoutFormat {
+    const char* name;
+    CPictureFormat format;
+    const GUID* subtype;
+};
+
+const LayoutFormat kLayoutFormats[] = {
+    {"Yuy2", CPictureFormat::Yuy2, &MEDIASUBTYPE_YUY2}, {"Uyvy", CPictureFormat::Uyvy, &MEDIASUBTYPE_UYVY},
+    {"Yvyu", CPictureFormat::Yvyu, &MEDIASUBTYPE_YVYU}, {"Nv12", CPictureFormat::Nv12, &MEDIASUBTYPE_NV12},
+    {"I420", CPictureFormat::I420, &kMediaSubtypeI420}, {"Yv12", CPictureFormat::Yv12, &MEDIASUBTYPE_YV12},
+    {"Rgb24", CPictureFormat::Rgb24, &MEDIASUBTYPE_RGB24}, {"Rgb32", CPictureFormat::Rgb32, &MEDIASUBTYPE_RGB32},
+    {"Ayuv", CPictureFormat::Ayuv, &MEDIASUBTYPE_AYUV},  {"P010", CPictureFormat::P010, &kMediaSubtypeP010},
+    {"P016", CPictureFormat::P016, &kMediaSubtypeP016},
+};
+
+// 22 pixels: rows that rounding to 4 bytes pads in I420, YV12, NV12 and RGB24.
+const LONG kLayoutWidth = 22;
+const LONG kLayoutRows = 20;
+const LONG kLayoutStride = 30;
+const LONG kLayoutBufferRows = 22;
+const LONG kLayoutFrames = 12;
+
+// rcSource and rcTarget of the type's block, with which both headers begin.
+RECT* RectanglesOf(CMediaType& type) { return reinterpret_cast<RECT*>(type.Format()); }
+
+class SampleLayout : public ::testing::TestWithParam<std::tuple<LayoutFormat, RowLayout>> {};
+
+TEST_P(SampleLayout, FramesAreReadInTheRowsTheTypeNames) {
+    const LayoutFormat& format = std::get<0>(GetParam());
+    const RowLayout layout = std::get<1>(GetParam());
+    CWatchdog watchdog(kCaseTimeoutMs, "the test source played into the sink");
+    const bool strided = layout == RowLayout::StrideWithSource;
+    const LONG stride = strided ? kLayoutStride : kLayoutWidth;
+    const LONG bufferRows = strided ? kLayoutBufferRows : kLayoutRows;
+    const LONG alignment = layout == RowLayout::Rounded   ? 4
+                           : layout == RowLayout::Packed  ? 1
+                                                          : ConventionalAlignment(format.format);
+    const size_t pictureBytes = PictureBytes(format.format, stride, bufferRows, alignment);
+    CMediaType type = MakeVideoType(*format.subtype, stride, bufferRows, FORMAT_VideoInfo);
+    if (strided) {
+        RectanglesOf(type)[0] = RECT{0, 0, kLayoutWidth, kLayoutRows};
+        RectanglesOf(type)[1] = RectanglesOf(type)[0];
+        type.SetSampleSize(static_cast<ULONG>(pictureBytes));
+        BitmapOf(type).biSizeImage = 0;
+    } else {
+        type.SetVariableSize();
+        BitmapOf(type).biSizeImage = static_cast<DWORD>(pictureBytes);
+    }
+
+    const std::vector<BYTE> pictures = MakePictures(pictureBytes, kLayoutFrames);
+    const std::vector<std::vector<BYTE>> references = ReferenceFrames(
+        format.format, pictures, pictureBytes, stride, bufferRows, {kLayoutWidth, kLayoutRows, false}, alignment);
+    const TestSourceConfig config = PictureSource(pictures, pictureBytes);
+    CMediaType named = NamedFormat(kLayoutWidth, kLayoutRows);
+
+    if (layout == RowLayout::NoLayout) {
+        // Two bytes more than the conventional rows: no layout of the buffer.
+        CMediaType refused = type;
+        BitmapOf(refused).biSizeImage += 2;
+        CSinkGraph graph;
+        ASSERT_EQ(graph.Build(refused, config), S_OK);
+        EXPECT_EQ(graph.SinkPin()->QueryAccept(&refused), S_FALSE);
+        EXPECT_EQ(graph.Connect(&refused), VFW_E_TYPE_NOT_ACCEPTED);
+        // Nor does it come in as a sample's new type: the stream ends.
+        auto attached = std::make_shared<std::atomic<bool>>(false);
+        TestSourceConfig changing = config;
+        changing.frameLimit = -1;
+        changing.filler = [&, attached](IMediaSample* sample, LONG frame) {
+            const HRESULT hr = config.filler(sample, frame);
+            if (FAILED(hr) || attached->exchange(true)) return hr;
+            return sample->SetMediaType(&refused);
+        };
+        ASSERT_EQ(graph.ReplaceSource(type, changing), S_OK);
+        const std::wstring name = UniqueChannelName(L"nolayout");
+        CConsumerEvents events(name);
+        ASSERT_TRUE(events.Valid());
+        ASSERT_NO_FATAL_FAILURE(NameConnectAndRun(graph, type, named, name, events));
+        LONG_PTR reason = 0;
+        EXPECT_TRUE(WaitForGraphEvent(graph.Events(), EC_ERRORABORT, kFrameTimeoutMs, &reason)) << "the graph is told";
+        EXPECT_EQ(reason, VFW_E_TYPE_NOT_ACCEPTED);
+        ASSERT_TRUE(graph.Source()->WaitForStreamEnd(kFrameTimeoutMs));
+        EXPECT_EQ(graph.Source()->LastDeliverResult(), VFW_E_INVALIDMEDIATYPE);
+        EXPECT_EQ(WaitForSingleObject(events.Ready(), 0), WAIT_TIMEOUT) << "no frame laid";
+        return;
+    }
+
+    CSinkGraph graph;
+    ASSERT_EQ(graph.Build(type, config), S_OK);
+    const std::wstring name = UniqueChannelName(L"layout");
+    CConsumerEvents events(name);
+    ASSERT_TRUE(events.Valid());
+    ASSERT_NO_FATAL_FAILURE(NameConnectAndRun(graph, type, named, name, events));
+    CRegionView view;
+    ASSERT_TRUE(view.Open(name));
+    const MatchedFrames frames = ReadAndMatchFrames(events, view, kLayoutWidth, kLayoutRows, references);
+    EXPECT_EQ(frames.error, "");
+    EXPECT_GE(frames.sources.size(), 2u) << "frames apart";
+}
+
+const char* const kRowLayoutNames[] = {"PackedRows", "RoundedRows", "StrideWithSource", "NoLayoutRefused"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SampleLayout,
+    ::testing::Combine(::testing::ValuesIn(kLayoutFormats),
+                       ::testing::Values(RowLayout::Packed, RowLayout::Rounded, RowLayout::StrideWithSource,
+                                         RowLayout::NoLayout)),
+    [](const ::testing::TestParamInfo<std::tuple<LayoutFormat, RowLayout>>& info) {
+        return std::string(std::get<0>(info.param).name) + kRowLayoutNames[static_cast<int>(std::get<1>(info.param))];
+    });
 
 }  // namespace

@@ -95,6 +95,13 @@ VIDEOINFOHEADER& FormatOf(CMediaType& mt) { return *reinterpret_cast<VIDEOINFOHE
 
 void Unchanged(CMediaType&) {}
 
+// The bitmap of a type whose sides a case changes, with no image size: the
+// size of the old sides names no row layout of the new ones.
+BITMAPINFOHEADER& ResizedBitmapOf(CMediaType& mt) {
+    BitmapOf(mt).biSizeImage = 0;
+    return BitmapOf(mt);
+}
+
 // Samples large enough for a picture a row or a column larger, so that only
 // its shape can refuse it.
 void WidenSamples(CMediaType& mt) { mt.lSampleSize *= 2; }
@@ -103,7 +110,7 @@ void WidenSamples(CMediaType& mt) { mt.lSampleSize *= 2; }
 // picture that rcSource (the block's first rectangle) names.
 void PadAround20x20(CMediaType& mt) {
     WidenSamples(mt);
-    BitmapOf(mt).biWidth = 24;
+    ResizedBitmapOf(mt).biWidth = 24;
     BitmapOf(mt).biHeight = 22;
     *reinterpret_cast<RECT*>(mt.Format()) = RECT{0, 0, 20, 20};
 }
@@ -156,27 +163,27 @@ const ConnectionCase kConnectionCases[] = {
     {"I420Interlaced22Rows", &kMediaSubtypeI420, kVideoInfo2,
      [](CMediaType& mt) {
          WidenSamples(mt);
-         BitmapOf(mt).biHeight = 22;
+         ResizedBitmapOf(mt).biHeight = 22;
          reinterpret_cast<VIDEOINFOHEADER2*>(mt.Format())->dwInterlaceFlags = 1;
      },
      nullptr, false},
     {"Rgb24TopDown", &MEDIASUBTYPE_RGB24, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biHeight = -20; }, nullptr,
      true},
-    {"Rgb32TopDown19Rows", &MEDIASUBTYPE_RGB32, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biHeight = -19; },
+    {"Rgb32TopDown19Rows", &MEDIASUBTYPE_RGB32, kVideoInfo, [](CMediaType& mt) { ResizedBitmapOf(mt).biHeight = -19; },
      nullptr, false},
     {"Rgb24UnknownSampleSize", &MEDIASUBTYPE_RGB24, kVideoInfo, [](CMediaType& mt) { mt.lSampleSize = 0; }, nullptr,
      true},
     // Refusals of a converted type's shape.
-    {"Nv12OddWidth", &MEDIASUBTYPE_NV12, kVideoInfo, [](CMediaType& mt) { WidenSamples(mt); BitmapOf(mt).biWidth = 21; }, nullptr, false},
-    {"I420OddHeight", &kMediaSubtypeI420, kVideoInfo2, [](CMediaType& mt) { WidenSamples(mt); BitmapOf(mt).biHeight = 21; }, nullptr,
+    {"Nv12OddWidth", &MEDIASUBTYPE_NV12, kVideoInfo, [](CMediaType& mt) { WidenSamples(mt); ResizedBitmapOf(mt).biWidth = 21; }, nullptr, false},
+    {"I420OddHeight", &kMediaSubtypeI420, kVideoInfo2, [](CMediaType& mt) { WidenSamples(mt); ResizedBitmapOf(mt).biHeight = 21; }, nullptr,
      false},
     {"Yv12TopDown", &MEDIASUBTYPE_YV12, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biHeight = -20; }, nullptr,
      false},
-    {"UyvyOddWidth", &MEDIASUBTYPE_UYVY, kVideoInfo, [](CMediaType& mt) { WidenSamples(mt); BitmapOf(mt).biWidth = 21; }, nullptr, false},
-    {"YvyuOddHeight", &MEDIASUBTYPE_YVYU, kVideoInfo2, [](CMediaType& mt) { WidenSamples(mt); BitmapOf(mt).biHeight = 21; }, nullptr,
+    {"UyvyOddWidth", &MEDIASUBTYPE_UYVY, kVideoInfo, [](CMediaType& mt) { WidenSamples(mt); ResizedBitmapOf(mt).biWidth = 21; }, nullptr, false},
+    {"YvyuOddHeight", &MEDIASUBTYPE_YVYU, kVideoInfo2, [](CMediaType& mt) { WidenSamples(mt); ResizedBitmapOf(mt).biHeight = 21; }, nullptr,
      true},
-    {"Yuy2OddWidth", kYuy2, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biWidth = 21; }, nullptr, true},
-    {"Nv12Width18", &MEDIASUBTYPE_NV12, kVideoInfo, [](CMediaType& mt) { BitmapOf(mt).biWidth = 18; }, nullptr, false},
+    {"Yuy2OddWidth", kYuy2, kVideoInfo, [](CMediaType& mt) { ResizedBitmapOf(mt).biWidth = 21; }, nullptr, true},
+    {"Nv12Width18", &MEDIASUBTYPE_NV12, kVideoInfo, [](CMediaType& mt) { ResizedBitmapOf(mt).biWidth = 18; }, nullptr, false},
     {"I420SampleSizeShortOfThePicture", &kMediaSubtypeI420, kVideoInfo, [](CMediaType& mt) { mt.SetSampleSize(599); },
      nullptr, false},
     {"Rgb32SampleSizeShortOfThePicture", &MEDIASUBTYPE_RGB32, kVideoInfo2,
@@ -211,17 +218,17 @@ const ConnectionCase kConnectionCases[] = {
     {"FormatBlockOf60Bytes", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.cbFormat = 60; }, nullptr, false},
     {"NoFormatBlock", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.ResetFormatBuffer(); }, nullptr, false},
     {"Width19", kYuy2, kVideoInfo, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 19; }, nullptr, false},
-    {"HeightMinus480", kYuy2, kVideoInfo, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = -480; }, nullptr,
+    {"HeightMinus480", kYuy2, kVideoInfo, [](CMediaType& mt) { ResizedBitmapOf(mt).biHeight = -480; }, nullptr,
      false},
     {"AudioMajorType", kYuy2, kVideoInfo, [](CMediaType& mt) { mt.SetType(&MEDIATYPE_Audio); }, nullptr, false},
     // The named format's rows decide: the same row bytes, no more rows.
     {"NamedTheSamePicture", kYuy2, kVideoInfo, Unchanged, Unchanged, true},
     {"NamedAWiderPicture", kYuy2, kVideoInfo, Unchanged, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 24; },
      false},
-    {"NamedANarrowerPicture", kYuy2, kVideoInfo, [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 40; },
+    {"NamedANarrowerPicture", kYuy2, kVideoInfo, [](CMediaType& mt) { ResizedBitmapOf(mt).biWidth = 40; },
      Unchanged, false},
     {"NamedAnOddWidthPaddedToTheSameRows", kYuy2, kVideoInfo,
-     [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 22; },
+     [](CMediaType& mt) { ResizedBitmapOf(mt).biWidth = 22; },
      [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 21; }, false},
     {"NamedRowsOf24BitPixels", kYuy2, kVideoInfo, Unchanged,
      [](CMediaType& mt) { FormatOf(mt).bmiHeader.biBitCount = 24; }, false},
@@ -233,8 +240,6 @@ const ConnectionCase kConnectionCases[] = {
      [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = -20; }, true},
     {"NamedACropOfTheSameWidth", kYuy2, kVideoInfo, Unchanged,
      [](CMediaType& mt) { FormatOf(mt).rcTarget = RECT{2, 2, 18, 18}; }, true},
-    {"NamedFormatWithoutRows", kYuy2, kVideoInfo, Unchanged,
-     [](CMediaType& mt) { ZeroMemory(mt.Format(), mt.FormatLength()); }, true},
     {"Yuy2VideoInfo2NamedFewerRows", kYuy2, kVideoInfo2, Unchanged,
      [](CMediaType& mt) { FormatOf(mt).bmiHeader.biHeight = 19; }, false},
     // A converted picture is laid whole: the named size exactly, no crop.
@@ -253,8 +258,6 @@ const ConnectionCase kConnectionCases[] = {
      [](CMediaType& mt) { FormatOf(mt).bmiHeader.biWidth = 24; }, false},
     {"YvyuNamedRowsOf24BitPixels", &MEDIASUBTYPE_YVYU, kVideoInfo, Unchanged,
      [](CMediaType& mt) { FormatOf(mt).bmiHeader.biBitCount = 24; }, false},
-    {"Nv12NamedFormatWithoutRows", &MEDIASUBTYPE_NV12, kVideoInfo, Unchanged,
-     [](CMediaType& mt) { ZeroMemory(mt.Format(), mt.FormatLength()); }, true},
 };
 
 class SinkConnection : public SinkGraphTest, public ::testing::WithParamInterface<ConnectionCase> {};

@@ -7,6 +7,7 @@
 #include <strmif.h>
 #include <control.h>
 
+#include <climits>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -407,6 +408,78 @@ TEST_F(SinkNaming, NameLengthLimits) {
     EXPECT_FALSE(SinkHoldsEvents(first)) << "the earlier events are closed";
     EXPECT_EQ(Channel().Geometry().width, 640);
     EXPECT_EQ(Channel().Geometry().height, 480);
+}
+
+// Edge values of every field the geometry reads: a format that is no sane
+// positive picture, or whose sizes leave 32 bits, is refused as a media type
+// and changes nothing; the sample size 1000 keeps the region small, so that
+// only the picture can refuse.
+TEST_F(SinkNaming, FormatsThatAreNoSanePictureAreRefusedAndChangeNothing) {
+    using Change = void (*)(VIDEOINFOHEADER&);
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"width -1", [](VIDEOINFOHEADER& f) { f.bmiHeader.biWidth = -1; }},
+        {"width 0", [](VIDEOINFOHEADER& f) { f.bmiHeader.biWidth = 0; }},
+        {"width INT_MIN", [](VIDEOINFOHEADER& f) { f.bmiHeader.biWidth = INT_MIN; }},
+        {"height 0", [](VIDEOINFOHEADER& f) { f.bmiHeader.biHeight = 0; }},
+        {"height INT_MIN", [](VIDEOINFOHEADER& f) { f.bmiHeader.biHeight = INT_MIN; }},
+        {"all zero", [](VIDEOINFOHEADER& f) { f = VIDEOINFOHEADER(); }},
+        {"target from INT_MIN to INT_MAX", [](VIDEOINFOHEADER& f) { f.rcTarget = RECT{INT_MIN, 0, INT_MAX, 10}; }},
+        {"target inverted across", [](VIDEOINFOHEADER& f) { f.rcTarget = RECT{10, 0, 5, 10}; }},
+        {"target inverted down", [](VIDEOINFOHEADER& f) { f.rcTarget = RECT{0, 10, 10, 5}; }},
+        {"target left of the bitmap", [](VIDEOINFOHEADER& f) { f.rcTarget = RECT{-1, 0, 10, 10}; }},
+        {"target above the bitmap", [](VIDEOINFOHEADER& f) { f.rcTarget = RECT{0, -1, 10, 10}; }},
+        {"target past the right edge", [](VIDEOINFOHEADER& f) { f.rcTarget = RECT{0, 0, 321, 240}; }},
+        {"target past the bottom", [](VIDEOINFOHEADER& f) { f.rcTarget = RECT{0, 0, 320, 241}; }},
+        {"target past the bottom of a top-down bitmap",
+         [](VIDEOINFOHEADER& f) {
+             f.bmiHeader.biHeight = -240;
+             f.rcTarget = RECT{0, 0, 320, 241};
+         }},
+        {"target at INT_MAX", [](VIDEOINFOHEADER& f) { f.rcTarget = RECT{INT_MAX - 1, 0, INT_MAX, 1}; }},
+        {"row bytes over 32 bits",
+         [](VIDEOINFOHEADER& f) {
+             f.bmiHeader.biBitCount = 32;
+             f.bmiHeader.biWidth = 0x20000000;
+         }},
+        {"row bytes of width INT_MAX", [](VIDEOINFOHEADER& f) { f.bmiHeader.biWidth = INT_MAX; }},
+        {"bits of the target's left edge over 32 bits",
+         [](VIDEOINFOHEADER& f) {
+             f.bmiHeader.biBitCount = 65535;
+             f.bmiHeader.biWidth = 40000;
+             f.bmiHeader.biHeight = 1;
+             f.rcTarget = RECT{39999, 0, 40000, 1};
+         }},
+        {"bytes above the target's top edge over 32 bits",
+         [](VIDEOINFOHEADER& f) {
+             f.bmiHeader.biWidth = 1000;
+             f.bmiHeader.biHeight = 2000000;
+             f.rcTarget = RECT{0, 1999999, 1000, 2000000};
+         }},
+    };
+    const std::wstring first = UniqueChannelName(L"sane");
+    CMediaType format = MakeYuy2Type(20, 20);
+    {
+        CConsumerEvents events(first, false);
+        ASSERT_EQ(m_fileSink->SetFileName(first.c_str(), &format), S_OK);
+    }
+    const DWORD regionSize = Channel().RegionSize();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMediaType bad = MakeYuy2Type(320, 240);
+        bad.SetSampleSize(1000);
+        c.change(*reinterpret_cast<VIDEOINFOHEADER*>(bad.Format()));
+        const std::wstring other = UniqueChannelName(L"insane");
+        EXPECT_EQ(m_fileSink->SetFileName(other.c_str(), &bad), E_INVALIDARG);
+        EXPECT_EQ(CurrentName(), first);
+        EXPECT_TRUE(SinkHoldsEvents(first));
+        EXPECT_FALSE(PathExists(other));
+        EXPECT_EQ(Channel().Geometry().width, 20);
+        EXPECT_EQ(Channel().Geometry().height, 20);
+        EXPECT_EQ(Channel().RegionSize(), regionSize);
+    }
 }
 
 TEST_F(SinkNaming, NullMediaTypeKeepsTheFormat) {

@@ -34,6 +34,8 @@ const CMode kModes[] = {
     {"small-section-file-free", false, true, false, kSmallSection, nullptr},
     {"small-pagefile-file-kept", true, true, true, kSmallSection, nullptr},
     {"large-pagefile-file-free", false, true, true, kKeptFileSize, nullptr},
+    {"large-pagefile-file-kept", true, true, true, kKeptFileSize, nullptr},
+    {"large-section-file-kept", true, true, false, kKeptFileSize, nullptr},
     {"claim-event", false, false, false, 0, "event"},
     {"claim-mutex", false, false, false, 0, "mutex"},
 };

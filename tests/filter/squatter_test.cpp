@@ -39,6 +39,10 @@ const SquatCase kCases[] = {
     // The paging file's, as in the report of the fault: 64 KiB under a 4 MiB file.
     {"small-pagefile-file-kept", kRegionTooSmallResult},
     {"large-pagefile-file-free", kMappingTakenResult},
+    // Sections that hold the region, the file kept: handed back by name, they
+    // lie over other pages than the file's.
+    {"large-pagefile-file-kept", kMappingTakenResult},
+    {"large-section-file-kept", kMappingTakenResult},
     // An object of another type, or a mutex, under the sinks' claim name.
     {"claim-event", kChannelBusyResult},
     {"claim-mutex", kChannelBusyResult},

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "failingnew.h"
 #include "framechannel.h"
@@ -29,6 +30,20 @@ protected:
     void MapAsConsumer(CMappedView& view) {
         CKernelHandle mapping;
         mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, MappingName().c_str()));
+        ASSERT_TRUE(mapping.IsOpen());
+        view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+        ASSERT_NE(view.Get(), nullptr);
+    }
+
+    // Writes bytes as the backing file, then maps the file whole under name
+    // (null: none), so that no opening can empty it.
+    void KeepFileMapped(const std::vector<BYTE>& bytes, const char* name, CFileHandle& file, CKernelHandle& mapping,
+                        CMappedView& view) {
+        ASSERT_TRUE(WriteWholeFile(m_path.c_str(), bytes));
+        file.Reset(CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file.IsOpen());
+        mapping.Reset(CreateFileMappingA(file.Get(), nullptr, PAGE_READWRITE, 0, 0, name));
         ASSERT_TRUE(mapping.IsOpen());
         view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
         ASSERT_NE(view.Get(), nullptr);
@@ -319,6 +334,110 @@ TEST_F(FrameChannelTest, ExistingMappingOfTheNameNotOverTheFileIsRefused) {
     CloseHandle(existing);
     ASSERT_EQ(channel.OpenChannel(), S_OK);
     ExpectOpen(channel);
+}
+
+// A view of the backing file keeps it from being emptied, and a section of
+// the mapping name lives already: the consumer's own, or one that another
+// process made over other pages. Only a section over the file is taken.
+TEST_F(FrameChannelTest, AnUnemptiedFileGetsOnlyASectionOfTheNameThatLiesOverIt) {
+    enum Squat { kNone, kPagingFile, kOtherFile };
+    const struct {
+        const char* what;
+        Squat squat;
+        HRESULT opened;
+    } cases[] = {
+        {"the consumer keeps its mapping handle and view", kNone, S_OK},
+        {"a paging-file section of the name", kPagingFile, kMappingTakenResult},
+        {"a section of the name over another file", kOtherFile, kMappingTakenResult},
+    };
+    const DWORD kSquatSize = 64 * 1024;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The file as an earlier run left it, every byte known.
+        std::vector<BYTE> earlier(896);
+        for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<BYTE>(i * 31 + 7);
+        CFileHandle file;
+        CKernelHandle kept;
+        CMappedView keptView;
+        KeepFileMapped(earlier, c.squat == kNone ? MappingName().c_str() : nullptr, file, kept, keptView);
+        if (HasFatalFailure()) return;
+        const BYTE* const region = static_cast<const BYTE*>(keptView.Get());
+
+        const std::string otherPath = UniqueName("squat") + ".tmp";
+        CFileHandle otherFile;
+        CKernelHandle squat;
+        CMappedView squatView;
+        if (c.squat != kNone) {
+            if (c.squat == kOtherFile) {
+                ASSERT_TRUE(WriteWholeFile(otherPath.c_str(), std::vector<BYTE>(kSquatSize, 0)));
+                otherFile.Reset(CreateFileA(otherPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+                ASSERT_TRUE(otherFile.IsOpen());
+            }
+            const HANDLE backing = c.squat == kOtherFile ? otherFile.Get() : INVALID_HANDLE_VALUE;
+            squat.Reset(CreateFileMappingA(backing, nullptr, PAGE_READWRITE, 0, kSquatSize, MappingName().c_str()));
+            const DWORD made = GetLastError();
+            ASSERT_TRUE(squat.IsOpen());
+            ASSERT_NE(made, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+            squatView.Reset(MapViewOfFile(squat.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+            ASSERT_NE(squatView.Get(), nullptr);
+            std::memset(squatView.Get(), 0x5A, kSquatSize);
+        }
+
+        CFrameChannel channel;
+        NameChannel(channel);
+        ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+        EXPECT_EQ(channel.OpenChannel(), c.opened);
+        EXPECT_EQ(std::memcmp(region, earlier.data(), earlier.size()), 0) << "the file's bytes are as they were";
+        CGuardedBuffer source(880);
+        source.FillPattern(3);
+        if (c.squat != kNone) {
+            EXPECT_EQ(channel.View(), nullptr);
+            EXPECT_FALSE(channel.HoldsClaim());
+            EXPECT_EQ(channel.WriteFrame(source.Data(), 880), S_FALSE);
+            const BYTE* const squatted = static_cast<const BYTE*>(squatView.Get());
+            for (DWORD i = 0; i < kSquatSize; ++i) ASSERT_EQ(squatted[i], 0x5A) << "offset " << i;
+            // Once the other section has gone, the file gets a section of its own.
+            squatView.Reset(nullptr);
+            squat.Close();
+            ASSERT_EQ(channel.OpenChannel(), S_OK);
+        }
+        ExpectOpen(channel);
+        ASSERT_EQ(channel.WriteFrame(source.Data(), 880), S_OK);
+        const FrameHeader expected = {880, 21, 20};
+        EXPECT_EQ(std::memcmp(region, &expected, sizeof expected), 0) << "the kept view sees the frame";
+        EXPECT_EQ(std::memcmp(region + 12, source.Data(), 880), 0);
+        EXPECT_EQ(channel.CloseChannel(), S_OK);
+        keptView.Reset(nullptr);
+        kept.Close();
+        file.Close();
+        EXPECT_EQ(channel.DeleteBackingFile(), S_OK);
+        otherFile.Close();
+        if (c.squat == kOtherFile) {
+            EXPECT_TRUE(DeleteFileA(otherPath.c_str()));
+        }
+    }
+}
+
+// Pages of a reserved section fault when touched: only its committed pages
+// count, and here there are none.
+TEST_F(FrameChannelTest, AReservedSectionOfTheNameIsRefused) {
+    CFileHandle file;
+    CKernelHandle kept;
+    CMappedView keptView;
+    KeepFileMapped(std::vector<BYTE>(896, 0), nullptr, file, kept, keptView);
+    if (HasFatalFailure()) return;
+    CFrameChannel channel;
+    NameChannel(channel);
+    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+    CKernelHandle reserved;
+    reserved.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_RESERVE, 0, 1 << 20,
+                                      MappingName().c_str()));
+    ASSERT_TRUE(reserved.IsOpen());
+    EXPECT_EQ(channel.OpenChannel(), kRegionTooSmallResult);
+    EXPECT_EQ(channel.View(), nullptr);
+    EXPECT_FALSE(channel.HoldsClaim());
+    EXPECT_EQ(channel.WriteFrame(nullptr, 0), S_FALSE);
 }
 
 TEST_F(FrameChannelTest, OneChannelPerBaseNameWhileOpen) {

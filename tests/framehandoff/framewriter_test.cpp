@@ -87,6 +87,36 @@ TEST(FrameWriter, RefusesAbsentOrShortFormatBlocksWithoutReadingThem) {
     EXPECT_EQ(writer.Geometry().rowBytes, 0);
 }
 
+// Formats whose frames the writer could only cut or read backwards: it
+// takes none of them, and lays the former format's frames.
+TEST(FrameWriter, RefusesAPictureThatIsNotSaneAndKeepsTheFormerFormat) {
+    const struct {
+        const char* what;
+        LONG width, height;
+        RECT target;
+    } cases[] = {
+        {"target below the picture", 21, 20, {0, 30, 21, 40}},
+        {"target reaching past the bottom", 21, 20, {0, 10, 21, 30}},
+        {"target left of the picture", 21, 20, {-4, 0, 17, 20}},
+        {"target right of the picture", 21, 20, {4, 0, 25, 20}},
+        {"height 0", 21, 0, {0, 0, 0, 0}},
+        {"negative width, rows read backwards", -21, 20, {0, -5, 10, 15}},
+        {"negative width", -21, 20, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        CFrameWriter writer;
+        CTestVideoType former(16, 40, 30);
+        ASSERT_EQ(writer.SetFrameFormat(former.Type()), S_OK);
+        CTestVideoType type(16, c.width, c.height);
+        type.format.rcTarget = c.target;
+        EXPECT_EQ(CFrameWriter::CheckFrameFormat(type.Type()), E_INVALIDARG) << c.what;
+        EXPECT_EQ(writer.SetFrameFormat(type.Type()), E_INVALIDARG) << c.what;
+        EXPECT_EQ(std::memcmp(&writer.StoredFormat(), &former.format, sizeof former.format), 0) << c.what;
+        EXPECT_EQ(writer.Geometry().width, 40) << c.what;
+        EXPECT_EQ(writer.RegionSize(), 40u * 2 * 30 + 16) << c.what;
+    }
+}
+
 TEST(FrameWriter, WritesNothingWithoutAView) {
     CFrameWriter writer;
     CTestVideoType type(16, 21, 20);
@@ -102,9 +132,8 @@ TEST(FrameWriter, WritesNothingWithoutAView) {
     EXPECT_TRUE(AllBytesAre(view.Data(), view.Size(), kUntouched));
 }
 
-// Every source buffer and every view ends (or, for sources read backwards or
-// before their start, begins) at an inaccessible page, so that a read or write
-// outside its bounds crashes the test.
+// Every source buffer and every view ends at an inaccessible page, so that a
+// read or write outside its bounds crashes the test.
 TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideTheSampleDataAndView) {
     struct Case {
         const char* what;
@@ -123,7 +152,6 @@ TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideTheSampleDataAndView) {
     };
     const RECT whole = {0, 0, 0, 0};
     const auto end = CGuardedBuffer::kFlushEnd;
-    const auto start = CGuardedBuffer::kFlushStart;
     const Case cases[] = {
         {"whole frame, buffer ends with the last row", 16, 21, 20, whole, 880, 880, 880, end, false, 2000, S_OK, 20, 21},
         {"data shorter than the buffer: the rows inside the data", 16, 21, 20, whole, 840, 880, 880, end, false, 2000, S_OK, 19, 21},
@@ -137,18 +165,11 @@ TEST(FrameWriter, LaysTheRowsWhosePictureLiesInsideTheSampleDataAndView) {
         {"negative buffer size", 16, 21, 20, whole, 0, 0, -1, end, false, 2000, S_OK, 0, 21},
         {"null buffer", 16, 21, 20, whole, 880, 0, 880, end, true, 2000, S_OK, 0, 21},
         {"target narrower than the buffer", 16, 32, 16, {4, 2, 20, 12}, 1024, 1024, 1024, end, false, 2000, S_OK, 10, 16},
-        {"target below the picture", 16, 21, 20, {0, 30, 21, 40}, 880, 880, 880, end, false, 2000, S_OK, 0, 21},
-        {"target reaching past the bottom", 16, 21, 20, {0, 10, 21, 30}, 880, 880, 880, end, false, 2000, S_OK, 10, 21},
-        {"target left of the picture", 16, 21, 20, {-4, 0, 17, 20}, 880, 880, 880, start, false, 2000, S_OK, 0, 21},
-        {"target right of the picture", 16, 21, 20, {4, 0, 25, 20}, 880, 880, 880, end, false, 2000, S_OK, 19, 21},
         {"target ending at the picture's edge: last row cut at the buffer", 16, 21, 20, {4, 0, 21, 20}, 880, 880, 880, end, false, 2000, S_OK, 20, 17},
         {"picture of the last row runs past the buffer", 16, 21, 20, {4, 0, 21, 20}, 880, 877, 877, end, false, 2000, S_OK, 19, 17},
         {"view smaller than the frame", 16, 21, 20, whole, 880, 880, 880, end, false, 12 + 3 * 44 + 20, S_OK, 3, 21},
         {"view holding the header alone", 16, 21, 20, whole, 880, 880, 880, end, false, 12, S_OK, 0, 21},
         {"view too small for the header", 16, 21, 20, whole, 880, 880, 880, end, false, 11, S_FALSE, 0, 0},
-        {"height 0: the header alone", 16, 21, 0, whole, 880, 880, 880, end, false, 2000, S_OK, 0, 21},
-        {"negative pitch, rows read backwards", 16, -21, 20, {0, -5, 10, 15}, 880, 880, 880, start, false, 2000, S_OK, 6, 10},
-        {"negative pitch from the buffer start", 16, -21, 20, whole, 880, 880, 880, start, false, 2000, S_OK, 1, -21},
     };
     for (const Case& c : cases) {
         CTestVideoType type(c.bits, c.width, c.height);
@@ -264,7 +285,8 @@ TEST(FrameWriter, CutsAConvertedPictureToTheRowsItsDataHolds) {
         CFrameWriter writer;
         CTestVideoType named(16, width, 20);
         ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader, width, 20, false};
+        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader, width, 20, false,
+                                     CRowAlignment::Packed};
         writer.SetConnectedPicture(&picture);
         CGuardedBuffer view(2000), source(660);
         writer.AttachView(view.Data(), view.Size());
@@ -283,7 +305,8 @@ TEST(FrameWriter, CutsAConvertedPictureToTheRowsItsDataHolds) {
         CFrameWriter writer;
         CTestVideoType named(16, width, 20);
         ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader, width, 20, true};
+        CConnectedPicture picture = {CPictureFormat::Nv12, named.format.bmiHeader, width, 20, true,
+                                     CRowAlignment::Packed};
         writer.SetConnectedPicture(&picture);
         CGuardedBuffer view(12 + 2 * width * 2), source(width * 20 + width);
         writer.AttachView(view.Data(), view.Size());
@@ -299,10 +322,11 @@ TEST(FrameWriter, CutsAConvertedPictureToTheRowsItsDataHolds) {
         CFrameWriter writer;
         CTestVideoType named(16, width, rows);
         ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-        CConnectedPicture picture = {c.format, named.format.bmiHeader, width, rows, false};
+        CConnectedPicture picture = {c.format, named.format.bmiHeader, width, rows, false,
+                                     ConventionalRowAlignment(c.format)};
         picture.bitmap.biHeight = c.height;
         writer.SetConnectedPicture(&picture);
-        const CPlaneLayout layout = LayOutPlanes(c.format, width, c.height);
+        const CPlaneLayout layout = LayOutPlanes(c.format, width, c.height, ConventionalRowAlignment(c.format));
 
         CGuardedBuffer full(static_cast<size_t>(layout.size));
         full.FillPattern(7);
@@ -390,7 +414,7 @@ TEST(FrameWriter, CutsEveryConvertedFormatAtItsSampleData) {
         {"RGB32 top-down", CPictureFormat::Rgb32, -rows, false},
     };
     for (const Case& c : cases) {
-        CPlaneLayout layout = LayOutPlanes(c.format, width, c.height);
+        CPlaneLayout layout = LayOutPlanes(c.format, width, c.height, ConventionalRowAlignment(c.format));
         layout.fieldChroma = c.interlaced;
         const LONGLONG size = layout.size;
         const LONGLONG lengths[] = {0, 1, layout.offset[layout.planes - 1], size / 2, size - layout.rowBytes[0] / 2,
@@ -406,7 +430,8 @@ TEST(FrameWriter, CutsEveryConvertedFormatAtItsSampleData) {
             CFrameWriter writer;
             CTestVideoType named(16, width, rows);
             ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
-            CConnectedPicture picture = {c.format, named.format.bmiHeader, width, rows, c.interlaced};
+            CConnectedPicture picture = {c.format, named.format.bmiHeader, width, rows, c.interlaced,
+                                         ConventionalRowAlignment(c.format)};
             picture.bitmap.biHeight = c.height;
             writer.SetConnectedPicture(&picture);
             const size_t viewSize = 12 + static_cast<size_t>(rows) * width * 2;
@@ -430,6 +455,64 @@ TEST(FrameWriter, CutsEveryConvertedFormatAtItsSampleData) {
             const size_t laidBytes = static_cast<size_t>(laid) * width * 2;
             EXPECT_EQ(std::memcmp(view.Data() + 12, expected.data(), laidBytes), 0);
             EXPECT_TRUE(AllBytesAre(view.Data() + 12 + laidBytes, viewSize - 12 - laidBytes, kUntouched));
+        }
+    }
+}
+
+// A 4:2:0 picture of an odd height has a chroma row for its last row alone:
+// each chroma plane holds (rows + 1) / 2 rows. A sample of exactly the
+// picture's bytes, with nothing readable behind it, gives every row, each
+// from the planes where a source lays them, in either row alignment.
+TEST(FrameWriter, LaysEveryRowOfAnOddHeight420PictureFromItsPlanes) {
+    const LONG width = 22;
+    const LONG rows = 21;
+    const LONG chromaRows = 11;
+    const CPictureFormat formats[] = {CPictureFormat::I420, CPictureFormat::Yv12, CPictureFormat::Nv12,
+                                      CPictureFormat::P010};
+    const CRowAlignment alignments[] = {CRowAlignment::Packed, CRowAlignment::Dword};
+    for (const CPictureFormat format : formats) {
+        for (const CRowAlignment alignment : alignments) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(format)) + ", alignment " +
+                         std::to_string(static_cast<int>(alignment)));
+            const auto pitchOf = [alignment](LONG bytes) {
+                return alignment == CRowAlignment::Dword ? (bytes + 3) / 4 * 4 : bytes;
+            };
+            const bool threePlanes = format == CPictureFormat::I420 || format == CPictureFormat::Yv12;
+            const LONG lumaBytes = format == CPictureFormat::P010 ? width * 2 : width;
+            const LONG lumaPitch = pitchOf(lumaBytes);
+            const LONG chromaPitch = threePlanes ? pitchOf(width / 2) : lumaPitch;
+            const size_t lumaSize = static_cast<size_t>(lumaPitch) * rows;
+            const size_t chromaSize = static_cast<size_t>(chromaPitch) * chromaRows;
+            const size_t size = lumaSize + (threePlanes ? 2 : 1) * chromaSize;
+            EXPECT_EQ(LayOutPlanes(format, width, rows, alignment).size, static_cast<LONGLONG>(size));
+
+            CGuardedBuffer data(size);
+            data.FillPattern(5);
+            CPicturePlanes planes = {};
+            planes.rows[0] = data.Data();
+            planes.pitch[0] = lumaPitch;
+            planes.rows[1] = data.Data() + lumaSize + (format == CPictureFormat::Yv12 ? chromaSize : 0);
+            planes.pitch[1] = chromaPitch;
+            if (threePlanes) {
+                planes.rows[2] = data.Data() + lumaSize + (format == CPictureFormat::Yv12 ? 0 : chromaSize);
+                planes.pitch[2] = chromaPitch;
+            }
+            std::vector<BYTE> expected(static_cast<size_t>(width) * 2 * rows);
+            ConvertPictureToYuy2On(CSimdPath::Scalar, format, planes, width, rows, expected.data(), width * 2);
+
+            CFrameWriter writer;
+            CTestVideoType named(16, width, rows);
+            ASSERT_EQ(writer.SetFrameFormat(named.Type()), S_OK);
+            CConnectedPicture picture = {format, named.format.bmiHeader, width, rows, false, alignment};
+            writer.SetConnectedPicture(&picture);
+            const size_t viewSize = 12 + expected.size();
+            CGuardedBuffer view(viewSize);
+            writer.AttachView(view.Data(), viewSize);
+            EXPECT_EQ(writer.WriteFrame(data.Data(), static_cast<LONG>(size)), S_OK);
+            FrameHeader header;
+            std::memcpy(&header, view.Data(), sizeof header);
+            EXPECT_EQ(header.height, rows);
+            EXPECT_EQ(std::memcmp(view.Data() + 12, expected.data(), expected.size()), 0);
         }
     }
 }

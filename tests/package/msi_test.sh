@@ -3,14 +3,18 @@
 # them: makes the packages from this x64 tree and the x86 tree beside it and
 # runs Windows Installer (Wine's msiexec) on them in a fresh prefix of their
 # own: the x64 package in a win64 prefix (64-bit Windows, both modules), the
-# x86 package in a win32 one (32-bit Windows). In order: the package's tables;
-# the other platform's package and a registration of another copy are
-# refused and change nothing; an install without the SDK; an install of an
-# older package and the upgrade over it, after which a lower version is
-# refused, tavrin-check is ok and tavrin-grab grabs through the registered
-# class in each bitness, and the registration is the one regsvr32 makes; a repair of a deleted module and
-# key; an uninstall that leaves no file and no key; and a repair and an
-# uninstall that leave another copy's registration over the package's alone.
+# x86 package in a win32 one (32-bit Windows). In order: the package's tables
+# and its custom actions' types and places; the other platform's package is
+# refused and changes nothing; a package with a broken module fails and
+# leaves nothing; a registration of another copy is refused and stays; an
+# install without the SDK; an install of an older package, the upgrade over
+# it refused beside another copy's registration and then done, after which
+# tavrin-check is ok and tavrin-grab grabs through the registered class in
+# each bitness, and the registration is the one regsvr32 makes; a repair of
+# a deleted module and key; an uninstall that leaves no file and no key; the
+# upgrade of an older package installed elsewhere; a lower version refused;
+# a repair and an uninstall that leave another copy's registration over the
+# package's alone; and a failed uninstall that leaves the registration.
 # Usage: msi_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32
 set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5
@@ -29,7 +33,7 @@ mapper_key='HKCR\CLSID\{083863F1-70DE-11D0-BD40-00A0C911CE86}\Instance\{6B2E41D7
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 tavrin_use_own_prefix "$work" "$winearch"
-rm -rf "$work/package" "$work/older"
+rm -rf "$work/package" "$work/older" "$work/broken"
 start_fresh_prefix "$work"
 
 version=$(cat "$build/version")
@@ -58,6 +62,38 @@ for arch in x64 x86; do
   # user has them, always): Windows Installer's launch condition.
   [ -n "$(table_value "$msi" LaunchCondition Privileged)" ] ||
     fail "the $arch package has no launch condition on administrator rights"
+done
+# Every custom action's type: deferred (in the script) as the system, and
+# the rollback ones with the rollback bit and their exit code ignored; each
+# rollback action before the action it undoes, all of them inside the
+# script, the unregistrations before the files go, the rest after they come.
+declare -A action_types=([Set]=51 [RefuseRegistered]=19 [Probe]=3122 [Register]=3122 [Unregister]=3122
+                         [RollbackRegister]=3442 [RollbackToOlder]=3442 [RollbackUnregister]=3442)
+for arch in x64 x86; do
+  msi=$work/package/Tavrin-$version-$arch.msi
+  actions=$(msiinfo export "$msi" CustomAction | tr -d '\r' | tail -n +4)
+  sequence=$(msiinfo export "$msi" InstallExecuteSequence | tr -d '\r' | tail -n +4)
+  problems=$(awk -F '\t' -v types="$(for kind in "${!action_types[@]}"; do printf '%s=%s ' "$kind" "${action_types[$kind]}"; done)" '
+    BEGIN { n = split(types, pairs, " "); for (i = 1; i <= n; i++) { split(pairs[i], kv, "="); want[kv[1]] = kv[2] } }
+    FNR == NR { kind = $1; sub(/(OWN|REGSVR)?(32|64)$/, "", kind); type[$1] = $2
+                if (!(kind in want)) print $1 ": no such kind of action"
+                else if ($2 != want[kind]) print $1 ": type " $2 ", not " want[kind]
+                next }
+    { place[$1] = $3 }
+    END {
+      for (a in type) {
+        if (type[a] != 3122 && type[a] != 3442) continue
+        if (place[a] <= place["InstallInitialize"] || place[a] >= place["InstallFinalize"]) print a ": outside the script"
+        if (a ~ /^(Rollback)?Unregister/ && place[a] >= place["RemoveFiles"]) print a ": after RemoveFiles"
+        if (a !~ /Unregister/ && place[a] <= place["InstallFiles"]) print a ": before InstallFiles"
+        if (a ~ /^Rollback/) {
+          undone = a; sub(/^Rollback(ToOlder)?/, "", undone); if (a ~ /^RollbackToOlder/) undone = "Register" undone
+          if (!(undone in place) || place[a] >= place[undone]) print a ": not before " undone
+        }
+        if (a ~ /^Probe/) for (b in type) if (b ~ /^Register/ && place[a] >= place[b]) print a ": not before " b
+      }
+    }' <(printf '%s\n' "$actions") <(printf '%s\n' "$sequence"))
+  [ -z "$problems" ] || fail "the $arch package's custom actions are wrong:"$'\n'"$problems"
 done
 summary=$(msiinfo suminfo "$package")
 grep -qx "Template: $([ $package_arch = x64 ] && echo x64 || echo Intel);1033" <<<"$summary" ||
@@ -129,6 +165,19 @@ msiexec "the $other_arch package" $([ $winearch = win32 ] && echo 1633 || echo 1
   /i "$(windows_package $other_arch)"
 expect_untouched "the $other_arch package"
 
+# A failure after the files are laid: this version made of a stage whose x86
+# module is random bytes, which no regsvr32 can load. The installation
+# fails (Windows says 1603, Wine 8 1627) and leaves no file, no entry and
+# no key of either view.
+unzip -q "$(printf '%s\n' "$made" | grep '\.zip$')" -d "$work/broken"
+head -c 65536 /dev/urandom >"$work/broken/x86/Tavrin.ax"
+"$source_dir/scripts/package-msi.py" "$work/broken" $package_arch "$version" "$packages_dir/Tavrin-broken.msi" \
+  >/dev/null || fail "package-msi.py could not make the package of the broken stage"
+before=$(registration)
+msiexec "the package whose x86 module is broken" 1627 /i 'C:\packages\Tavrin-broken.msi'
+expect_untouched "the failed installation"
+[ "$(registration)" = "$before" ] || fail "the failed installation left a registration:"$'\n'"$(registration)"
+
 # A registration of another copy is the user's: the install refuses to go
 # over it, and it stays as it was.
 other_dir='C:\other-copy'
@@ -141,10 +190,20 @@ regsvr32_of() {  # ARCH: the regsvr32 of that bitness
   [ "$winearch" = win64 ] && [ "$1" = x86 ] && echo 'C:\windows\syswow64\regsvr32.exe' ||
     echo 'C:\windows\system32\regsvr32.exe'
 }
-register_other_copy() {  # [/u]
+regsvr32_each() {  # FOLDER WHOSE [/u]: regsvr32 on each module in FOLDER
+  local folder=$1 whose=$2 arch
+  shift 2
   for arch in "${archs[@]}"; do
-    wine_step "$step_limit" "regsvr32 $* $arch" "$(regsvr32_of $arch)" /s "$@" "$other_dir\\$arch\\Tavrin.ax"
-    [ "$status" = 0 ] || fail "regsvr32 $* could not handle the other copy's $arch module"
+    wine_step "$step_limit" "regsvr32 $* $arch" "$(regsvr32_of $arch)" /s "$@" "$folder\\$arch\\Tavrin.ax"
+    [ "$status" = 0 ] || fail "regsvr32 $* could not handle the $whose $arch module"
+  done
+}
+register_other_copy() { regsvr32_each "$other_dir" "other copy's" "$@"; }  # [/u]
+register_installed() { regsvr32_each "$windows_dir" installed "$@"; }  # [/u]
+expect_installed_registered() {  # WHAT REGISTRATION: it names each installed module
+  local arch
+  for arch in "${archs[@]}"; do
+    grep -qF "$windows_dir\\$arch\\Tavrin.ax" <<<"$2" || fail "$1 did not register $windows_dir\\$arch\\Tavrin.ax"
   done
 }
 register_other_copy
@@ -183,6 +242,17 @@ msiexec "the older package" 0 /i 'C:\packages\Tavrin-older.msi'
 [ -f "$install_dir/older-only.txt" ] || fail "the older package did not install older-only.txt"
 [ "$(listed_products)" = "$older_code $older_version" ] ||
   fail "Programs and Features does not list the older package alone: $(listed_products)"
+# Another copy registered over the older package's registration is not the
+# older package's to give up: the upgrade refuses it, as a first install
+# does, and changes nothing. Given back its own, the older one is upgraded.
+register_other_copy
+before=$(registration)
+msiexec "the upgrade over another copy's registration" 1603 /i "$(windows_package $package_arch)"
+[ "$(registration)" = "$before" ] || fail "the refused upgrade changed the other copy's registration"
+[ "$(listed_products)" = "$older_code $older_version" ] ||
+  fail "the refused upgrade changed what Programs and Features lists: $(listed_products)"
+[ -f "$install_dir/older-only.txt" ] || fail "the refused upgrade removed the older package's older-only.txt"
+register_installed
 msiexec "the upgrade" 0 /i "$(windows_package $package_arch)"
 [ "$(listed_products)" = "$product_code $version" ] ||
   fail "after the upgrade Programs and Features does not list $version alone: $(listed_products)"
@@ -195,14 +265,9 @@ expect_working "the upgrade"
 # The registration is the one regsvr32 makes of the installed modules, in
 # each view: the same keys and values, the filter mapper's entry included.
 installed=$(registration)
-for arch in "${archs[@]}"; do
-  grep -qF "$windows_dir\\$arch\\Tavrin.ax" <<<"$installed" ||
-    fail "the install did not register $windows_dir\\$arch\\Tavrin.ax"
-  for flag in /u ""; do
-    wine_step "$step_limit" "regsvr32 $flag $arch" "$(regsvr32_of $arch)" /s $flag "$windows_dir\\$arch\\Tavrin.ax"
-    [ "$status" = 0 ] || fail "regsvr32 $flag could not handle the installed $arch module"
-  done
-done
+expect_installed_registered "the install" "$installed"
+register_installed /u
+register_installed
 [ "$(registration)" = "$installed" ] ||
   fail "the package's registration differs from regsvr32's:"$'\n'"$installed"$'\n'"regsvr32's:"$'\n'"$(registration)"
 
@@ -224,6 +289,21 @@ for arch in "${archs[@]}"; do
   wine_step "$step_limit" "reg query" reg query "$mapper_key" "/reg:${bits[$arch]}"
   [ "$status" != 0 ] || fail "the uninstall left the filter mapper's entry in the ${bits[$arch]}-bit view"
 done
+
+# An older package installed elsewhere is replaced too: the registration
+# that names its module, found by the module's component, is its own.
+elsewhere='C:\older-elsewhere'
+msiexec "the older package elsewhere" 0 /i 'C:\packages\Tavrin-older.msi' "INSTALLDIR=$elsewhere\\"
+grep -qF "$elsewhere\\${archs[0]}\\Tavrin.ax" <<<"$(registration)" ||
+  fail "the older package elsewhere did not register its module"
+msiexec "the upgrade of the older package elsewhere" 0 /i "$(windows_package $package_arch)" ADDLOCAL=Filter
+[ "$(listed_products)" = "$product_code $version" ] ||
+  fail "the upgrade of the older package elsewhere left Programs and Features with: $(listed_products)"
+upgraded=$(registration)
+expect_installed_registered "the upgrade of the older package elsewhere" "$upgraded"
+! grep -qF "$elsewhere" <<<"$upgraded" || fail "the upgrade left the older package's registration elsewhere"
+msiexec "the uninstall after the upgrade of the older package elsewhere" 0 /x "$(windows_package $package_arch)"
+expect_untouched "the uninstall after the upgrade of the older package elsewhere"
 
 # Installed once more, fresh: Wine 8 runs RemoveExistingProducts after
 # InstallFinalize, whatever its place in the sequence, and the older
@@ -258,5 +338,19 @@ msiexec "the uninstall under another copy's registration" 0 /x "$(windows_packag
 [ ! -e "$install_dir" ] || fail "the uninstall under another copy's registration left $install_dir"
 register_other_copy /u
 expect_untouched "the other copy's unregistration"
+
+# An uninstall that fails after the first module's unregistration, on the
+# x86 module made random bytes, leaves the modules and their registration as
+# they were. (Wine 8 does not bring back the product's entry in Programs and
+# Features when it rolls an uninstall back, so this comes last.)
+msiexec "the install before a failed uninstall" 0 /i "$(windows_package $package_arch)" ADDLOCAL=Filter
+installed=$(registration)
+head -c 65536 /dev/urandom >"$install_dir/x86/Tavrin.ax"
+msiexec "the uninstall of a broken x86 module" 1627 /x "$(windows_package $package_arch)"
+[ "$(registration)" = "$installed" ] ||
+  fail "the failed uninstall did not leave the registration as it was:"$'\n'"$(registration)"
+for arch in "${archs[@]}"; do
+  [ -f "$install_dir/$arch/Tavrin.ax" ] || fail "the failed uninstall removed $arch/Tavrin.ax"
+done
 
 pass_and_remove_prefix "msi test"

@@ -39,6 +39,25 @@ grab() {
     --module "$tavrin_grab_module" "$@"
 }
 
+# grab_until_frame_one STEP ERRORS ARGS...: grab ARGS in the background, its
+# standard error into ERRORS and its status into ERRORS.status once it ends
+# (standard output is the caller's); returns once it grabbed frame 1, with
+# the background job in $grab_job and the tool's process in $grab_process.
+grab_until_frame_one() {
+  local step=$1 errors=$2
+  shift 2
+  (
+    set +e
+    grab "$@" 2>"$errors"
+    echo $? >"$errors.status"
+  ) &
+  grab_job=$!
+  grabbed_one() { grep -q '^grabbing: frame 1,' "$errors"; }
+  wait_for 60 grabbed_one || fail "$step: no frame within 60 s: $(cat "$errors")"
+  grab_process=$(tavrin_grab_processes)
+  [ -n "$grab_process" ] || fail "$step: the tool's process is not found"
+}
+
 # expect_clean_end STEP ERRORS: no crash in the run's standard error, and
 # nothing of it left behind.
 expect_clean_end() {

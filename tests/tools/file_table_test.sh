@@ -3,8 +3,9 @@
 # plays it through whatever splitter and decoder the runtime finds and
 # streams it as Y4M into ffmpeg, and every frame must be ffmpeg's own decode
 # of the file (byte for byte where the runtime's decoder is ffmpeg's, within a
-# few steps where it is another). A file the runtime cannot decode fails with
-# one line that says what the runtime made of it, and an empty stream.
+# few steps or a PSNR bound where it is another or rounds otherwise). A file
+# the runtime cannot decode, or reads into frames of zero bytes, fails with
+# one line that says so, and an empty stream.
 # Usage: file_table_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE
 set -euo pipefail
 
@@ -34,55 +35,76 @@ sound="-f lavfi -i sine=frequency=440:duration=$seconds"
 second="-f lavfi -i testsrc2=size=${width}x$height:rate=10:duration=$seconds"
 # Sound that lasts longer than the video, which the file's length is then.
 longer="-f lavfi -i sine=frequency=440:duration=$((frames / 10 + 1))"
-# file | ffmpeg's inputs and encoding | ffmpeg's decoded layout | tolerance |
-# video streams that may be taken
+# Widths whose rows the runtime's decoder rounds up to 4 bytes in every plane
+# (854 and 642 wide: both their luma and their chroma rows; 362 rows have 181
+# chroma rows).
+sized() { echo "-f lavfi -i testsrc=size=$1:rate=10:duration=1"; }
+# file | ffmpeg's inputs and encoding | ffmpeg's decoded layout | tolerance:
+# steps per byte, or a PSNR each frame's luma and chroma reach | video streams
+# that may be taken | the type the sink takes from the decoder | picture size
+# (${width}x$height when none) | frames grabbed, when not the whole file
 # The runtime decodes JPEG with another IDCT than ffmpeg's. Each file is
 # grabbed whole, its sound along with it. Of two video streams the runtime's
 # parser here takes either (its pins come in a varying order and tell no
 # stream of the file), so the frames must be those of one of them, whole.
+# For 10-bit H.264 and GIF the runtime's decoder offers AYUV first, filled as
+# A, Y, U, V, and its own YUY2 with filtered chroma; the tool takes its I420,
+# which rounds 10 bits otherwise than ffmpeg. The GIF is grabbed for its
+# first frame: the runtime plays no later one of it on a seek.
 table=(
-  "h264.mp4|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1"
-  "h264.mkv|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1"
-  "mpeg4.avi|$pattern -c:v mpeg4 -q:v 4|yuv420p|0|1"
-  "mjpeg.avi|$pattern -c:v mjpeg -pix_fmt yuvj420p|yuvj420p|6|1"
-  "h264-aac.mp4|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
-  "aac-h264.mp4|$pattern $sound -map 1:a -map 0:v -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
-  "h264-aac.mkv|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
-  "mpeg4-mp3.avi|$pattern $sound -c:v mpeg4 -q:v 4 -c:a libmp3lame|yuv420p|0|1"
-  "sound-outlasts.mp4|$pattern $longer -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1"
-  "two-videos-aac.mkv|$pattern $second $sound -map 0:v -map 1:v -map 2:a -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|2"
+  "h264.mp4|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420"
+  "h264.mkv|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420"
+  "mpeg4.avi|$pattern -c:v mpeg4 -q:v 4|yuv420p|0|1|I420"
+  "mjpeg.avi|$pattern -c:v mjpeg -pix_fmt yuvj420p|yuvj420p|6|1|I420"
+  "h264-10bit.mp4|$pattern -c:v libx264 -pix_fmt yuv420p10le|yuv420p|45dB|1|I420"
+  "animated.gif|$pattern|yuv420p|35dB|1|I420||1"
+  "h264-aac.mp4|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
+  "aac-h264.mp4|$pattern $sound -map 1:a -map 0:v -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
+  "h264-aac.mkv|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
+  "mpeg4-mp3.avi|$pattern $sound -c:v mpeg4 -q:v 4 -c:a libmp3lame|yuv420p|0|1|I420"
+  "sound-outlasts.mp4|$pattern $longer -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
+  "two-videos-aac.mkv|$pattern $second $sound -map 0:v -map 1:v -map 2:a -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|2|I420"
+  "h264-854x480.mp4|$(sized 854x480) -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420|854x480"
+  "h264-642x362.mp4|$(sized 642x362) -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420|642x362"
 )
 for entry in "${table[@]}"; do
-  IFS='|' read -r file encoding layout tolerance streams <<<"$entry"
+  IFS='|' read -r file encoding layout tolerance streams decoded size count <<<"$entry"
+  size=${size:-${width}x$height}
+  picture_width=${size%x*} picture_height=${size#*x}
+  some=()
+  [ -z "$count" ] || some=(-frames:v "$count")
   # shellcheck disable=SC2086
   # Without -frames:v, which ffmpeg applies to the first video stream alone.
   timeout -k 5 60 ffmpeg -nostdin -v error $encoding "$work/$file" ||
     fail "$file: ffmpeg cannot make it"
   for ((stream = 0; stream < streams; ++stream)); do
-    timeout -k 5 60 ffmpeg -nostdin -v error -i "$work/$file" -map 0:v:$stream -f rawvideo \
+    timeout -k 5 60 ffmpeg -nostdin -v error -i "$work/$file" -map 0:v:$stream "${some[@]}" -f rawvideo \
       -pix_fmt "$layout" "$work/$file.reference$stream"
   done
   set +e
-  grab --file "$(windows_path "$work/$file")" --y4m - 2>"$work/$file.err" | tee "$work/$file.y4m" |
+  grab --file "$(windows_path "$work/$file")" ${count:+--frames "$count"} --y4m - 2>"$work/$file.err" |
+    tee "$work/$file.y4m" |
     timeout -k 5 60 ffmpeg -nostdin -v error -i - -f rawvideo -pix_fmt yuv422p - >"$work/$file.streamed"
   statuses="${PIPESTATUS[*]}"
   set -e
   [ "$statuses" = "0 0 0" ] || fail "$file: statuses $statuses: $(cat "$work/$file.err")"
   header=$(head -1 "$work/$file.y4m")
-  [[ $header == "YUV4MPEG2 W$width H$height F10:1 "* ]] || fail "$file: the Y4M header is '$header'"
+  [[ $header == "YUV4MPEG2 W$picture_width H$picture_height F10:1 "* ]] || fail "$file: the Y4M header is '$header'"
   compared=''
   for ((stream = 0; stream < streams; ++stream)); do
     if result=$(python3 "$source_dir/tests/tools/compare_decoded.py" "$work/$file.streamed" \
-      "$work/$file.reference$stream" $width $height "$tolerance" 2>&1); then
+      "$work/$file.reference$stream" "$picture_width" "$picture_height" "$tolerance" 2>&1); then
       compared=ok
       break
     fi
     compared+="video stream $stream: $result; "
   done
   [ "$compared" = ok ] || fail "$file: $compared"
+  grep -q "^grabbed .*, decoded as $decoded into " "$work/$file.err" ||
+    fail "$file: not decoded as $decoded: $(cat "$work/$file.err")"
   [ "$streams" = 1 ] || result+=" (video stream $stream)"
   expect_clean_end "$file" "$work/$file.err"
-  echo "file table test: $file: $result"
+  echo "file table test: $file: $result, decoded as $decoded"
 done
 
 # A video that ends before the file's sound does ends the grab with status 0
@@ -119,23 +141,31 @@ head = data[:4096].replace(b'FMP4', b'QQQQ').replace(b'XVID', b'QQQQ')
 open(sys.argv[2], 'wb').write(head + data[4096:])
 PY
 echo "not a movie" >"$work/notes.avi"
+# A file the runtime reads into frames of nothing but zero bytes: uncompressed
+# I420 AVI at a width that is not a multiple of 8. No picture of it can come
+# through the sink, so the grab fails with one line before any frame; a raw
+# stream has no header that goes out before it.
+timeout -k 5 60 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=854x480:rate=25 -t 1 -c:v rawvideo \
+  -pix_fmt yuv420p "$work/i420-854.avi"
+# file | the error line after "tavrin-grab: error: " | stream
 refusals=(
-  "unknown-codec.avi|has no video stream that the runtime can decode"
-  "notes.avi|is no media file the runtime can read"
+  "unknown-codec.avi|.*unknown-codec.avi has no video stream that the runtime can decode|--y4m"
+  "notes.avi|.*notes.avi is no media file the runtime can read|--y4m"
+  "i420-854.avi|frame 1 came as zero bytes, which is no picture|--raw"
 )
 for entry in "${refusals[@]}"; do
-  IFS='|' read -r file message <<<"$entry"
+  IFS='|' read -r file message stream <<<"$entry"
   set +e
-  grab --file "$(windows_path "$work/$file")" --y4m - 2>"$work/$file.err" >"$work/$file.out"
+  grab --file "$(windows_path "$work/$file")" "$stream" - 2>"$work/$file.err" >"$work/$file.out"
   status=$?
   set -e
   [ $status = 1 ] || fail "$file: status $status: $(cat "$work/$file.err")"
   said=$(tr -d '\r' <"$work/$file.err")
   lines=$(grep -c '^tavrin-grab: error: ' <<<"$said" || true)
   [ "$lines" = 1 ] || fail "$file: $lines error lines: $(cat "$work/$file.err")"
-  grep -q "^tavrin-grab: error: .*$file $message" <<<"$said" ||
+  grep -q "^tavrin-grab: error: $message" <<<"$said" ||
     fail "$file: the tool said '$(cat "$work/$file.err")'"
   [ ! -s "$work/$file.out" ] || fail "$file: $(stat -c %s "$work/$file.out") bytes on standard output"
   expect_clean_end "$file" "$work/$file.err"
-  echo "file table test: $file: refused: $message"
+  echo "file table test: $file: refused: ${message#'.*'}"
 done

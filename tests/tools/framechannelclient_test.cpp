@@ -120,6 +120,7 @@ TEST_F(FrameChannelClientTest, AnyAnswerButSuccessFromSetFileNameIsAnError) {
          "connected with a type of another row layout (VFW_E_TYPE_NOT_ACCEPTED)"},
         {HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE), HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE),
          "still mapped (ERROR_USER_MAPPED_FILE)"},
+        {E_INVALIDARG, E_INVALIDARG, "refused the video format"},
     };
     for (const auto& c : cases) {
         CFrameChannelClient client(m_error);

@@ -378,16 +378,8 @@ echo "pipe test: Ctrl+C with a reader process ends with its summary after $grabb
 # never reads; the header and frame 0 fit the pipe, frame 1 does not.
 mkfifo "$work/stall.fifo"
 exec 7<>"$work/stall.fifo"
-(
-  set +e
-  grab --size ${width}x$height --y4m - 2>"$work/stall.err" >"$work/stall.fifo"
-  echo $? >"$work/stall.status"
-) &
-stalled=$!
-frame_one() { grep -q '^grabbing: frame 1,' "$work/stall.err"; }
-wait_for 60 frame_one || fail "a stalled reader: no frame within 60 s: $(cat "$work/stall.err")"
-process=$(tavrin_grab_processes)
-[ -n "$process" ] || fail "a stalled reader: the tool's process is not found"
+grab_until_frame_one "a stalled reader" "$work/stall.err" --size ${width}x$height --y4m - >"$work/stall.fifo"
+stalled=$grab_job process=$grab_process
 sleep 0.5
 kill -INT $process
 sleep 1
@@ -398,7 +390,7 @@ stall_ended() { ! kill -0 $stalled 2>/dev/null; }
 wait_for 10 stall_ended || fail "a stalled reader: the second Ctrl+C did not end the process"
 exec 7<&-
 # STATUS_CONTROL_C_EXIT, 0xC000013A, of which the shell sees the low byte.
-[ "$(cat "$work/stall.status")" = 58 ] || fail "a stalled reader: status $(cat "$work/stall.status")"
+[ "$(cat "$work/stall.err.status")" = 58 ] || fail "a stalled reader: status $(cat "$work/stall.err.status")"
 [ "$(tavrin_channels)" != "$tavrin_channels_before" ] || fail "a stalled reader: the ended process removed its folder"
 left=$(tavrin_channels)
 grab --fps 0 --size ${width}x$height --frames 1 --raw "$(windows_path "$work/next.yuv")" >"$work/next.err" 2>&1 ||

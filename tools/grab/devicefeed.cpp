@@ -14,6 +14,7 @@
 #include "errortext.h"
 #include "pictureplanes.h"
 #include "sinkconnection.h"
+#include "typefidelity.h"
 
 namespace {
 
@@ -33,17 +34,14 @@ std::wstring FriendlyName(IMoniker* moniker) {
 }
 
 // The order of preference: YUY2, which the sink copies; then the formats it
-// converts; then MJPEG through the runtime's decoder. -1 for a format none
-// of these.
+// converts, the most faithfully laid first; then MJPEG through the runtime's
+// decoder. -1 for a format none of these.
 int Preference(const AM_MEDIA_TYPE& type) {
     if (type.majortype != MEDIATYPE_Video) return -1;
-    if (type.subtype == MEDIASUBTYPE_MJPG) return 2;
-    CConnectedPicture picture;
-    if (FAILED(ReadConnectedPicture(type, &picture)) ||
-        !HasLayablePicture(picture, DeclaredSampleSize(type, picture))) {
-        return -1;
-    }
-    return picture.format == CPictureFormat::Yuy2 ? 0 : 1;
+    if (type.subtype == MEDIASUBTYPE_MJPG) return kWorstFidelityRank + 2;
+    const int rank = FidelityRank(type);
+    if (rank < 0) return -1;
+    return type.subtype == MEDIASUBTYPE_YUY2 ? 0 : rank + 1;
 }
 
 // VIDEOINFOHEADER and VIDEOINFOHEADER2 begin alike up to the frame time; the
@@ -114,9 +112,12 @@ void ResizeType(CMediaType& type, LONG width, LONG height) {
     if (bitmap.biWidth == width && std::labs(bitmap.biHeight) == height) return;
     bitmap.biWidth = width;
     bitmap.biHeight = bitmap.biHeight < 0 ? -height : height;
+    // The old image size named the old size's rows; none asks for the new
+    // size's conventional ones.
+    bitmap.biSizeImage = 0;
     CConnectedPicture picture;
     const bool raw = SUCCEEDED(ReadConnectedPicture(type, &picture));
-    const LONGLONG size = raw ? PictureSize(picture.format, width, bitmap.biHeight)
+    const LONGLONG size = raw ? LayOutPicture(picture).size
                               : static_cast<LONGLONG>(width) * height * bitmap.biBitCount / 8;
     bitmap.biSizeImage = static_cast<DWORD>(size);
     format->rcSource = RECT{0, 0, 0, 0};

@@ -186,7 +186,8 @@ HRESULT CFileFeed::PlayRest(unsigned long index, CGraphEvents& events, std::stri
 std::string CFileFeed::Description() const {
     const auto* format = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format());
     if (!format) return "file " + NarrowText(m_path.c_str());
-    return FormatText("file %s, %ldx%ld, %lu frames", NarrowText(m_path.c_str()).c_str(),
+    return FormatText("file %s, %ldx%ld, %lu frames, decoded as %s", NarrowText(m_path.c_str()).c_str(),
                       static_cast<long>(format->bmiHeader.biWidth),
-                      static_cast<long>(format->bmiHeader.biHeight), m_frameCount);
+                      static_cast<long>(format->bmiHeader.biHeight), m_frameCount,
+                      DescribeSubtype(m_connectedSubtype).c_str());
 }

@@ -10,6 +10,7 @@
 #include "devicefeed.h"
 #include "filefeed.h"
 #include "patternfeed.h"
+#include "typefidelity.h"
 
 namespace {
 
@@ -71,7 +72,12 @@ HRESULT CFrameFeed::ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink,
     CInterfacePtr<IPin> input;
     HRESULT hr = sink->FindPin(L"Input", &input);
     if (FAILED(hr)) return hr;
-    hr = direct ? graph->ConnectDirect(m_output.Get(), input.Get(), direct) : graph->Connect(m_output.Get(), input.Get());
+    if (direct) {
+        hr = graph->ConnectDirect(m_output.Get(), input.Get(), direct);
+    } else {
+        hr = graph->Connect(m_output.Get(), input.Get());
+        if (SUCCEEDED(hr)) hr = ConnectBestOffer(graph, input.Get());
+    }
     if (FAILED(hr)) return hr;
     AM_MEDIA_TYPE connected = {};
     hr = input->ConnectionMediaType(&connected);
@@ -81,6 +87,7 @@ HRESULT CFrameFeed::ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink,
     // VIDEOINFOHEADER and VIDEOINFOHEADER2 begin alike up to the frame time.
     const REFERENCE_TIME frameTime =
         SUCCEEDED(hr) ? reinterpret_cast<const VIDEOINFOHEADER*>(connected.pbFormat)->AvgTimePerFrame : 0;
+    m_connectedSubtype = connected.subtype;
     FreeMediaType(connected);
     if (FAILED(hr)) return hr;
     VIDEOINFOHEADER named = MakeYuy2VideoInfo(picture.width, picture.rows);

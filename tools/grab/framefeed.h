@@ -79,14 +79,16 @@ public:
 
 protected:
     // IGraphBuilder::Connect from the output to the sink's "Input", with
-    // whatever filters the runtime puts in between, or ConnectDirect with
-    // direct when given; m_type then becomes the YUY2 type of the
-    // connection's picture, with its frame time. A failure is the graph
+    // whatever filters the runtime puts in between, then the type of the
+    // last of them that the sink lays best (ConnectBestOffer); or
+    // ConnectDirect with direct when given. m_type then becomes the YUY2 type
+    // of the connection's picture, with its frame time. A failure is the graph
     // builder's, and error is left for the caller to write.
     HRESULT ConnectThroughGraph(IGraphBuilder* graph, IBaseFilter* sink, const AM_MEDIA_TYPE* direct = nullptr);
 
     CInterfacePtr<IPin> m_output;
     CMediaType m_type;
+    GUID m_connectedSubtype = GUID_NULL;  // of the sink's connection
 };
 
 // The feed the options ask for.

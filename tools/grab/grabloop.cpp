@@ -5,6 +5,7 @@
 #include "channelptr.h"
 #include "errortext.h"
 #include "pngfile.h"
+#include "zeroframe.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
             // lasts longer): the grab has every frame there is.
             if (hr == S_FALSE) return S_OK;
         }
+        if (SUCCEEDED(hr)) hr = CheckFrameHasPicture(m_frame, index + 1, error);
         if (FAILED(hr)) return hr;
         const double latencyMs = m_frame.latencyUs / 1000.0;
         m_result.latency.Add(latencyMs);

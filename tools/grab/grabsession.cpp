@@ -105,7 +105,7 @@ HRESULT CGrabSession::BuildGraph(std::string& error) {
         return hr;
     }
     m_consoleBreak.Watch(m_abort.Get());
-    hr = m_events.Attach(m_graph.Get(), error);
+    hr = m_events.Attach(m_graph.Get(), m_channel.Get(), error);
     if (FAILED(hr)) return hr;
 
     hr = m_feed->Build(m_graph.Get(), error);
@@ -142,6 +142,9 @@ HRESULT CGrabSession::BuildGraph(std::string& error) {
     if (FAILED(hr)) return hr;
     if (TavrinOpenRegion(m_channel.Get()) != TAVRIN_OK) {
         error = ChannelError(m_channel.Get());
+        // A sink that refused the channel posted why before Run returned.
+        std::string refusal;
+        if (FAILED(m_events.Drain(nullptr, refusal))) error = refusal;
         return E_FAIL;
     }
     return S_OK;

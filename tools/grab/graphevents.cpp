@@ -2,9 +2,11 @@
 
 #include <evcode.h>
 
+#include "channelptr.h"
 #include "errortext.h"
 
-HRESULT CGraphEvents::Attach(IGraphBuilder* graph, std::string& error) {
+HRESULT CGraphEvents::Attach(IGraphBuilder* graph, TavrinChannel* channel, std::string& error) {
+    m_channel = channel;
     HRESULT hr = graph->QueryInterface(IID_IMediaEvent, m_events.PPV());
     if (FAILED(hr)) {
         error = "the filter graph has no event queue: " + DescribeHResult(hr);
@@ -31,6 +33,9 @@ HRESULT CGraphEvents::Drain(bool* completed, std::string& error) {
                 failure = static_cast<HRESULT>(first);
                 if (SUCCEEDED(failure)) failure = E_FAIL;
                 error = "the filter graph stopped with an error: " + DescribeHResult(failure);
+                if (m_channel && TavrinCheckGraphEvent(m_channel, code, first) != TAVRIN_OK) {
+                    error = ChannelError(m_channel);
+                }
             } else if (code == EC_DEVICE_LOST && second == 0) {
                 failure = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
                 error = "the capture device was removed";

@@ -9,16 +9,19 @@
 #include <string>
 
 #include "comptr.h"
+#include "tavrinconsumer.h"
 
 class CGraphEvents {
 public:
-    HRESULT Attach(IGraphBuilder* graph, std::string& error);
+    // channel, not owned, names the sink's refusals of it (null: none).
+    HRESULT Attach(IGraphBuilder* graph, TavrinChannel* channel, std::string& error);
 
     // Signalled while events are queued.
     HANDLE Handle() const { return m_handle; }
 
     // Takes every queued event. A failure event (error abort, lost device,
-    // user abort) fails with its text in error; an end of stream sets
+    // user abort) fails with its text in error, the consumer library's for
+    // an error abort of the channel's sink; an end of stream sets
     // *completed and is otherwise not a failure.
     HRESULT Drain(bool* completed, std::string& error);
 
@@ -28,4 +31,5 @@ public:
 private:
     CInterfacePtr<IMediaEvent> m_events;
     HANDLE m_handle = nullptr;  // owned by the graph
+    TavrinChannel* m_channel = nullptr;
 };
