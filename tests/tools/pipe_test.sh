@@ -304,7 +304,9 @@ start_interruptible_grab() {
 # with its summary and status 0. A press that comes while the system still
 # loads the program, before any of its code runs, meets the runtime's default
 # handler, which Wine ends with status 0 and no line: it too leaves nothing.
-# At least one press must be the tool's.
+# In a win32 prefix the program shows from its first moment, and at least one
+# press must be the tool's; in a win64 prefix it shows only once Wine has
+# started it, often with its grab begun, under load always.
 interrupted_message='^tavrin-grab: error: interrupted by Ctrl\+C before (the grab began|the first frame)$'
 answered=0 loader=0 presses=0
 for delay in 0 0 0.002 0.004 0.006 0.008 0.01 0.015 0.02 0.03 0.05 0.1; do
@@ -330,7 +332,8 @@ for delay in 0 0 0.002 0.004 0.006 0.008 0.01 0.015 0.02 0.03 0.05 0.1; do
     fail "Ctrl+C at $delay s: status $status: $said"
   fi
 done
-[ $answered -ge 1 ] || fail "Ctrl+C from the start: no press got the tool's line ($loader met the runtime's default handler)"
+[ $answered -ge 1 ] || [ "$(cat "$tavrin_own_tree/winearch")" = win64 ] ||
+  fail "Ctrl+C from the start: no press got the tool's line ($loader met the runtime's default handler)"
 echo "pipe test: Ctrl+C from the start: the tool's line for $answered of $presses presses, $loader before the program ran"
 
 # --reader-process into a folder that holds an earlier run's frames: Ctrl+C
