@@ -128,6 +128,27 @@ grep -q "^tavrin-grab: the video ends after $frames frames, before the end of th
   fail "sound-outlasts.mp4: the tool said '$said'"
 echo "file table test: a video that ends early ends the grab: '$said'"
 
+# A grab of the first frames stops the file while the tool holds its next
+# frame for a request that does not come: the stop lets it go at once, in
+# this process and with a reader process, whose requests reach it from there.
+for way in here reader; do
+  out=$work/first-$way
+  started=$SECONDS
+  if [ $way = here ]; then
+    grab --file "$(windows_path "$work/late-h264-aac.mkv")" --frames 3 --out "$(windows_path "$out")" \
+      >"$out.log" 2>&1 || fail "the first frames ($way): status $?: $(cat "$out.log")"
+  else
+    grab --file "$(windows_path "$work/late-h264-aac.mkv")" --frames 3 --reader-process \
+      --out "$(windows_path "$out")" >"$out.log" 2>&1 || fail "the first frames ($way): status $?: $(cat "$out.log")"
+  fi
+  took=$((SECONDS - started))
+  [ $took -le 20 ] || fail "the first frames ($way): the run took $took s: $(cat "$out.log")"
+  [ "$(ls "$out")" = "$(printf 'frame-0001.png\nframe-0002.png\nframe-0003.png')" ] ||
+    fail "the first frames ($way): the folder holds $(ls "$out")"
+  expect_clean_end "the first frames ($way)" "$out.log"
+done
+echo "file table test: a grab of the first 3 frames ends at once, in this process and with a reader process"
+
 # Files the runtime cannot play: an MPEG-4 AVI relabelled with a codec nobody
 # knows, and text.
 ffmpeg -nostdin -v error $pattern -frames:v $frames -c:v mpeg4 "$work/mpeg4-source.avi"
