@@ -107,6 +107,30 @@ for entry in "${table[@]}"; do
   echo "file table test: $file: $result, decoded as $decoded"
 done
 
+# A video that ends before the file's sound does ends the grab with status 0
+# and the line that says so (the table's sound-outlasts.mp4). A video whose
+# frames stop at 0.5 s and go on at 1.5 s, with sound throughout, is a stall
+# where its next frame does not come: the grab fails, says where, and keeps
+# the frames before it.
+said=$(tr -d '\r' <"$work/sound-outlasts.mp4.err")
+grep -q "^tavrin-grab: the video ends after $frames frames, before the end of the file$" <<<"$said" ||
+  fail "sound-outlasts.mp4: the tool said '$said'"
+# shellcheck disable=SC2086
+timeout -k 5 60 ffmpeg -nostdin -v error $pattern $longer -vf "setpts='PTS+gte(N,5)/TB'" -fps_mode passthrough \
+  -c:v libx264 -pix_fmt yuv420p -c:a aac "$work/stall.mp4" || fail "stall.mp4: ffmpeg cannot make it"
+set +e
+grab --file "$(windows_path "$work/stall.mp4")" --y4m "$(windows_path "$work/stall.y4m")" 2>"$work/stall.err" >/dev/null
+status=$?
+set -e
+[ $status = 1 ] || fail "stall.mp4: status $status: $(cat "$work/stall.err")"
+last=$(tr -d '\r' <"$work/stall.err" | tail -1)
+[[ $last =~ ^tavrin-grab:\ error:\ frame\ 6\ did\ not\ come,\ though\ the\ video\ goes\ on\ after\ it.*\;\ the\ run\ stopped\ after\ 5\ frames,\ kept\ in\ .*stall\.y4m ]] ||
+  fail "stall.mp4: the last line is '$last'"
+[ "$(stat -c %s "$work/stall.y4m")" = $(($(head -1 "$work/stall.y4m" | wc -c) + 5 * (6 + width * height * 2))) ] ||
+  fail "stall.mp4: the Y4M file holds $(stat -c %s "$work/stall.y4m") bytes, not its header and 5 frames"
+expect_clean_end "stall.mp4" "$work/stall.err"
+echo "file table test: a video that ends early ends the grab; a stall fails it: '$last'"
+
 # Files the runtime cannot play: an MPEG-4 AVI relabelled with a codec nobody
 # knows, and text.
 ffmpeg -nostdin -v error $pattern -frames:v $frames -c:v mpeg4 "$work/mpeg4-source.avi"

@@ -279,3 +279,41 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
         RemoveTree(out);
     }
 }
+
+namespace {
+
+// A reader process that fails counts only the frames it wrote: those of an
+// earlier run in the same folder are neither counted nor removed, nor is a
+// file of the user's there.
+TEST_F(GrabTest, ReaderProcessKeepsAndCountsOnlyItsOwnFrames) {
+    const std::wstring out = m_folder.Child(L"frames");
+    const CRunResult earlier =
+        RunGrab({L"--fps", L"0", L"--size", L"160x120", L"--frames", L"4", L"--out", out});
+    ASSERT_EQ(earlier.exitCode, 0u) << earlier.output;
+    const std::wstring notes = out + L"\\notes.txt";
+    HANDLE file = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+
+    // Frame 1 of a source at 0.01 fps is 100 s away; frame 0 may come first.
+    const CRunResult run = RunGrab({L"--fps", L"0.01", L"--size", L"96x64", L"--frames", L"2", L"--timeout",
+                                    L"300", L"--reader-process", L"--out", out});
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_NE(run.output.find("time-out: no frame within 300 ms"), std::string::npos) << run.output;
+    const std::vector<CDecodedFrame> frames = LoadGrabbedFrames(out);
+    ASSERT_EQ(frames.size(), 4u) << run.output;
+    const unsigned long written = frames[0].width == 96 ? 1 : 0;
+    if (written == 1) {
+        EXPECT_NE(run.output.find("; the run stopped after 1 frame, kept in"), std::string::npos) << run.output;
+    } else {
+        EXPECT_EQ(run.output.find("the run stopped after"), std::string::npos) << run.output;
+    }
+    for (size_t i = written; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].width, 160) << "frame " << i + 1 << " of the earlier run";
+    }
+    EXPECT_EQ(FolderEntries(out).size(), 5u) << run.output;
+    EXPECT_TRUE(PathExists(notes));
+    ExpectNoLeftovers(run);
+}
+
+}  // namespace

@@ -116,7 +116,8 @@ TEST(GrabOptions, TheReaderProcessArgumentsComeBack) {
     CGrabOptions options;
     std::string error;
     ASSERT_TRUE(ParseGrabOptions({L"--reader-child", L"C:/t/frame", L"--layout", L"96,64,192",
-                                  L"--parent", L"1234", L"--advance", L"TavrinGrab-Advance-1"},
+                                  L"--parent", L"1234", L"--advance", L"TavrinGrab-Advance-1", L"--share",
+                                  L"100,204"},
                                  options, error))
         << error;
     EXPECT_TRUE(options.readerChild);
@@ -126,6 +127,8 @@ TEST(GrabOptions, TheReaderProcessArgumentsComeBack) {
     EXPECT_EQ(options.childLayout.rowBytes, 192);
     EXPECT_EQ(options.parentProcessId, 1234u);
     EXPECT_EQ(options.advanceEventName, "TavrinGrab-Advance-1");
+    EXPECT_EQ(options.shareCount, 100u);
+    EXPECT_EQ(options.shareStop, 204u);
 }
 
 TEST(GrabOptions, BadArgumentsAreRefusedWithAReason) {
@@ -134,6 +137,8 @@ TEST(GrabOptions, BadArgumentsAreRefusedWithAReason) {
         const char* message;
     } cases[] = {
         {{L"--frames", L"0"}, "bad --frames 0"},
+        {{L"--share", L"100"}, "bad --share 100"},
+        {{L"--share", L"100,x"}, "bad --share"},
         {{L"--frames", L"1000001"}, "bad --frames"},
         {{L"--frames", L"-3"}, "bad --frames"},
         {{L"--frames", L"5x"}, "bad --frames"},

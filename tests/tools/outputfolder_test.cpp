@@ -26,7 +26,6 @@ TEST(OutputFolder, KeepingNoFrameRemovesTheLevelsItMade) {
     EXPECT_TRUE(PathExists(deep));
     EXPECT_EQ(output.FramePath(1), deep + L"\\frame-0001.png");
     EXPECT_EQ(output.FramePath(12345), deep + L"\\frame-12345.png");
-    EXPECT_EQ(output.CountFrames(), 0u);
     // What a process ended while it wrote frame 1 left.
     Touch(PartialPngPath(output.FramePath(1)));
     output.Keep(0);
@@ -46,7 +45,6 @@ TEST(OutputFolder, KeepingFramesKeepsThemWholeAndTheFolder) {
         EXPECT_FALSE(PathExists(PartialPngPath(output.FramePath(index))));
     }
     Touch(PartialPngPath(output.FramePath(3)));
-    EXPECT_EQ(output.CountFrames(), 2u);
     output.Keep(2);
     EXPECT_TRUE(PathExists(output.FramePath(1)));
     EXPECT_TRUE(PathExists(output.FramePath(2)));

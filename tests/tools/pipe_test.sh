@@ -5,8 +5,9 @@
 # source against the file's frames as ffmpeg decodes them itself. A reader
 # that quits early, and Ctrl+C, end the run cleanly with their status, and no
 # run leaves a channel folder or a process behind. A run that fails part-way
-# keeps its whole frames in every output, and a Ctrl+C while the graph is
-# built leaves nothing.
+# keeps its whole frames in every output, and a Ctrl+C from the first moment
+# or while the graph is built leaves nothing. With a reader process, Ctrl+C
+# ends with its summary, and the run keeps only what it wrote.
 # Usage: pipe_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE
 set -euo pipefail
 
@@ -232,7 +233,7 @@ shopt -s nullglob
 channel_folders=("$tavrin_temp"/tavrin-channel-*)
 folders_before=${#channel_folders[@]}
 early=''
-for round in 1 2 3; do
+for round in 1 2 3 4 5 6; do
   out=$work/early-$round
   out_name=$(windows_path "$out")
   (
@@ -259,8 +260,119 @@ for round in 1 2 3; do
   break
 done
 shopt -u nullglob
-[ -n "$early" ] || fail "Ctrl+C while building: no press came before the grab in 3 rounds: $(cat "$work/early-3.err")"
+[ -n "$early" ] || fail "Ctrl+C while building: no press came before the grab in 6 rounds: $(cat "$work/early-6.err")"
 echo "pipe test: Ctrl+C while the graph is built leaves no folder (round $early)"
+
+# program_in_wine PART: of the tavrin-grab processes whose command line holds
+# PART, the program itself, which runs in the loader of the prefix's
+# architecture: not the shell or the timeout that start it, nor the launcher
+# that becomes start.exe in a win64 prefix. A press sent to timeout as well
+# reaches the program a second time, which at its first moments can crash
+# Wine's own start.
+program_in_wine() {
+  local pid loader=wine
+  [ "$(cat "$tavrin_own_tree/winearch")" = win32 ] || loader=wine64
+  for pid in $(tavrin_grab_processes "$1"); do
+    [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == */wine/$loader ]] && echo "$pid"
+  done
+}
+
+# start_interruptible_grab OUT STEP: a grab of the AVI above into OUT.y4m and
+# the folder OUT in the background ($run), its status into OUT.status, and its
+# process found ($process) as soon as it runs in Wine, without a pause between
+# looks, for a Ctrl+C at a moment of the test's choosing.
+start_interruptible_grab() {
+  local out_name deadline=$((SECONDS + 30))
+  out_name=$(windows_path "$1")
+  (
+    set +e
+    grab --file "$(windows_path "$work/whole.avi")" --every 10 --y4m "$out_name.y4m" --out "$out_name" \
+      >"$1.err" 2>&1
+    echo $? >"$1.status"
+  ) &
+  run=$!
+  process=''
+  until process=$(program_in_wine "$out_name"); [ -n "$process" ]; do
+    kill -0 $run 2>/dev/null && [ $SECONDS -lt $deadline ] ||
+      fail "$2: the tool's process is not found: $(cat "$1.err")"
+  done
+}
+
+# Ctrl+C from the first moment the program is seen running in Wine, at
+# moments 2 ms apart and then further, into a grab of the AVI above: each press ends the run with the
+# tool's line and status 1 and leaves nothing, or, once a frame is written,
+# with its summary and status 0. A press that comes while the system still
+# loads the program, before any of its code runs, meets the runtime's default
+# handler, which Wine ends with status 0 and no line: it too leaves nothing.
+# In a win32 prefix the program shows from its first moment, and at least one
+# press must be the tool's; in a win64 prefix it shows only once Wine has
+# started it, often with its grab begun, under load always.
+interrupted_message='^tavrin-grab: error: interrupted by Ctrl\+C before (the grab began|the first frame)$'
+answered=0 loader=0 presses=0
+for delay in 0 0 0.002 0.004 0.006 0.008 0.01 0.015 0.02 0.03 0.05 0.1; do
+  presses=$((presses + 1))
+  out=$work/start-$presses
+  start_interruptible_grab "$out" "Ctrl+C at $delay s"
+  sleep "$delay"
+  kill -INT $process 2>/dev/null || true
+  wait $run || true
+  expect_clean_end "Ctrl+C at $delay s (status $(cat "$out.status"))" "$out.err"
+  said=$(tr -d '\r' <"$out.err" | grep -v '^grabbing:' || true)
+  status=$(cat "$out.status")
+  if [[ $said =~ $interrupted_message ]]; then
+    [ "$status" = 1 ] || fail "Ctrl+C at $delay s: status $status: $said"
+    [ ! -e "$out.y4m" ] && [ ! -e "$out" ] || fail "Ctrl+C at $delay s: the run left $(ls -d "$out"*)"
+    answered=$((answered + 1))
+  elif [[ $said =~ ^grabbed\ ([0-9]+)\ frames?\ from ]]; then
+    [ "$status" = 0 ] && [ "${BASH_REMATCH[1]}" -ge 1 ] || fail "Ctrl+C at $delay s: status $status: $said"
+  elif [ -z "$said" ] && [ "$status" = 0 ]; then
+    [ ! -e "$out.y4m" ] && [ ! -e "$out" ] || fail "Ctrl+C at $delay s: a run ended with nothing said left $(ls -d "$out"*)"
+    loader=$((loader + 1))
+  else
+    fail "Ctrl+C at $delay s: status $status: $said"
+  fi
+done
+[ $answered -ge 1 ] || [ "$(cat "$tavrin_own_tree/winearch")" = win64 ] ||
+  fail "Ctrl+C from the start: no press got the tool's line ($loader met the runtime's default handler)"
+echo "pipe test: Ctrl+C from the start: the tool's line for $answered of $presses presses, $loader before the program ran"
+
+# --reader-process into a folder that holds an earlier run's frames: Ctrl+C
+# ends the run with the reader's summary and status 0; the run counts and
+# keeps only what it wrote (its own size), and the earlier frames past it stay.
+shared=$work/shared-pngs
+shared_name=$(windows_path "$shared")
+grab --fps 0 --size 160x120 --frames 30 --out "$shared_name" >"$work/earlier.out" 2>&1 ||
+  fail "the earlier run: $(cat "$work/earlier.out")"
+(
+  set +e
+  grab --fps 0 --size 96x64 --frames 25 --every 100 --reader-process --out "$shared_name" >"$work/reader.err" 2>&1
+  echo $? >"$work/reader.status"
+) &
+run=$!
+sixth() { grep -q '^grabbing: frame 6 of 25' "$work/reader.err"; }
+wait_for 60 sixth || fail "Ctrl+C with a reader process: no six frames within 60 s: $(cat "$work/reader.err")"
+process=''
+for candidate in $(tavrin_grab_processes "$shared_name"); do
+  [[ $(tr '\0' ' ' <"/proc/$candidate/cmdline") == *--reader-child* ]] || process=$candidate
+done
+[ -n "$process" ] || fail "Ctrl+C with a reader process: the grabbing process is not found"
+kill -INT $process
+wait $run || true
+said=$(tr -d '\r' <"$work/reader.err" | grep -v '^grabbing:' || true)
+[ "$(cat "$work/reader.status")" = 0 ] || fail "Ctrl+C with a reader process: status $(cat "$work/reader.status"): $said"
+[[ $said =~ grabbed\ ([0-9]+)\ frames\ from\ reader\ process ]] || fail "Ctrl+C with a reader process: no summary: $said"
+grabbed=${BASH_REMATCH[1]}
+[ "$grabbed" -ge 6 ] && [ "$grabbed" -lt 25 ] || fail "Ctrl+C with a reader process: $grabbed frames: $said"
+png_width() { od -An -tu1 -j16 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
+for ((n = 1; n <= 30; ++n)); do
+  expected=$([ $n -le "$grabbed" ] && echo 96 || echo 160)
+  frame=$shared/frame-$(printf %04d $n).png
+  [ -f "$frame" ] && [ "$(png_width "$frame")" = "$expected" ] ||
+    fail "Ctrl+C with a reader process: frame $n is not $expected pixels wide after $grabbed frames: $said"
+done
+[ "$(find "$shared" -type f | wc -l)" = 30 ] || fail "Ctrl+C with a reader process: the folder holds $(ls "$shared")"
+expect_clean_end "Ctrl+C with a reader process" "$work/reader.err"
+echo "pipe test: Ctrl+C with a reader process ends with its summary after $grabbed frames, the earlier run's frames past them kept"
 
 # A reader that stops reading: the tool blocks in its write, so the first
 # Ctrl+C cannot end the run; a second one more than 3 s later ends the

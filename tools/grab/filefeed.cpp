@@ -55,7 +55,7 @@ bool HasUntakenPin(IFilterGraph* graph) {
     return false;
 }
 
-// Frames of a played segment (see PlayFrame).
+// Frames of a played segment (see PlaySegment).
 constexpr LONGLONG kSegmentFrames = 4;
 
 }  // namespace
@@ -122,14 +122,13 @@ HRESULT CFileFeed::ConnectSink(IGraphBuilder* graph, IBaseFilter* sink, std::str
     m_otherStreams = HasUntakenPin(graph);
     m_frameDuration = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format())->AvgTimePerFrame;
     hr = graph->QueryInterface(IID_IMediaSeeking, m_seeking.PPV());
-    LONGLONG duration = 0;
-    if (SUCCEEDED(hr)) hr = m_seeking->GetDuration(&duration);
-    if (FAILED(hr) || m_frameDuration <= 0 || duration <= 0) {
+    if (SUCCEEDED(hr)) hr = m_seeking->GetDuration(&m_duration);
+    if (FAILED(hr) || m_frameDuration <= 0 || m_duration <= 0) {
         error = shown + " gives no frame rate or duration, so its frames cannot be told apart" +
                 (FAILED(hr) ? ": " + DescribeHResult(hr) : std::string());
         return FAILED(hr) ? hr : E_UNEXPECTED;
     }
-    m_frameCount = static_cast<unsigned long>((duration + m_frameDuration / 2) / m_frameDuration);
+    m_frameCount = static_cast<unsigned long>((m_duration + m_frameDuration / 2) / m_frameDuration);
     if (m_frameCount == 0) {
         error = shown + " holds no frames";
         return E_UNEXPECTED;
@@ -137,12 +136,8 @@ HRESULT CFileFeed::ConnectSink(IGraphBuilder* graph, IBaseFilter* sink, std::str
     return S_OK;
 }
 
-HRESULT CFileFeed::PlayFrame(unsigned long index, std::string& error) {
-    // The stop lies a few frames later: a demuxer may end the segment by
-    // decoding times, which lag the pictures' behind reordered B-frames. The
-    // sink lays only the segment's first frame.
+HRESULT CFileFeed::PlayFrom(unsigned long index, LONGLONG stop, std::string& error) {
     LONGLONG current = m_frameDuration * static_cast<LONGLONG>(index) + m_frameDuration / 2;
-    LONGLONG stop = current + kSegmentFrames * m_frameDuration;
     const HRESULT hr = m_seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop,
                                                AM_SEEKING_AbsolutePositioning);
     if (FAILED(hr)) {
@@ -153,23 +148,39 @@ HRESULT CFileFeed::PlayFrame(unsigned long index, std::string& error) {
 
 HRESULT CFileFeed::Cue(IGraphBuilder*, std::string& error) {
     // Running plays frame 0 alone, which nobody has asked for yet.
-    return PlayFrame(0, error);
+    return PlaySegment(0, error);
 }
 
 HRESULT CFileFeed::Start(CGraphEvents& events, std::string& error) {
     return events.WaitForCompletion(m_timeoutMs, error);
 }
 
-HRESULT CFileFeed::Advance(unsigned long index, CGraphEvents& events, std::string& error) {
-    HRESULT hr = PlayFrame(index, error);
-    if (FAILED(hr)) return hr;
-    // Once the segment has ended no stray sample of it can take the next request.
-    hr = events.WaitForCompletion(m_timeoutMs, error);
+HRESULT CFileFeed::PlaySegment(unsigned long index, std::string& error) {
+    // The stop lies a few frames later: a demuxer may end the segment by
+    // decoding times, which lag the pictures' behind reordered B-frames. The
+    // sink lays only the segment's first frame.
+    const LONGLONG start = m_frameDuration * static_cast<LONGLONG>(index) + m_frameDuration / 2;
+    return PlayFrom(index, start + kSegmentFrames * m_frameDuration, error);
+}
+
+HRESULT CFileFeed::AwaitPlayed(unsigned long index, CGraphEvents& events, std::string& error) {
+    const HRESULT hr = events.WaitForCompletion(m_timeoutMs, error);
     if (hr == HRESULT_FROM_WIN32(ERROR_TIMEOUT)) {
         error = FormatText("time-out: frame %lu of the file did not play within %lu ms", index,
                            static_cast<unsigned long>(m_timeoutMs));
     }
     return hr;
+}
+
+HRESULT CFileFeed::Advance(unsigned long index, CGraphEvents& events, std::string& error) {
+    // Once the segment has ended no stray sample of it can take the next request.
+    const HRESULT hr = PlaySegment(index, error);
+    return FAILED(hr) ? hr : AwaitPlayed(index, events, error);
+}
+
+HRESULT CFileFeed::PlayRest(unsigned long index, CGraphEvents& events, std::string& error) {
+    const HRESULT hr = PlayFrom(index, m_duration, error);
+    return FAILED(hr) ? hr : AwaitPlayed(index, events, error);
 }
 
 std::string CFileFeed::Description() const {

@@ -30,11 +30,16 @@ public:
     // When the file has streams besides the one taken; a file of one stream
     // whose frames stop early is cut short, which fails the grab.
     bool VideoMayEndFirst() const override { return m_otherStreams; }
+    HRESULT PlayRest(unsigned long index, CGraphEvents& events, std::string& error) override;
     std::string Description() const override;
 
 private:
     // Plays a short segment from the middle of the frame at index on.
-    HRESULT PlayFrame(unsigned long index, std::string& error);
+    HRESULT PlaySegment(unsigned long index, std::string& error);
+    // Plays from the middle of the frame at index on to stop.
+    HRESULT PlayFrom(unsigned long index, LONGLONG stop, std::string& error);
+    // Waits until what was played from frame index has ended, at most the time-out.
+    HRESULT AwaitPlayed(unsigned long index, CGraphEvents& events, std::string& error);
     // Why the graph builder found no way from the file to the sink, naming
     // the video the runtime's parsers offer for it.
     std::string DescribeUnplayable(IGraphBuilder* graph, HRESULT connected) const;
@@ -43,6 +48,7 @@ private:
     const DWORD m_timeoutMs;
     CInterfacePtr<IMediaSeeking> m_seeking;  // the graph's
     REFERENCE_TIME m_frameDuration = 0;
+    LONGLONG m_duration = 0;  // the longest stream's
     unsigned long m_frameCount = 0;
     bool m_otherStreams = false;  // an output pin of the graph is left untaken
 };

@@ -64,6 +64,13 @@ public:
     // Advance returns, so that a frame missing then is past the video's end.
     virtual bool VideoMayEndFirst() const { return false; }
 
+    // When VideoMayEndFirst, for a request that frame index did not answer:
+    // plays from frame index to the end of the source, so that a later frame,
+    // if any, answers it.
+    virtual HRESULT PlayRest(unsigned long /*index*/, CGraphEvents& /*events*/, std::string& /*error*/) {
+        return E_NOTIMPL;
+    }
+
     // "built-in pattern 640x480 at 30 fps" and the like, for the summary.
     virtual std::string Description() const = 0;
 

@@ -93,12 +93,15 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
             if (FAILED(paused)) return paused;
         }
         const bool pastFirst = videoMayEnd && index > 0;
-        HRESULT hr = FetchFrame(m_channel, m_hooks, index, pastFirst ? laidWaitMs : timeoutMs, m_frame, error);
-        // The video ended before the source's length (a file whose sound
-        // lasts longer): the grab has every frame there is.
+        // Only a frame that did not come may mark the video's end; a source
+        // that did not play when asked has failed.
+        HRESULT hr = RequestFrame(m_channel, m_hooks, index, error);
+        if (SUCCEEDED(hr)) hr = AwaitFrame(m_channel, m_hooks, pastFirst ? laidWaitMs : timeoutMs, m_frame, error);
         if (hr == kFrameTimedOut && pastFirst) {
-            error.clear();
-            return S_OK;
+            hr = CheckVideoEnd(index, laidWaitMs, error);
+            // The video ended before the source's length (a file whose sound
+            // lasts longer): the grab has every frame there is.
+            if (hr == S_FALSE) return S_OK;
         }
         if (SUCCEEDED(hr)) hr = CheckFrameHasPicture(m_frame, index + 1, error);
         if (FAILED(hr)) return hr;
@@ -108,12 +111,32 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
         hr = SaveFrame(index + 1, error);
         if (FAILED(hr)) return hr;
         m_result.frames = index + 1;
+        m_hooks.AfterFrameWritten(m_result.frames);
         m_result.bytes += static_cast<unsigned long long>(m_frame.height) *
                           static_cast<unsigned long long>(m_frame.rowBytes);
         m_result.seconds = Now() - start;
         ShowProgress(index + 1, frames, latencyMs);
     }
     return S_OK;
+}
+
+HRESULT CGrabLoop::CheckVideoEnd(unsigned long index, DWORD waitMs, std::string& error) {
+    // The open request is kept: one the sink took is answered by the next
+    // frame it gets, and is not signalled again.
+    if (TavrinRequestFrame(m_channel) != TAVRIN_OK) {
+        error = ChannelError(m_channel);
+        return E_FAIL;
+    }
+    HRESULT hr = m_hooks.PlayRest(index, error);
+    if (SUCCEEDED(hr)) hr = AwaitFrame(m_channel, m_hooks, waitMs, m_frame, error);
+    if (hr == kFrameTimedOut) {
+        error.clear();
+        return S_FALSE;
+    }
+    if (FAILED(hr)) return hr;
+    error = FormatText("frame %lu did not come, though the video goes on after it: the source stalled there",
+                       index + 1);
+    return E_FAIL;
 }
 
 HRESULT CGrabLoop::SaveFrame(unsigned long index, std::string& error) {

@@ -29,6 +29,12 @@ public:
     // if at all, by the time AfterRequest returns: a later frame that does
     // not come then is past the video's end.
     virtual bool VideoMayEndFirst() { return false; }
+    // When VideoMayEndFirst and frame index did not come with its request:
+    // plays the source on from there to its end, so that a later frame, if
+    // there is one, answers the request still open.
+    virtual HRESULT PlayRest(unsigned long /*index*/, std::string& /*error*/) { return E_NOTIMPL; }
+    // Right after the frames-th frame is written whole into every output.
+    virtual void AfterFrameWritten(unsigned long /*frames*/) {}
 };
 
 // The waits of every frame loop, which serve the hooks' interrupt while they
@@ -63,7 +69,8 @@ public:
     void AddStream(CFrameStream& stream) { m_streams.push_back(&stream); }
 
     // Grabs frames frames (0: until a hook or a stream ends it; fewer when
-    // the video of a source whose VideoMayEndFirst ends first), everyMs
+    // the video of a source whose VideoMayEndFirst ends first, which
+    // CheckVideoEnd tells from a stall), everyMs
     // apart, waiting up to timeoutMs for each.
     HRESULT Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
 
@@ -71,6 +78,10 @@ public:
 
 private:
     HRESULT GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
+    // Frame index did not come with its request, of a source whose video may
+    // end first: S_FALSE when the rest of the source holds no frame either,
+    // the video's end; a failure when a later frame comes, a stall.
+    HRESULT CheckVideoEnd(unsigned long index, DWORD waitMs, std::string& error);
     HRESULT SaveFrame(unsigned long index, std::string& error);
     void ShowProgress(unsigned long done, unsigned long total, double latencyMs);
 

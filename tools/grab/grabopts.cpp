@@ -85,12 +85,13 @@ const char kUsage[] =
     "--view one line with the frames shown.\n"
     "A run that fails part-way keeps the whole frames it wrote in every output;\n"
     "its last line says why it stopped and how many frames the files hold. A run\n"
-    "that wrote no frame removes its files. Ctrl+C before the grab begins ends the\n"
+    "that wrote no frame removes its files. Ctrl+C before the first frame ends the\n"
     "run with nothing left; a second Ctrl+C more than 3 s after the first ends the\n"
     "process at once.\n"
-    "Exit status: 0 done (also after Ctrl+C during the grab), 1 the grab failed\n"
-    "or was interrupted before it began, 2 bad arguments, 3 the reader of a\n"
-    "stream closed it (a program downstream quit; what was written stays).\n";
+    "Exit status: 0 done (also after Ctrl+C once a frame is written), 1 the grab\n"
+    "failed or was interrupted before its first frame, 2 bad arguments, 3 the\n"
+    "reader of a stream closed it (a program downstream quit; what was written\n"
+    "stays).\n";
 
 bool ParseUnsigned(const std::wstring& text, unsigned long minimum, unsigned long maximum,
                    unsigned long& value) {
@@ -174,7 +175,8 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
             arg == L"--file" || arg == L"--device" || arg == L"--module" || arg == L"--out" ||
             arg == L"--size" || arg == L"--fps" || arg == L"--frames" || arg == L"--every" ||
             arg == L"--timeout" || arg == L"--reader-child" || arg == L"--layout" ||
-            arg == L"--parent" || arg == L"--advance" || arg == L"--y4m" || arg == L"--raw";
+            arg == L"--parent" || arg == L"--advance" || arg == L"--share" || arg == L"--y4m" ||
+            arg == L"--raw";
         if (!takesValue) {
             error = arg.compare(0, 1, L"-") == 0
                         ? "unknown option " + shown + " (see --help)"
@@ -267,6 +269,16 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
             options.parentProcessId = number;
         } else if (arg == L"--advance") {
             options.advanceEventName = shownValue;
+        } else if (arg == L"--share") {
+            const size_t comma = value.find(L',');
+            unsigned long stop = 0;
+            if (comma == std::wstring::npos || !ParseUnsigned(value.substr(0, comma), 1, 0xFFFFFFFF, number) ||
+                !ParseUnsigned(value.substr(comma + 1), 1, 0xFFFFFFFF, stop)) {
+                error = "bad --share " + shownValue;
+                return false;
+            }
+            options.shareCount = number;
+            options.shareStop = stop;
         }
     }
     if (options.source == CSourceKind::File && (options.sizeGiven || options.fpsGiven)) {

@@ -41,6 +41,8 @@ struct CGrabOptions {
     TavrinLayout childLayout = {sizeof(TavrinLayout), 0, 0, 0};
     DWORD parentProcessId = 0;
     std::string advanceEventName;  // signalled after each request; empty for live sources
+    ULONG_PTR shareCount = 0;      // CReaderShare's inherited handles
+    ULONG_PTR shareStop = 0;
 };
 
 // The exit statuses, as the usage gives them.

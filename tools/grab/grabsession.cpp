@@ -30,7 +30,19 @@ void CGrabSession::KeepFrames() {
     m_output.Keep(m_framesWritten);
 }
 
+namespace {
+
+const char kInterruptedBeforeGrab[] = "interrupted by Ctrl+C before the grab began";
+const char kInterruptedBeforeFrame[] = "interrupted by Ctrl+C before the first frame";
+
+}  // namespace
+
 HRESULT CGrabSession::Execute(std::string& error) {
+    // A press as the process started: nothing is made.
+    if (m_consoleBreak.Requested()) {
+        error = kInterruptedBeforeGrab;
+        return E_ABORT;
+    }
     m_feed = MakeFrameFeed(m_options);
     if (!m_feed) {
         error = "out of memory";
@@ -66,7 +78,7 @@ HRESULT CGrabSession::Execute(std::string& error) {
     if (SUCCEEDED(hr)) hr = BeginStreams(error);
     // A Ctrl+C while the graph was built, whatever step it ended.
     if (m_consoleBreak.Requested()) {
-        error = "interrupted by Ctrl+C before the grab began";
+        error = kInterruptedBeforeGrab;
         return E_ABORT;
     }
     if (FAILED(hr)) return hr;
@@ -193,8 +205,12 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
         std::fprintf(stderr, "tavrin-grab: the video ends after %lu frame%s, before the end of the file\n",
                      m_framesWritten, m_framesWritten == 1 ? "" : "s");
     }
-    // Ctrl+C ends the grab with the frames it has.
+    // Ctrl+C ends the grab with the frames it has; with none it is no success.
     if (hr == E_ABORT) {
+        if (m_framesWritten == 0) {
+            error = kInterruptedBeforeFrame;
+            return hr;
+        }
         error.clear();
         hr = S_OK;
     }
@@ -238,31 +254,46 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
         error = "cannot read the channel's base name and layout";
         return E_FAIL;
     }
+    CReaderShare share;
     CReaderProcess reader;
-    HRESULT hr = reader.Start(readerOptions, baseName, layout, m_output.Path(), advanceName, error);
-    if (SUCCEEDED(hr)) hr = ServeReader(reader, advance.Get(), advanced.Get(), error);
-    // The frames are the reader's; those on disk once it is gone are whole.
+    HRESULT hr = share.Create(error);
+    if (SUCCEEDED(hr)) hr = reader.Start(readerOptions, baseName, layout, m_output.Path(), advanceName, share, error);
+    if (SUCCEEDED(hr)) hr = ServeReader(reader, share, advance.Get(), advanced.Get(), error);
+    // The frames are those the reader counted as written whole; the folder
+    // may hold an earlier run's too.
     reader.Terminate();
-    m_framesWritten = m_output.CountFrames();
-    if (hr == E_ABORT) error = "interrupted by Ctrl+C";
+    m_framesWritten = share.FramesWritten();
+    // The reader, asked to stop, has ended its grab with its summary.
+    if (hr == E_ABORT) {
+        if (m_framesWritten > 0) return S_OK;
+        error = kInterruptedBeforeFrame;
+    }
     return hr;
 }
 
-HRESULT CGrabSession::ServeReader(CReaderProcess& reader, HANDLE advance, HANDLE advanced,
-                                  std::string& error) {
+HRESULT CGrabSession::ServeReader(CReaderProcess& reader, CReaderShare& share, HANDLE advance,
+                                  HANDLE advanced, std::string& error) {
     unsigned long advancedFrames = 0;
+    bool stopping = false;
     for (;;) {
         HANDLE handles[3] = {reader.Handle(), m_events.Handle(), advance};
         const DWORD count = advance ? 3 : 2;
         const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
         if (waited == WAIT_OBJECT_0) {
-            if (reader.ExitCode() == 0) return S_OK;
+            if (reader.ExitCode() == 0) return stopping ? E_ABORT : S_OK;
             error.clear();
             return E_FAIL;
         }
         HRESULT hr = S_OK;
         if (waited == WAIT_OBJECT_0 + 1) {
             hr = OnInterrupt(error);
+            // Ctrl+C: the reader ends its grab as after its last frame, and
+            // the source is served until it has.
+            if (hr == E_ABORT) {
+                share.RequestStop();
+                stopping = true;
+                hr = S_OK;
+            }
         } else if (waited == WAIT_OBJECT_0 + 2) {
             hr = m_feed->Advance(advancedFrames++, m_events, error);
             if (SUCCEEDED(hr) && !SetEvent(advanced)) {

@@ -24,6 +24,7 @@
 #include "grabopts.h"
 #include "outputfolder.h"
 #include "readerprocess.h"
+#include "readershare.h"
 
 class CGrabSession : private CGrabHooks {
 public:
@@ -51,7 +52,10 @@ private:
     // Runs the graph for the reader until it ends; advance, when not null,
     // is the reader's signal that it asked for the next frame, and advanced
     // this process's answer once that frame may come.
-    HRESULT ServeReader(CReaderProcess& reader, HANDLE advance, HANDLE advanced, std::string& error);
+    // Ctrl+C asks the reader, through share, to end its grab, and gives
+    // E_ABORT once it has.
+    HRESULT ServeReader(CReaderProcess& reader, CReaderShare& share, HANDLE advance, HANDLE advanced,
+                        std::string& error);
     // Stops the graph and releases everything, the sink before the channel.
     void Shutdown();
     // For a run that stopped early: every output cut to the frames written.
@@ -62,6 +66,9 @@ private:
     HANDLE InterruptHandle() override;
     HRESULT OnInterrupt(std::string& error) override;
     bool VideoMayEndFirst() override { return m_feed && m_feed->VideoMayEndFirst(); }
+    HRESULT PlayRest(unsigned long index, std::string& error) override {
+        return m_feed->PlayRest(index, m_events, error);
+    }
 
     const CGrabOptions m_options;
     CConsoleBreak m_consoleBreak;

@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "consolebreak.h"
 #include "framefeed.h"
 #include "grabopts.h"
 #include "grabsession.h"
 #include "readerprocess.h"
 
 int main() {
+    // First, so that a Ctrl+C as the process starts ends the run as asked
+    // rather than the process, with nothing said.
+    const CConsoleBreak consoleBreak;
     int count = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::wstring> args;

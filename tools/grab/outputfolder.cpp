@@ -55,13 +55,6 @@ std::wstring COutputFolder::FramePath(unsigned long index) const {
     return m_path + name;
 }
 
-unsigned long COutputFolder::CountFrames() const {
-    unsigned long count = 0;
-    if (m_path.empty()) return 0;
-    while (GetFileAttributesW(FramePath(count + 1).c_str()) != INVALID_FILE_ATTRIBUTES) ++count;
-    return count;
-}
-
 void COutputFolder::Keep(unsigned long count) {
     if (m_path.empty()) return;
     DeleteFileW(PartialPngPath(FramePath(count + 1)).c_str());

@@ -18,10 +18,6 @@ public:
     // frame-0001.png for index 1, and so on.
     std::wstring FramePath(unsigned long index) const;
 
-    // How many frames the folder holds: frame-0001.png onward, up to the
-    // first one missing.
-    unsigned long CountFrames() const;
-
     // For a run that stopped after count frames: keeps them, deletes what a
     // process ended while it wrote frame count + 1 left, and without any
     // frame removes the folders that Prepare made.

@@ -24,12 +24,13 @@ HANDLE InheritableStdHandle(DWORD which) {
 }
 
 // The reader's hooks: signal the feed's advance event after each request and
-// wait until the grabbing process has advanced, and end the grab when the
-// process that runs the graph is gone.
+// wait until the grabbing process has advanced, count each frame written in
+// share, and end the grab when the grabbing process asks (through share's
+// stop event) or is gone (which sets that event too).
 class CReaderHooks : public CGrabHooks {
 public:
-    CReaderHooks(HANDLE parent, HANDLE advance, HANDLE advanced)
-        : m_parent(parent), m_advance(advance), m_advanced(advanced) {}
+    CReaderHooks(HANDLE parent, HANDLE advance, HANDLE advanced, CReaderShare& share)
+        : m_parent(parent), m_advance(advance), m_advanced(advanced), m_share(share) {}
 
     HRESULT AfterRequest(unsigned long, std::string& error) override {
         if (!m_advance) return S_OK;
@@ -37,24 +38,33 @@ public:
             error = "cannot signal the grabbing process: " + DescribeWin32Error(GetLastError());
             return E_FAIL;
         }
-        HANDLE handles[2] = {m_advanced, m_parent};
+        HANDLE handles[2] = {m_advanced, m_share.StopHandle()};
         const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
         if (waited == WAIT_OBJECT_0) return S_OK;
         if (waited == WAIT_OBJECT_0 + 1) return OnInterrupt(error);
         error = "cannot wait for the grabbing process: " + DescribeWin32Error(GetLastError());
         return E_FAIL;
     }
-    HANDLE InterruptHandle() override { return m_parent; }
+    HANDLE InterruptHandle() override { return m_share.StopHandle(); }
+    // E_ABORT for a stop that was asked for, which ends the grab as after its last frame.
     HRESULT OnInterrupt(std::string& error) override {
-        error = "the grabbing process ended before the reader was done";
+        if (WaitForSingleObject(m_parent, 0) == WAIT_OBJECT_0) {
+            error = "the grabbing process ended before the reader was done";
+            return E_FAIL;
+        }
         return E_ABORT;
     }
+    void AfterFrameWritten(unsigned long frames) override { m_share.SetFramesWritten(frames); }
 
 private:
     HANDLE m_parent;
     HANDLE m_advance;
     HANDLE m_advanced;
+    CReaderShare& m_share;
 };
+
+// Sets the stop event once the grabbing process is gone.
+void CALLBACK OnParentEnded(void* stop, BOOLEAN) { SetEvent(static_cast<HANDLE>(stop)); }
 
 }  // namespace
 
@@ -86,7 +96,8 @@ CReaderProcess::~CReaderProcess() {
 
 HRESULT CReaderProcess::Start(const CGrabOptions& options, const std::string& baseName,
                               const TavrinLayout& layout, const std::wstring& outDir,
-                              const std::string& advanceEventName, std::string& error) {
+                              const std::string& advanceEventName, const CReaderShare& share,
+                              std::string& error) {
     wchar_t self[MAX_PATH * 2];
     const DWORD selfLength = GetModuleFileNameW(nullptr, self, ARRAYSIZE(self));
     if (selfLength == 0 || selfLength >= ARRAYSIZE(self)) {
@@ -106,6 +117,7 @@ HRESULT CReaderProcess::Start(const CGrabOptions& options, const std::string& ba
              static_cast<unsigned long>(options.timeoutMs));
     command += number;
     command += L" --out " + QuoteArgument(outDir);
+    command += L" --share " + share.Handles();
     if (!advanceEventName.empty()) {
         command += L" --advance " + QuoteArgument(WidenText(advanceEventName.c_str()));
     }
@@ -181,11 +193,18 @@ int RunReaderChild(const CGrabOptions& options) {
                     (advance ? advancedName : options.advanceEventName) + ": " + DescribeWin32Error(GetLastError());
         }
     }
+    CReaderShare share;
+    HANDLE parentWait = nullptr;
+    if (error.empty() && SUCCEEDED(share.Open(options.shareCount, options.shareStop, error)) &&
+        !RegisterWaitForSingleObject(&parentWait, parent, OnParentEnded, share.StopHandle(), INFINITE,
+                                     WT_EXECUTEONLYONCE)) {
+        error = "the reader cannot watch the grabbing process: " + DescribeWin32Error(GetLastError());
+    }
     CChannelPtr channel;
     if (error.empty() && !channel.New()) error = "out of memory";
     COutputFolder output;
     output.Adopt(options.outDir);
-    CReaderHooks hooks(parent, advance, advanced);
+    CReaderHooks hooks(parent, advance, advanced, share);
     CGrabLoop loop(channel.Get(), &output, hooks);
     HRESULT hr = error.empty() ? S_OK : E_FAIL;
     if (SUCCEEDED(hr) &&
@@ -197,11 +216,14 @@ int RunReaderChild(const CGrabOptions& options) {
     }
     if (SUCCEEDED(hr)) hr = loop.Run(options.frames, options.everyMs, options.timeoutMs, error);
     channel.Reset();
+    if (parentWait) UnregisterWaitEx(parentWait, INVALID_HANDLE_VALUE);
     if (advanced) CloseHandle(advanced);
     if (advance) CloseHandle(advance);
     CloseHandle(parent);
+    // Asked to stop before any frame, the grabbing process says so.
+    if (hr == E_ABORT && loop.Result().frames == 0) return 0;
     // The grabbing process decides what stays of a failed run.
-    if (FAILED(hr)) {
+    if (FAILED(hr) && hr != E_ABORT) {
         PrintGrabFailure(error, loop.Result().frames, NarrowText(output.Path().c_str()));
         return kExitFailed;
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "grabopts.h"
+#include "readershare.h"
 #include "tavrinconsumer.h"
 
 class CReaderProcess {
@@ -23,10 +24,10 @@ public:
     // Starts the reader for the channel baseName, whose frames have layout.
     // advanceEventName, when not empty, is signalled after every request, and
     // the reader then waits for the event AdvancedEventName names before it
-    // goes on.
+    // goes on. The reader inherits share's handles.
     HRESULT Start(const CGrabOptions& options, const std::string& baseName,
                   const TavrinLayout& layout, const std::wstring& outDir,
-                  const std::string& advanceEventName, std::string& error);
+                  const std::string& advanceEventName, const CReaderShare& share, std::string& error);
 
     // Signalled when the process has ended.
     HANDLE Handle() const { return m_process; }
