@@ -148,11 +148,11 @@ bool CWorkingFolder::RemoveFolder(CWorkingFolderEntry& folder, const std::wstrin
 }
 
 void CWorkingFolder::RemoveIfAbandoned(const std::wstring& path, const std::wstring& finalPath, DWORD processId) {
-    CWorkingFolderEntry folder;
-    if (!folder.Open(path, finalPath, CWorkingFolderEntry::kFolder)) return;
     // An owner holds its file without sharing, so it opens only when the
     // owner is gone; then it is held while the folder is cleared, which
-    // keeps a second cleaner out.
+    // keeps a second cleaner out. The folder itself is opened only then: a
+    // handle on a live owner's folder would keep it on disk, pending
+    // deletion, after its owner removed it.
     const std::wstring name = std::wstring(L"\\") + kOwnerFileName;
     CWorkingFolderEntry owner;
     if (!owner.Open(path + name, finalPath + name, CWorkingFolderEntry::kFile)) {
@@ -160,7 +160,8 @@ void CWorkingFolder::RemoveIfAbandoned(const std::wstring& path, const std::wstr
         // not made it yet and is then alive.
         if (GetLastError() != ERROR_FILE_NOT_FOUND || !HasEnded(processId)) return;
     }
-    RemoveFolder(folder, path, finalPath, owner);
+    CWorkingFolderEntry folder;
+    if (folder.Open(path, finalPath, CWorkingFolderEntry::kFolder)) RemoveFolder(folder, path, finalPath, owner);
 }
 
 void CWorkingFolder::RemoveAbandoned(const wchar_t* prefix) {
