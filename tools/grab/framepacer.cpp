@@ -96,8 +96,10 @@ HRESULT CFramePacer::Create(DWORD holdLimitMs, IBaseFilter** filter, CFramePacer
     HRESULT hr = S_OK;
     auto* pacer = new (std::nothrow) CFramePacer(holdLimitMs, &hr);
     if (!pacer) return E_OUTOFMEMORY;
-    if (SUCCEEDED(hr) && (!pacer->m_allowed.IsOpen() || !pacer->m_letGo.IsOpen() || !pacer->m_arrived.IsOpen())) {
-        hr = HRESULT_FROM_WIN32(GetLastError());
+    const bool opened = pacer->m_allowed.IsOpen() && pacer->m_letGo.IsOpen() && pacer->m_arrived.IsOpen();
+    if (SUCCEEDED(hr) && !opened) {
+        const DWORD code = GetLastError();
+        hr = code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(code) : E_OUTOFMEMORY;
     }
     if (FAILED(hr)) {
         delete pacer;

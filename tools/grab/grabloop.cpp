@@ -90,7 +90,7 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
         // The source's end after its last frame: the grab has every frame there is.
         if (hr == kSourceEnded) {
             if (index > 0) return S_OK;
-            error = "the source ended before its first frame";
+            error = kEndedBeforeFirstFrame;
             return E_FAIL;
         }
         if (SUCCEEDED(hr)) hr = CheckFrameHasPicture(m_frame, index + 1, error);

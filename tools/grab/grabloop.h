@@ -44,6 +44,8 @@ HRESULT AwaitFrame(TavrinChannel* channel, CGrabHooks& hooks, DWORD timeoutMs, T
 constexpr HRESULT kFrameTimedOut = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 // The source's stream has ended after its last frame (CGrabHooks::OnInterrupt).
 constexpr HRESULT kSourceEnded = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+// Why a grab that the source's end stopped before any frame failed.
+constexpr char kEndedBeforeFirstFrame[] = "the source ended before its first frame";
 
 struct CGrabResult {
     unsigned long frames = 0;   // frames written

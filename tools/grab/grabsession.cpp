@@ -200,8 +200,10 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
     }
     HRESULT hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
     m_framesWritten = loop.Result().frames;
-    // A video that its file's sound outlasts.
-    if (SUCCEEDED(hr) && m_feed->VideoMayEndFirst() && m_framesWritten < m_feed->FrameCount()) {
+    // A video that ended before the frames asked for and before its file's
+    // length, which its sound then outlasts.
+    const bool ended = frames == 0 || m_framesWritten < frames;
+    if (SUCCEEDED(hr) && ended && m_feed->VideoMayEndFirst() && m_framesWritten < m_feed->FrameCount()) {
         std::fprintf(stderr, "tavrin-grab: the video ends after %lu frame%s, before the end of the file\n",
                      m_framesWritten, m_framesWritten == 1 ? "" : "s");
     }
@@ -266,7 +268,7 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
     // The reader, asked to stop, has ended its grab with its summary.
     if (hr == E_ABORT || hr == kSourceEnded) {
         if (m_framesWritten > 0) return S_OK;
-        error = hr == E_ABORT ? kInterruptedBeforeFrame : "the source ended before its first frame";
+        error = hr == E_ABORT ? kInterruptedBeforeFrame : kEndedBeforeFirstFrame;
         hr = E_FAIL;
     }
     return hr;
