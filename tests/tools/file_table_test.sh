@@ -38,7 +38,12 @@ longer="-f lavfi -i sine=frequency=440:duration=$((frames / 10 + 1))"
 # Widths whose rows the runtime's decoder rounds up to 4 bytes in every plane
 # (854 and 642 wide: both their luma and their chroma rows; 362 rows have 181
 # chroma rows).
-sized() { echo "-f lavfi -i testsrc=size=$1:rate=10:duration=1"; }
+# sized SIZE [SECONDS]: 1 s unless SECONDS says; the 1920 wide file takes half
+# a second, to keep the table short.
+sized() { echo "-f lavfi -i testsrc=size=$1:rate=10:duration=${2:-1}"; }
+# Sound as long as a sized file, and VP9 as the runtime decodes it.
+second_of_sound="-f lavfi -i sine=frequency=440:duration=1"
+vp9="-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p"
 # Video that does not start at 0, at 25 frames/s, whose frames are 40 ms
 # apart: H.264 with AAC in MKV, as ffmpeg writes it, starts at 0.023 s, and
 # keeps that start without its sound; -output_ts_offset starts an MP4 at 1 s.
@@ -57,7 +62,12 @@ sound25="-f lavfi -i sine=frequency=440:duration=1"
 # stream of the file), so the frames must be those of one of them, whole.
 # For 10-bit H.264 and GIF the runtime's decoder offers AYUV first, filled as
 # A, Y, U, V, and its own YUY2 with filtered chroma; the tool takes its I420,
-# which rounds 10 bits otherwise than ffmpeg.
+# which rounds 10 bits otherwise than ffmpeg. Odd widths play: the decoder
+# gives them as YUY2 rows of whole pixel pairs, which the sink copies (H.264 has them only without subsampled chroma, and the runtime
+# takes 4:4:4 to 4:2:2 otherwise than ffmpeg); uncompressed YUY2 of an odd
+# width is not here, since the runtime's parser loses each row's last V.
+# Uncompressed RGB24 comes as the runtime's I420, whose chroma it averages
+# otherwise than ffmpeg.
 table=(
   "h264.mp4|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420"
   "h264.mkv|$pattern -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420"
@@ -73,6 +83,21 @@ table=(
   "two-videos-aac.mkv|$pattern $second $sound -map 0:v -map 1:v -map 2:a -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|2|I420"
   "h264-854x480.mp4|$(sized 854x480) -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420|854x480"
   "h264-642x362.mp4|$(sized 642x362) -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420|642x362"
+  "h264-640x480.mp4|$(sized 640x480) -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420|640x480"
+  "h264-644x360.mkv|$(sized 644x360) -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420|644x360"
+  "h264-1366x768.mp4|$(sized 1366x768) -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420|1366x768"
+  "h264-1920x1080.mp4|$(sized 1920x1080 0.5) -c:v libx264 -pix_fmt yuv420p|yuv420p|0|1|I420|1920x1080"
+  "h264-10bit-854x480.mp4|$(sized 854x480) -c:v libx264 -pix_fmt yuv420p10le|yuv420p|45dB|1|I420|854x480"
+  "h264-444-641x360.mp4|$(sized 641x360) -c:v libx264 -pix_fmt yuv444p|yuv422p|30dB|1|YUY2|641x360"
+  "vp9-854x480.webm|$(sized 854x480) $vp9|yuv420p|0|1|I420|854x480"
+  "vp9-opus-642x362.webm|$(sized 642x362) $second_of_sound $vp9 -c:a libopus|yuv420p|0|1|I420|642x362"
+  "vp9-641x360.webm|$(sized 641x360) $vp9|yuv420p|0|1|YUY2|641x360"
+  "mpeg4-854x480.avi|$(sized 854x480) -c:v mpeg4 -q:v 4|yuv420p|0|1|I420|854x480"
+  "mjpeg-854x480.avi|$(sized 854x480) -c:v mjpeg -pix_fmt yuvj420p|yuvj420p|6|1|I420|854x480"
+  "i420-640x480.avi|$(sized 640x480) -c:v rawvideo -pix_fmt yuv420p|yuv420p|0|1|I420|640x480"
+  "yv12-640x480.avi|$(sized 640x480) -c:v rawvideo -pix_fmt yuv420p -vtag YV12|yuv420p|0|1|YV12|640x480"
+  "yuy2-640x480.avi|$(sized 640x480) -c:v rawvideo -pix_fmt yuyv422|yuv422p|0|1|YUY2|640x480"
+  "rgb24-640x480.avi|$(sized 640x480) -c:v rawvideo -pix_fmt bgr24|yuv420p|33dB|1|I420|640x480"
   "late-h264-aac.mkv|$at25 $sound25 -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
   "late-h264.mkv|-i $work/late-h264-aac.mkv -an -c copy|yuv420p|0|1|I420"
   "late-h264.mp4|$at25 -c:v libx264 -pix_fmt yuv420p -output_ts_offset 1|yuv420p|0|1|I420"
@@ -107,7 +132,7 @@ for entry in "${table[@]}"; do
   compared=''
   for ((stream = 0; stream < streams; ++stream)); do
     if result=$(python3 "$source_dir/tests/tools/compare_decoded.py" "$work/$file.streamed" \
-      "$work/$file.reference$stream" "$picture_width" "$picture_height" "$tolerance" 2>&1); then
+      "$work/$file.reference$stream" "$picture_width" "$picture_height" "$tolerance" "$layout" 2>&1); then
       compared=ok
       break
     fi
@@ -126,7 +151,7 @@ done
 said=$(tr -d '\r' <"$work/sound-outlasts.mp4.err")
 grep -q "^tavrin-grab: the video ends after $frames frames, before the end of the file$" <<<"$said" ||
   fail "sound-outlasts.mp4: the tool said '$said'"
-echo "file table test: a video that ends early ends the grab: '$said'"
+echo "file table test: a video that ends early ends the grab with the line that says so"
 
 # A grab of the first frames stops the file while the tool holds its next
 # frame for a request that does not come: the stop lets it go at once, in
@@ -150,7 +175,7 @@ done
 echo "file table test: a grab of the first 3 frames ends at once, in this process and with a reader process"
 
 # Files the runtime cannot play: an MPEG-4 AVI relabelled with a codec nobody
-# knows, and text.
+# knows, text, and uncompressed NV12 AVI.
 ffmpeg -nostdin -v error $pattern -frames:v $frames -c:v mpeg4 "$work/mpeg4-source.avi"
 python3 - "$work/mpeg4-source.avi" "$work/unknown-codec.avi" <<'PY'
 import sys
@@ -165,11 +190,16 @@ echo "not a movie" >"$work/notes.avi"
 # stream has no header that goes out before it.
 timeout -k 5 60 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=854x480:rate=25 -t 1 -c:v rawvideo \
   -pix_fmt yuv420p "$work/i420-854.avi"
+# Uncompressed NV12 AVI, which the runtime's parsers here read but offer no
+# video of.
+# shellcheck disable=SC2046
+timeout -k 5 60 ffmpeg -nostdin -v error $(sized 640x480) -c:v rawvideo -pix_fmt nv12 "$work/nv12.avi"
 # file | the error line after "tavrin-grab: error: " | stream
 refusals=(
   "unknown-codec.avi|.*unknown-codec.avi has no video stream that the runtime can decode|--y4m"
   "notes.avi|.*notes.avi is no media file the runtime can read|--y4m"
   "i420-854.avi|frame 1 came as zero bytes, which is no picture|--raw"
+  "nv12.avi|.*nv12.avi has no video stream that the runtime can decode|--y4m"
 )
 for entry in "${refusals[@]}"; do
   IFS='|' read -r file message stream <<<"$entry"
