@@ -2,8 +2,8 @@
 # Runs tavrin-bench under Wine in each build tree's private prefix, one tree
 # after the other: builds the program if needed, keeps one wineserver up for
 # each tree's run, writes the CSV to BUILD_TREE/bench/tavrin-bench.csv and
-# prints the table; given two trees (x86 and x64), it prints their verdicts
-# and then both runs side by side.
+# prints the table, then the file pacing bench (filepacing.sh); given two
+# trees (x86 and x64), it prints their verdicts and then both runs side by side.
 # Usage: bench/run.sh BUILD_TREE [BUILD_TREE] [--quick]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +29,7 @@ done
 [ ${#trees[@]} -eq 2 ] && options+=(--no-table)
 
 for build in "${trees[@]}"; do
-  if ! log=$(cmake --build "$build" --target tavrin-bench -j "$(nproc)" 2>&1); then
+  if ! log=$(cmake --build "$build" --target tavrin-bench --target tavrin-grab --target Tavrin -j "$(nproc)" 2>&1); then
     echo "$log" >&2
     echo "bench: building tavrin-bench in $build failed" >&2
     exit 1
@@ -57,6 +57,7 @@ for build in "${trees[@]}"; do
   running=$build
   "$here/scripts/wine-run.sh" "$build" "$build/bench/tavrin-bench.exe" \
     --csv "$(winepath "$(csv "$build")")" ${options[@]+"${options[@]}"}
+  "$here/bench/filepacing.sh" "$build"
 done
 
 if [ ${#trees[@]} -eq 2 ]; then

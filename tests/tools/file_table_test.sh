@@ -22,7 +22,7 @@ fail() {
   exit 1
 }
 tavrin_report_errors
-tavrin_require ffmpeg python3
+tavrin_require ffmpeg ffprobe python3
 
 tavrin_begin_grab_test "$source_dir" "$build" "$build/tests/tools/files-wine" "$limit" "$program" "$module" "$work"
 
@@ -44,6 +44,14 @@ sized() { echo "-f lavfi -i testsrc=size=$1:rate=10:duration=${2:-1}"; }
 # Sound as long as a sized file, and VP9 as the runtime decodes it.
 second_of_sound="-f lavfi -i sine=frequency=440:duration=1"
 vp9="-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p"
+# Video that does not start at 0, at 25 frames/s, whose frames are 40 ms
+# apart: H.264 with AAC in MKV, as ffmpeg writes it, starts at 0.023 s, and
+# keeps that start without its sound; -output_ts_offset starts an MP4 at 1 s.
+# ffmpeg's AVI has no start time: its offset is a second of dropped frames.
+at25="-f lavfi -i testsrc=size=${width}x$height:rate=25:duration=1"
+sound25="-f lavfi -i sine=frequency=440:duration=1"
+# A video whose frames stop at 0.5 s and go on at 1.5 s, with sound
+# throughout, is a gap in time and none in the frames: it plays through.
 # file | ffmpeg's inputs and encoding | ffmpeg's decoded layout | tolerance:
 # steps per byte, or a PSNR each frame's luma and chroma reach | video streams
 # that may be taken | the type the sink takes from the decoder | picture size
@@ -54,10 +62,8 @@ vp9="-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p"
 # stream of the file), so the frames must be those of one of them, whole.
 # For 10-bit H.264 and GIF the runtime's decoder offers AYUV first, filled as
 # A, Y, U, V, and its own YUY2 with filtered chroma; the tool takes its I420,
-# which rounds 10 bits otherwise than ffmpeg. The GIF is grabbed for its
-# first frame: the runtime plays no later one of it on a seek. Odd widths
-# play: the decoder gives them as YUY2 rows of whole pixel pairs, which the
-# sink copies (H.264 has them only without subsampled chroma, and the runtime
+# which rounds 10 bits otherwise than ffmpeg. Odd widths play: the decoder
+# gives them as YUY2 rows of whole pixel pairs, which the sink copies (H.264 has them only without subsampled chroma, and the runtime
 # takes 4:4:4 to 4:2:2 otherwise than ffmpeg); uncompressed YUY2 of an odd
 # width is not here, since the runtime's parser loses each row's last V.
 # Uncompressed RGB24 comes as the runtime's I420, whose chroma it averages
@@ -68,7 +74,7 @@ table=(
   "mpeg4.avi|$pattern -c:v mpeg4 -q:v 4|yuv420p|0|1|I420"
   "mjpeg.avi|$pattern -c:v mjpeg -pix_fmt yuvj420p|yuvj420p|6|1|I420"
   "h264-10bit.mp4|$pattern -c:v libx264 -pix_fmt yuv420p10le|yuv420p|45dB|1|I420"
-  "animated.gif|$pattern|yuv420p|35dB|1|I420||1"
+  "animated.gif|$pattern|yuv420p|35dB|1|I420"
   "h264-aac.mp4|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
   "aac-h264.mp4|$pattern $sound -map 1:a -map 0:v -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
   "h264-aac.mkv|$pattern $sound -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
@@ -92,6 +98,11 @@ table=(
   "yv12-640x480.avi|$(sized 640x480) -c:v rawvideo -pix_fmt yuv420p -vtag YV12|yuv420p|0|1|YV12|640x480"
   "yuy2-640x480.avi|$(sized 640x480) -c:v rawvideo -pix_fmt yuyv422|yuv422p|0|1|YUY2|640x480"
   "rgb24-640x480.avi|$(sized 640x480) -c:v rawvideo -pix_fmt bgr24|yuv420p|33dB|1|I420|640x480"
+  "late-h264-aac.mkv|$at25 $sound25 -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
+  "late-h264.mkv|-i $work/late-h264-aac.mkv -an -c copy|yuv420p|0|1|I420"
+  "late-h264.mp4|$at25 -c:v libx264 -pix_fmt yuv420p -output_ts_offset 1|yuv420p|0|1|I420"
+  "late-mpeg4.avi|$at25 -c:v mpeg4 -q:v 4 -output_ts_offset 1|yuv420p|0|1|I420"
+  "gap-aac.mp4|$pattern $longer -vf setpts=PTS+gte(N\\,5)/TB -fps_mode passthrough -c:v libx264 -pix_fmt yuv420p -c:a aac|yuv420p|0|1|I420"
 )
 for entry in "${table[@]}"; do
   IFS='|' read -r file encoding layout tolerance streams decoded size count <<<"$entry"
@@ -104,7 +115,8 @@ for entry in "${table[@]}"; do
   timeout -k 5 60 ffmpeg -nostdin -v error $encoding "$work/$file" ||
     fail "$file: ffmpeg cannot make it"
   for ((stream = 0; stream < streams; ++stream)); do
-    timeout -k 5 60 ffmpeg -nostdin -v error -i "$work/$file" -map 0:v:$stream "${some[@]}" -f rawvideo \
+    # Each decoded frame once, as the file times it: no frame doubled to fill a late start.
+    timeout -k 5 60 ffmpeg -nostdin -v error -i "$work/$file" -map 0:v:$stream "${some[@]}" -fps_mode passthrough -f rawvideo \
       -pix_fmt "$layout" "$work/$file.reference$stream"
   done
   set +e
@@ -115,7 +127,8 @@ for entry in "${table[@]}"; do
   set -e
   [ "$statuses" = "0 0 0" ] || fail "$file: statuses $statuses: $(cat "$work/$file.err")"
   header=$(head -1 "$work/$file.y4m")
-  [[ $header == "YUV4MPEG2 W$picture_width H$picture_height F10:1 "* ]] || fail "$file: the Y4M header is '$header'"
+  rate=$(ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 "$work/$file")
+  [[ $header == "YUV4MPEG2 W$picture_width H$picture_height F${rate/\//:} "* ]] || fail "$file: the Y4M header is '$header'"
   compared=''
   for ((stream = 0; stream < streams; ++stream)); do
     if result=$(python3 "$source_dir/tests/tools/compare_decoded.py" "$work/$file.streamed" \
@@ -134,28 +147,32 @@ for entry in "${table[@]}"; do
 done
 
 # A video that ends before the file's sound does ends the grab with status 0
-# and the line that says so (the table's sound-outlasts.mp4). A video whose
-# frames stop at 0.5 s and go on at 1.5 s, with sound throughout, is a stall
-# where its next frame does not come: the grab fails, says where, and keeps
-# the frames before it.
+# and the line that says so (the table's sound-outlasts.mp4).
 said=$(tr -d '\r' <"$work/sound-outlasts.mp4.err")
 grep -q "^tavrin-grab: the video ends after $frames frames, before the end of the file$" <<<"$said" ||
   fail "sound-outlasts.mp4: the tool said '$said'"
-# shellcheck disable=SC2086
-timeout -k 5 60 ffmpeg -nostdin -v error $pattern $longer -vf "setpts='PTS+gte(N,5)/TB'" -fps_mode passthrough \
-  -c:v libx264 -pix_fmt yuv420p -c:a aac "$work/stall.mp4" || fail "stall.mp4: ffmpeg cannot make it"
-set +e
-grab --file "$(windows_path "$work/stall.mp4")" --y4m "$(windows_path "$work/stall.y4m")" 2>"$work/stall.err" >/dev/null
-status=$?
-set -e
-[ $status = 1 ] || fail "stall.mp4: status $status: $(cat "$work/stall.err")"
-last=$(tr -d '\r' <"$work/stall.err" | tail -1)
-[[ $last =~ ^tavrin-grab:\ error:\ frame\ 6\ did\ not\ come,\ though\ the\ video\ goes\ on\ after\ it.*\;\ the\ run\ stopped\ after\ 5\ frames,\ kept\ in\ .*stall\.y4m ]] ||
-  fail "stall.mp4: the last line is '$last'"
-[ "$(stat -c %s "$work/stall.y4m")" = $(($(head -1 "$work/stall.y4m" | wc -c) + 5 * (6 + width * height * 2))) ] ||
-  fail "stall.mp4: the Y4M file holds $(stat -c %s "$work/stall.y4m") bytes, not its header and 5 frames"
-expect_clean_end "stall.mp4" "$work/stall.err"
-echo "file table test: a video that ends early ends the grab; a stall fails it: '$last'"
+echo "file table test: a video that ends early ends the grab with the line that says so"
+
+# A grab of the first frames stops the file while the tool holds its next
+# frame for a request that does not come: the stop lets it go at once, in
+# this process and with a reader process, whose requests reach it from there.
+for way in here reader; do
+  out=$work/first-$way
+  started=$SECONDS
+  if [ $way = here ]; then
+    grab --file "$(windows_path "$work/late-h264-aac.mkv")" --frames 3 --out "$(windows_path "$out")" \
+      >"$out.log" 2>&1 || fail "the first frames ($way): status $?: $(cat "$out.log")"
+  else
+    grab --file "$(windows_path "$work/late-h264-aac.mkv")" --frames 3 --reader-process \
+      --out "$(windows_path "$out")" >"$out.log" 2>&1 || fail "the first frames ($way): status $?: $(cat "$out.log")"
+  fi
+  took=$((SECONDS - started))
+  [ $took -le 20 ] || fail "the first frames ($way): the run took $took s: $(cat "$out.log")"
+  [ "$(ls "$out")" = "$(printf 'frame-0001.png\nframe-0002.png\nframe-0003.png')" ] ||
+    fail "the first frames ($way): the folder holds $(ls "$out")"
+  expect_clean_end "the first frames ($way)" "$out.log"
+done
+echo "file table test: a grab of the first 3 frames ends at once, in this process and with a reader process"
 
 # Files the runtime cannot play: an MPEG-4 AVI relabelled with a codec nobody
 # knows, text, and uncompressed NV12 AVI.

@@ -160,23 +160,24 @@ grep -q '^tavrin-grab: error: .*video capture device' "$work/device.err" ||
 expect_clean_end "no device" "$work/device.err"
 echo "pipe test: a failure leaves standard output empty"
 
-# A file cut short: its frames run out part-way, the grab times out, and every
-# output keeps the whole frames written, which ffmpeg decodes to the file's
-# first frames. The PNG files are those a run that stops there writes.
+# A file cut short: its frames run out part-way, where its video ends, and
+# every output holds the whole frames the file has, which ffmpeg decodes to
+# the file's first frames. The PNG files are those a run that stops there writes.
 ffmpeg -nostdin -v error -f lavfi -i testsrc=size=320x240:rate=30 -frames:v 45 \
   -c:v rawvideo -pix_fmt yuyv422 "$work/whole.avi" || fail "ffmpeg cannot make the AVI to cut"
 head -c 3000000 "$work/whole.avi" >"$work/cut.avi"
 set +e
 grab --file "$(windows_path "$work/cut.avi")" --frames 45 --timeout 2000 --y4m "$(windows_path "$work/cut.y4m")" \
-  --raw "$(windows_path "$work/cut.yuv")" --out "$(windows_path "$work/cut-pngs")" 2>"$work/cut.err" >/dev/null
+  --raw "$(windows_path "$work/cut.yuv")" --out "$(windows_path "$work/cut-pngs")" 2>"$work/cut.err" >"$work/cut.out"
 status=$?
 set -e
-[ $status = 1 ] || fail "cut file: status $status: $(cat "$work/cut.err")"
-last=$(tr -d '\r' <"$work/cut.err" | tail -1)
-kept_message='^tavrin-grab: error: time-out: .*; the run stopped after ([0-9]+) frames, kept in .*cut-pngs and .*cut\.y4m \(Y4M\) and .*cut\.yuv \(raw YUY2\)$'
-[[ $last =~ $kept_message ]] || fail "cut file: the last line is '$last'"
+[ $status = 0 ] || fail "cut file: status $status: $(cat "$work/cut.err")"
+last=$(tr -d '\r' <"$work/cut.out" | grep '^grabbed ' || true)
+kept_message='^grabbed ([0-9]+) frames from file .*, decoded as YUY2 into .*cut-pngs and .*cut\.y4m \(Y4M\) and .*cut\.yuv \(raw YUY2\)$'
+[[ $last =~ $kept_message ]] || fail "cut file: the summary is '$last': $(cat "$work/cut.err")"
 kept=${BASH_REMATCH[1]}
-[ "$kept" -ge 1 ] && [ "$kept" -lt 45 ] || fail "cut file: $kept frames kept"
+# 3000000 bytes hold the AVI's headers and 19 whole frames.
+[ "$kept" = 19 ] || fail "cut file: $kept frames kept"
 cut_bytes=$((320 * 240 * 2))
 [ "$(stat -c %s "$work/cut.yuv")" = $((kept * cut_bytes)) ] ||
   fail "cut file: the raw file holds $(stat -c %s "$work/cut.yuv") bytes, not $kept frames"

@@ -55,9 +55,6 @@ bool HasUntakenPin(IFilterGraph* graph) {
     return false;
 }
 
-// Frames of a played segment (see PlaySegment).
-constexpr LONGLONG kSegmentFrames = 4;
-
 }  // namespace
 
 HRESULT CFileFeed::CheckArguments(std::string& error) const {
@@ -120,74 +117,69 @@ HRESULT CFileFeed::ConnectSink(IGraphBuilder* graph, IBaseFilter* sink, std::str
         return hr;
     }
     m_otherStreams = HasUntakenPin(graph);
-    m_frameDuration = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format())->AvgTimePerFrame;
-    hr = graph->QueryInterface(IID_IMediaSeeking, m_seeking.PPV());
-    if (SUCCEEDED(hr)) hr = m_seeking->GetDuration(&m_duration);
-    if (FAILED(hr) || m_frameDuration <= 0 || m_duration <= 0) {
+    const REFERENCE_TIME frameDuration =
+        reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format())->AvgTimePerFrame;
+    LONGLONG duration = 0;
+    CInterfacePtr<IMediaSeeking> seeking;
+    hr = graph->QueryInterface(IID_IMediaSeeking, seeking.PPV());
+    if (SUCCEEDED(hr)) hr = seeking->GetDuration(&duration);
+    if (FAILED(hr) || frameDuration <= 0 || duration <= 0) {
         error = shown + " gives no frame rate or duration, so its frames cannot be told apart" +
                 (FAILED(hr) ? ": " + DescribeHResult(hr) : std::string());
         return FAILED(hr) ? hr : E_UNEXPECTED;
     }
-    m_frameCount = static_cast<unsigned long>((m_duration + m_frameDuration / 2) / m_frameDuration);
+    m_frameCount = static_cast<unsigned long>((duration + frameDuration / 2) / frameDuration);
     if (m_frameCount == 0) {
         error = shown + " holds no frames";
         return E_UNEXPECTED;
     }
-    return S_OK;
+    return InsertPacer(graph, sink, error);
 }
 
-HRESULT CFileFeed::PlayFrom(unsigned long index, LONGLONG stop, std::string& error) {
-    LONGLONG current = m_frameDuration * static_cast<LONGLONG>(index) + m_frameDuration / 2;
-    const HRESULT hr = m_seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, &stop,
-                                               AM_SEEKING_AbsolutePositioning);
+HRESULT CFileFeed::InsertPacer(IGraphBuilder* graph, IBaseFilter* sink, std::string& error) {
+    CInterfacePtr<IPin> input, feeding, pacerInput, pacerOutput;
+    AM_MEDIA_TYPE type = {};
+    HRESULT hr = sink->FindPin(L"Input", &input);
+    if (SUCCEEDED(hr)) hr = input->ConnectedTo(&feeding);
+    if (SUCCEEDED(hr)) hr = input->ConnectionMediaType(&type);
     if (FAILED(hr)) {
-        error = FormatText("cannot position the file on frame %lu: ", index) + DescribeHResult(hr);
+        error = "cannot read the sink's connection: " + DescribeHResult(hr);
+        return hr;
     }
+    hr = CFramePacer::Create(m_holdLimitMs, &m_pacerFilter, &m_pacer);
+    if (SUCCEEDED(hr)) hr = m_pacer->SetPassedType(type);
+    if (SUCCEEDED(hr)) hr = graph->AddFilter(m_pacerFilter.Get(), L"Frame pacer");
+    if (SUCCEEDED(hr)) hr = m_pacerFilter->FindPin(L"Input", &pacerInput);
+    if (SUCCEEDED(hr)) hr = m_pacerFilter->FindPin(L"Output", &pacerOutput);
+    if (SUCCEEDED(hr)) hr = graph->Disconnect(feeding.Get());
+    if (SUCCEEDED(hr)) hr = graph->Disconnect(input.Get());
+    // The sink first, so that the decoder meets the sink's allocator and judgement.
+    if (SUCCEEDED(hr)) hr = graph->ConnectDirect(pacerOutput.Get(), input.Get(), &type);
+    if (SUCCEEDED(hr)) hr = graph->ConnectDirect(feeding.Get(), pacerInput.Get(), &type);
+    FreeMediaType(type);
+    if (FAILED(hr)) error = "cannot put the grab's pacer before the sink: " + DescribeHResult(hr);
     return hr;
-}
-
-HRESULT CFileFeed::Cue(IGraphBuilder*, std::string& error) {
-    // Running plays frame 0 alone, which nobody has asked for yet.
-    return PlaySegment(0, error);
 }
 
 HRESULT CFileFeed::Start(CGraphEvents& events, std::string& error) {
-    return events.WaitForCompletion(m_timeoutMs, error);
-}
-
-HRESULT CFileFeed::PlaySegment(unsigned long index, std::string& error) {
-    // The stop lies a few frames later: a demuxer may end the segment by
-    // decoding times, which lag the pictures' behind reordered B-frames. The
-    // sink lays only the segment's first frame.
-    const LONGLONG start = m_frameDuration * static_cast<LONGLONG>(index) + m_frameDuration / 2;
-    return PlayFrom(index, start + kSegmentFrames * m_frameDuration, error);
-}
-
-HRESULT CFileFeed::AwaitPlayed(unsigned long index, CGraphEvents& events, std::string& error) {
-    const HRESULT hr = events.WaitForCompletion(m_timeoutMs, error);
-    if (hr == HRESULT_FROM_WIN32(ERROR_TIMEOUT)) {
-        error = FormatText("time-out: frame %lu of the file did not play within %lu ms", index,
-                           static_cast<unsigned long>(m_timeoutMs));
+    const HRESULT hr = events.WaitForSignal(m_pacer->ArrivedHandle(), m_timeoutMs, error);
+    if (hr == S_FALSE) {
+        error = NarrowText(m_path.c_str()) + " ends before its first frame";
+        return E_FAIL;
     }
     return hr;
 }
 
-HRESULT CFileFeed::Advance(unsigned long index, CGraphEvents& events, std::string& error) {
-    // Once the segment has ended no stray sample of it can take the next request.
-    const HRESULT hr = PlaySegment(index, error);
-    return FAILED(hr) ? hr : AwaitPlayed(index, events, error);
-}
-
-HRESULT CFileFeed::PlayRest(unsigned long index, CGraphEvents& events, std::string& error) {
-    const HRESULT hr = PlayFrom(index, m_duration, error);
-    return FAILED(hr) ? hr : AwaitPlayed(index, events, error);
+HRESULT CFileFeed::Advance(unsigned long, CGraphEvents&, std::string&) {
+    m_pacer->Allow();
+    return S_OK;
 }
 
 std::string CFileFeed::Description() const {
     const auto* format = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format());
     if (!format) return "file " + NarrowText(m_path.c_str());
-    return FormatText("file %s, %ldx%ld, %lu frames, decoded as %s", NarrowText(m_path.c_str()).c_str(),
+    return FormatText("file %s, %ldx%ld, decoded as %s", NarrowText(m_path.c_str()).c_str(),
                       static_cast<long>(format->bmiHeader.biWidth),
-                      static_cast<long>(format->bmiHeader.biHeight), m_frameCount,
+                      static_cast<long>(format->bmiHeader.biHeight),
                       DescribeSubtype(m_connectedSubtype).c_str());
 }

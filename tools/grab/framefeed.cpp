@@ -14,6 +14,11 @@
 
 namespace {
 
+// How long a file's next frame waits for the consumer's next request beyond
+// the pause between frames: long past any frame's writing, so that only a
+// consumer that is gone runs into it.
+constexpr DWORD kFileHoldLimitMs = 60000;
+
 CDeviceRequest MakeDeviceRequest(const CGrabOptions& options) {
     CDeviceRequest request;
     request.name = options.device;
@@ -30,7 +35,8 @@ CDeviceRequest MakeDeviceRequest(const CGrabOptions& options) {
 std::unique_ptr<CFrameFeed> MakeFrameFeed(const CGrabOptions& options) {
     switch (options.source) {
     case CSourceKind::File:
-        return std::unique_ptr<CFrameFeed>(new (std::nothrow) CFileFeed(options.file, options.timeoutMs));
+        return std::unique_ptr<CFrameFeed>(
+            new (std::nothrow) CFileFeed(options.file, options.timeoutMs, kFileHoldLimitMs + options.everyMs));
     case CSourceKind::Device:
         return std::unique_ptr<CFrameFeed>(new (std::nothrow) CDeviceFeed(MakeDeviceRequest(options)));
     case CSourceKind::Pattern:

@@ -52,24 +52,17 @@ public:
     // that delivers one frame per request, through Advance.
     virtual bool AdvancesOnRequest() const { return false; }
 
-    // True when the stream ends after each frame (a file played frame by
-    // frame); otherwise an end of stream ends the grab.
-    virtual bool CompletesEachFrame() const { return false; }
+    // True when the end of the stream is the end of the frames, which ends
+    // the grab with the frames it has (a file); otherwise an end of stream
+    // fails the grab.
+    virtual bool EndsWithItsStream() const { return false; }
 
     // How many frames the source has; 0 for no end.
     virtual unsigned long FrameCount() const { return 0; }
 
-    // True when the video may end before FrameCount, since the length is
-    // another stream's (a file's sound), and each frame is laid before
-    // Advance returns, so that a frame missing then is past the video's end.
+    // True when FrameCount comes from a length that another stream may
+    // outlast (a file's sound), so that the video may end before it.
     virtual bool VideoMayEndFirst() const { return false; }
-
-    // When VideoMayEndFirst, for a request that frame index did not answer:
-    // plays from frame index to the end of the source, so that a later frame,
-    // if any, answers it.
-    virtual HRESULT PlayRest(unsigned long /*index*/, CGraphEvents& /*events*/, std::string& /*error*/) {
-        return E_NOTIMPL;
-    }
 
     // "built-in pattern 640x480 at 30 fps" and the like, for the summary.
     virtual std::string Description() const = 0;

@@ -21,9 +21,6 @@ bool IsConsole(DWORD stdHandle) {
     return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR;
 }
 
-// How long a frame laid within its request may take to show.
-constexpr DWORD kLaidFrameWaitMs = 1000;
-
 }  // namespace
 
 HRESULT PauseServing(CGrabHooks& hooks, DWORD milliseconds, std::string& error) {
@@ -83,25 +80,18 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
                               std::string& error) {
     m_result = CGrabResult();
     const double start = Now();
-    // A frame that comes within its request is laid before the request
-    // returns; the wait after it only allows for the consumer's own steps.
-    const bool videoMayEnd = m_hooks.VideoMayEndFirst();
-    const DWORD laidWaitMs = timeoutMs < kLaidFrameWaitMs ? timeoutMs : kLaidFrameWaitMs;
     for (unsigned long index = 0; frames == 0 || index < frames; ++index) {
         if (index > 0 && everyMs > 0) {
             const HRESULT paused = PauseServing(m_hooks, everyMs, error);
+            if (paused == kSourceEnded) return S_OK;
             if (FAILED(paused)) return paused;
         }
-        const bool pastFirst = videoMayEnd && index > 0;
-        // Only a frame that did not come may mark the video's end; a source
-        // that did not play when asked has failed.
-        HRESULT hr = RequestFrame(m_channel, m_hooks, index, error);
-        if (SUCCEEDED(hr)) hr = AwaitFrame(m_channel, m_hooks, pastFirst ? laidWaitMs : timeoutMs, m_frame, error);
-        if (hr == kFrameTimedOut && pastFirst) {
-            hr = CheckVideoEnd(index, laidWaitMs, error);
-            // The video ended before the source's length (a file whose sound
-            // lasts longer): the grab has every frame there is.
-            if (hr == S_FALSE) return S_OK;
+        HRESULT hr = FetchFrame(m_channel, m_hooks, index, timeoutMs, m_frame, error);
+        // The source's end after its last frame: the grab has every frame there is.
+        if (hr == kSourceEnded) {
+            if (index > 0) return S_OK;
+            error = kEndedBeforeFirstFrame;
+            return E_FAIL;
         }
         if (SUCCEEDED(hr)) hr = CheckFrameHasPicture(m_frame, index + 1, error);
         if (FAILED(hr)) return hr;
@@ -118,25 +108,6 @@ HRESULT CGrabLoop::GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeout
         ShowProgress(index + 1, frames, latencyMs);
     }
     return S_OK;
-}
-
-HRESULT CGrabLoop::CheckVideoEnd(unsigned long index, DWORD waitMs, std::string& error) {
-    // The open request is kept: one the sink took is answered by the next
-    // frame it gets, and is not signalled again.
-    if (TavrinRequestFrame(m_channel) != TAVRIN_OK) {
-        error = ChannelError(m_channel);
-        return E_FAIL;
-    }
-    HRESULT hr = m_hooks.PlayRest(index, error);
-    if (SUCCEEDED(hr)) hr = AwaitFrame(m_channel, m_hooks, waitMs, m_frame, error);
-    if (hr == kFrameTimedOut) {
-        error.clear();
-        return S_FALSE;
-    }
-    if (FAILED(hr)) return hr;
-    error = FormatText("frame %lu did not come, though the video goes on after it: the source stalled there",
-                       index + 1);
-    return E_FAIL;
 }
 
 HRESULT CGrabLoop::SaveFrame(unsigned long index, std::string& error) {

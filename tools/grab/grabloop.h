@@ -22,17 +22,9 @@ public:
     virtual HRESULT AfterRequest(unsigned long index, std::string& error) = 0;
     // A handle that, when signalled, wants OnInterrupt called; null for none.
     virtual HANDLE InterruptHandle() = 0;
-    // A failure ends the grab with error.
+    // A failure ends the grab with error; kSourceEnded ends it with the
+    // frames it has, the source's end.
     virtual HRESULT OnInterrupt(std::string& error) = 0;
-    // True when the source's video may end before the length the source
-    // gave (a file whose sound lasts longer) and a frame asked for has come,
-    // if at all, by the time AfterRequest returns: a later frame that does
-    // not come then is past the video's end.
-    virtual bool VideoMayEndFirst() { return false; }
-    // When VideoMayEndFirst and frame index did not come with its request:
-    // plays the source on from there to its end, so that a later frame, if
-    // there is one, answers the request still open.
-    virtual HRESULT PlayRest(unsigned long /*index*/, std::string& /*error*/) { return E_NOTIMPL; }
     // Right after the frames-th frame is written whole into every output.
     virtual void AfterFrameWritten(unsigned long /*frames*/) {}
 };
@@ -50,6 +42,10 @@ HRESULT RequestFrame(TavrinChannel* channel, CGrabHooks& hooks, unsigned long in
 HRESULT AwaitFrame(TavrinChannel* channel, CGrabHooks& hooks, DWORD timeoutMs, TavrinFrame& frame,
                    std::string& error);
 constexpr HRESULT kFrameTimedOut = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+// The source's stream has ended after its last frame (CGrabHooks::OnInterrupt).
+constexpr HRESULT kSourceEnded = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+// Why a grab that the source's end stopped before any frame failed.
+constexpr char kEndedBeforeFirstFrame[] = "the source ended before its first frame";
 
 struct CGrabResult {
     unsigned long frames = 0;   // frames written
@@ -68,20 +64,16 @@ public:
     // Each frame goes into stream too; stream has begun.
     void AddStream(CFrameStream& stream) { m_streams.push_back(&stream); }
 
-    // Grabs frames frames (0: until a hook or a stream ends it; fewer when
-    // the video of a source whose VideoMayEndFirst ends first, which
-    // CheckVideoEnd tells from a stall), everyMs
-    // apart, waiting up to timeoutMs for each.
+    // Grabs frames frames (0: until a hook, a stream or the source's end
+    // ends it; fewer when the source ends first), everyMs apart, waiting up
+    // to timeoutMs for each: a frame that does not come in time, with the
+    // source not ended, fails the grab.
     HRESULT Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
 
     const CGrabResult& Result() const { return m_result; }
 
 private:
     HRESULT GrabFrames(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error);
-    // Frame index did not come with its request, of a source whose video may
-    // end first: S_FALSE when the rest of the source holds no frame either,
-    // the video's end; a failure when a later frame comes, a stall.
-    HRESULT CheckVideoEnd(unsigned long index, DWORD waitMs, std::string& error);
     HRESULT SaveFrame(unsigned long index, std::string& error);
     void ShowProgress(unsigned long done, unsigned long total, double latencyMs);
 

@@ -83,13 +83,12 @@ HRESULT CGrabSession::Execute(std::string& error) {
     }
     if (FAILED(hr)) return hr;
 
-    unsigned long frames = m_options.frames;
-    // An open-ended grab of a file ends with the file.
-    if (frames == 0 && !m_options.view) frames = m_feed->FrameCount();
+    // A grab of a file ends with its video at the latest, whose frames its
+    // length only estimates.
+    const unsigned long frames = m_options.frames;
     if (m_feed->FrameCount() != 0 && frames > m_feed->FrameCount()) {
-        frames = m_feed->FrameCount();
         std::fprintf(stderr, "tavrin-grab: the file holds only %lu frame%s; grabbing all of them\n",
-                     frames, frames == 1 ? "" : "s");
+                     m_feed->FrameCount(), m_feed->FrameCount() == 1 ? "" : "s");
     }
     if (m_options.view) return ShowHere(frames, error);
     return m_options.readerProcess ? GrabInReader(frames, error) : GrabHere(frames, error);
@@ -201,7 +200,10 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
     }
     HRESULT hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
     m_framesWritten = loop.Result().frames;
-    if (SUCCEEDED(hr) && frames != 0 && m_framesWritten < frames) {
+    // A video that ended before the frames asked for and before its file's
+    // length, which its sound then outlasts.
+    const bool ended = frames == 0 || m_framesWritten < frames;
+    if (SUCCEEDED(hr) && ended && m_feed->VideoMayEndFirst() && m_framesWritten < m_feed->FrameCount()) {
         std::fprintf(stderr, "tavrin-grab: the video ends after %lu frame%s, before the end of the file\n",
                      m_framesWritten, m_framesWritten == 1 ? "" : "s");
     }
@@ -264,9 +266,10 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
     reader.Terminate();
     m_framesWritten = share.FramesWritten();
     // The reader, asked to stop, has ended its grab with its summary.
-    if (hr == E_ABORT) {
+    if (hr == E_ABORT || hr == kSourceEnded) {
         if (m_framesWritten > 0) return S_OK;
-        error = kInterruptedBeforeFrame;
+        error = hr == E_ABORT ? kInterruptedBeforeFrame : kEndedBeforeFirstFrame;
+        hr = E_FAIL;
     }
     return hr;
 }
@@ -274,24 +277,24 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
 HRESULT CGrabSession::ServeReader(CReaderProcess& reader, CReaderShare& share, HANDLE advance,
                                   HANDLE advanced, std::string& error) {
     unsigned long advancedFrames = 0;
-    bool stopping = false;
+    HRESULT stopping = S_OK;
     for (;;) {
         HANDLE handles[3] = {reader.Handle(), m_events.Handle(), advance};
         const DWORD count = advance ? 3 : 2;
         const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
         if (waited == WAIT_OBJECT_0) {
-            if (reader.ExitCode() == 0) return stopping ? E_ABORT : S_OK;
+            if (reader.ExitCode() == 0) return stopping;
             error.clear();
             return E_FAIL;
         }
         HRESULT hr = S_OK;
         if (waited == WAIT_OBJECT_0 + 1) {
             hr = OnInterrupt(error);
-            // Ctrl+C: the reader ends its grab as after its last frame, and
-            // the source is served until it has.
-            if (hr == E_ABORT) {
+            // Ctrl+C, or the source's end: the reader ends its grab as after
+            // its last frame, and the source is served until it has.
+            if (hr == E_ABORT || hr == kSourceEnded) {
                 share.RequestStop();
-                stopping = true;
+                if (stopping == S_OK) stopping = hr;
                 hr = S_OK;
             }
         } else if (waited == WAIT_OBJECT_0 + 2) {
@@ -318,11 +321,10 @@ HRESULT CGrabSession::OnInterrupt(std::string& error) {
     bool completed = false;
     const HRESULT hr = m_events.Drain(&completed, error);
     if (FAILED(hr)) return hr;
-    if (completed && !m_feed->CompletesEachFrame()) {
-        error = "the source ended its stream before the grab was done";
-        return E_FAIL;
-    }
-    return S_OK;
+    if (!completed) return S_OK;
+    if (m_feed->EndsWithItsStream()) return kSourceEnded;
+    error = "the source ended its stream before the grab was done";
+    return E_FAIL;
 }
 
 void CGrabSession::Shutdown() {

@@ -53,7 +53,7 @@ private:
     // is the reader's signal that it asked for the next frame, and advanced
     // this process's answer once that frame may come.
     // Ctrl+C asks the reader, through share, to end its grab, and gives
-    // E_ABORT once it has.
+    // E_ABORT once it has; the source's end likewise, with kSourceEnded.
     HRESULT ServeReader(CReaderProcess& reader, CReaderShare& share, HANDLE advance, HANDLE advanced,
                         std::string& error);
     // Stops the graph and releases everything, the sink before the channel.
@@ -65,10 +65,6 @@ private:
     HRESULT AfterRequest(unsigned long index, std::string& error) override;
     HANDLE InterruptHandle() override;
     HRESULT OnInterrupt(std::string& error) override;
-    bool VideoMayEndFirst() override { return m_feed && m_feed->VideoMayEndFirst(); }
-    HRESULT PlayRest(unsigned long index, std::string& error) override {
-        return m_feed->PlayRest(index, m_events, error);
-    }
 
     const CGrabOptions m_options;
     CConsoleBreak m_consoleBreak;

@@ -49,17 +49,20 @@ HRESULT CGraphEvents::Drain(bool* completed, std::string& error) {
     return failure;
 }
 
-HRESULT CGraphEvents::WaitForCompletion(DWORD timeoutMs, std::string& error) {
+HRESULT CGraphEvents::WaitForSignal(HANDLE signal, DWORD timeoutMs, std::string& error) {
     const DWORD start = GetTickCount();
     for (;;) {
         bool completed = false;
         const HRESULT hr = Drain(&completed, error);
         if (FAILED(hr)) return hr;
-        if (completed) return S_OK;
+        if (completed) return S_FALSE;
         const DWORD spent = GetTickCount() - start;
-        if (spent >= timeoutMs ||
-            WaitForSingleObject(m_handle, timeoutMs - spent) == WAIT_TIMEOUT) {
-            error = FormatText("time-out: the source did not finish playing within %lu ms",
+        const HANDLE handles[2] = {signal, m_handle};
+        const DWORD waited = spent >= timeoutMs ? WAIT_TIMEOUT
+                                                : WaitForMultipleObjects(2, handles, FALSE, timeoutMs - spent);
+        if (waited == WAIT_OBJECT_0) return S_OK;
+        if (waited != WAIT_OBJECT_0 + 1) {
+            error = FormatText("time-out: the source gave nothing within %lu ms",
                                static_cast<unsigned long>(timeoutMs));
             return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
         }

@@ -25,8 +25,9 @@ public:
     // *completed and is otherwise not a failure.
     HRESULT Drain(bool* completed, std::string& error);
 
-    // Takes events until an end of stream comes, at most timeoutMs long.
-    HRESULT WaitForCompletion(DWORD timeoutMs, std::string& error);
+    // Takes events until signal is set (S_OK) or an end of stream comes
+    // (S_FALSE), at most timeoutMs long.
+    HRESULT WaitForSignal(HANDLE signal, DWORD timeoutMs, std::string& error);
 
 private:
     CInterfacePtr<IMediaEvent> m_events;

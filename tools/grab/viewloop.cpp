@@ -32,6 +32,8 @@ HRESULT CViewLoop::Run(unsigned long frames, bool hold, DWORD everyMs, DWORD tim
 
     const double start = Now();
     hr = ShowFrames(frames, everyMs, timeoutMs, error);
+    // A file's video may end before the count its length gave.
+    if (hr == kSourceEnded) hr = S_OK;
     if (SUCCEEDED(hr) && hold) hr = Hold(error);
     m_window.Close();
     // A user abort is how a view ends when nobody counts its frames.
@@ -101,7 +103,7 @@ HRESULT CViewLoop::Hold(std::string& error) {
     for (;;) {
         WaitForSingleObject(interrupt, INFINITE);
         const HRESULT hr = m_hooks.OnInterrupt(error);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr) && hr != kSourceEnded) return hr;
     }
 }
 
