@@ -229,7 +229,9 @@ echo "pipe test: a write that fails part-way through frame 3 leaves two whole fr
 # ends with its one line and status 1, and leaves neither the channel's folder
 # nor any output. The process is found first, and the folder watched without
 # starting a command, so that the press comes as soon as the folder appears;
-# should it reach a run that got to its grab, the round goes again.
+# should it reach a run that got to its grab, the round goes again. The grab
+# itself is paced, so that a file played through at once never ends before
+# the test has found its process.
 shopt -s nullglob
 channel_folders=("$tavrin_temp"/tavrin-channel-*)
 folders_before=${#channel_folders[@]}
@@ -239,7 +241,7 @@ for round in 1 2 3 4 5 6; do
   out_name=$(windows_path "$out")
   (
     set +e
-    grab --file "$(windows_path "$work/whole.avi")" --y4m "$out_name.y4m" --out "$out_name" \
+    grab --file "$(windows_path "$work/whole.avi")" --every 100 --y4m "$out_name.y4m" --out "$out_name" \
       >"$out.err" 2>&1
     echo $? >"$out.status"
   ) &
