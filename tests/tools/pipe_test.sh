@@ -231,7 +231,10 @@ echo "pipe test: a write that fails part-way through frame 3 leaves two whole fr
 # starting a command, so that the press comes as soon as the folder appears;
 # should it reach a run that got to its grab, the round goes again. The grab
 # itself is paced, so that a file played through at once never ends before
-# the test has found its process.
+# the test has found its process. Its process is any of the run's, not the
+# program alone as for the presses from the start below: in a win64 prefix the
+# program shows only once Wine's launcher has started it, too late to meet
+# the graph's building.
 shopt -s nullglob
 channel_folders=("$tavrin_temp"/tavrin-channel-*)
 folders_before=${#channel_folders[@]}
