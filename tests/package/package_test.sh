@@ -16,7 +16,7 @@ set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5 denied_tool=$6
 test_name="package test"
 . "$source_dir/tests/package/packagesteps.sh"
-tavrin_require unzip llvm-objdump llvm-nm
+tavrin_require unzip llvm-objdump llvm-nm python3
 [ -f "$denied_tool" ] || fail "$denied_tool is missing; build the x86 tree first"
 
 declare -A bits=([x86]=32 [x64]=64) other=([x86]=x64 [x64]=x86)
@@ -76,6 +76,10 @@ for arch in x86 x64; do
   [ "$format" = "file format $([ $arch = x86 ] && echo coff-i386 || echo coff-x86-64)" ] ||
     fail "sdk/$arch/TavrinConsumer.lib is of $format"
 done
+# The Python example, where the zip puts it, loads the DLL of either
+# bitness from the zip's sdk/ by its full path.
+python3 "$source_dir/tests/examples/python_dll_test.py" --package "$install_dir" ||
+  fail "the package's Python example does not find its TavrinConsumer.dll"
 symbols=$(llvm-nm "$install_dir/sdk/x86/TavrinConsumer.lib")
 grep -q " T _TavrinWaitFrame@16$" <<<"$symbols" ||
   fail "sdk/x86/TavrinConsumer.lib does not define _TavrinWaitFrame@16"
