@@ -123,7 +123,8 @@ TEST_F(FrameReaderTest, EventsThatDenyTheReaderAreReportedAsDenied) {
 
     CFrameReader denied(m_error);
     EXPECT_EQ(denied.OpenEvents(base), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
-    EXPECT_TRUE(ErrorHolds("cannot open the event Ox_Start" + base + ": access denied")) << Error();
+    EXPECT_TRUE(ErrorHolds("cannot open the event Ox_Start" + base + ": error 5")) << Error();
+    EXPECT_TRUE(ErrorHolds("its security does not grant this process SYNCHRONIZE and EVENT_MODIFY_STATE")) << Error();
     CloseHandle(start);
     CloseHandle(ready);
 }
