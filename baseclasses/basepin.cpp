@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <new>
 
 #include "basefilter.h"
@@ -59,7 +60,7 @@ STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) {
     if (!pReceivePin) return E_POINTER;
     CAutoLock lock(m_pLock);
     if (m_Connected) return VFW_E_ALREADY_CONNECTED;
-    if (!IsStopped() && !m_bCanReconnectWhenActive) return VFW_E_NOT_STOPPED;
+    if (!IsStopped()) return VFW_E_NOT_STOPPED;
 
     if (!pmt) return AgreeMediaType(pReceivePin, nullptr);
     HRESULT hr = S_OK;
@@ -74,10 +75,10 @@ HRESULT CBasePin::AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt) {
     // Refusals of single types are expected; any other failure is worth
     // more to the caller than "no acceptable types".
     HRESULT hrFailure = VFW_E_NO_ACCEPTABLE_TYPES;
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool mine = (pass == 0) == m_bTryMyTypesFirst;
+    // The receiving pin's types first, then our own.
+    for (IPin* pProposer : {pReceivePin, static_cast<IPin*>(this)}) {
         CInterfacePtr<IEnumMediaTypes> pEnum;
-        HRESULT hr = mine ? EnumMediaTypes(&pEnum) : pReceivePin->EnumMediaTypes(&pEnum);
+        HRESULT hr = pProposer->EnumMediaTypes(&pEnum);
         if (FAILED(hr) || !pEnum) continue;
         hr = TryMediaTypes(pReceivePin, pmt, pEnum.Get());
         if (SUCCEEDED(hr)) return hr;
@@ -145,7 +146,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
     if (!pConnector || !pmt) return E_POINTER;
     CAutoLock lock(m_pLock);
     if (m_Connected) return VFW_E_ALREADY_CONNECTED;
-    if (!IsStopped() && !m_bCanReconnectWhenActive) return VFW_E_NOT_STOPPED;
+    if (!IsStopped()) return VFW_E_NOT_STOPPED;
 
     HRESULT hr = CheckConnect(pConnector);
     if (FAILED(hr)) {

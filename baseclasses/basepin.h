@@ -97,8 +97,6 @@ protected:
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;             // the filter's object lock
     bool m_bRunTimeError = false;  // a fault that ends streaming until stop or flush
-    bool m_bCanReconnectWhenActive = false;
-    bool m_bTryMyTypesFirst = false;
     CBaseFilter* m_pFilter;
     IQualityControl* m_pQSink = nullptr;  // not referenced
     volatile LONG m_TypeVersion = 1;
