@@ -272,9 +272,7 @@ STDMETHODIMP CBasePin::Notify(IBaseFilter*, Quality) {
     return E_NOTIMPL;
 }
 
-STDMETHODIMP CBasePin::SetSink(IQualityControl* piqc) {
-    CAutoLock lock(m_pLock);
-    m_pQSink = piqc;
+STDMETHODIMP CBasePin::SetSink(IQualityControl*) {
     return S_OK;
 }
 

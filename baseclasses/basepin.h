@@ -50,7 +50,7 @@ public:
 
     // IQualityControl
     STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override;
-    // Keeps the sink without a reference.
+    // No quality messages are passed on, so the sink is not kept.
     STDMETHODIMP SetSink(IQualityControl* piqc) override;
 
     BOOL IsConnected() const { return m_Connected != nullptr; }
@@ -98,7 +98,6 @@ protected:
     CCritSec* m_pLock;             // the filter's object lock
     bool m_bRunTimeError = false;  // a fault that ends streaming until stop or flush
     CBaseFilter* m_pFilter;
-    IQualityControl* m_pQSink = nullptr;  // not referenced
     volatile LONG m_TypeVersion = 1;
     CMediaType m_mt;  // the connection's type
     REFERENCE_TIME m_tStart = 0;
