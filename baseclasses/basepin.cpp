@@ -52,10 +52,6 @@ LONG CBasePin::GetMediaTypeVersion() {
     return m_TypeVersion;
 }
 
-void CBasePin::IncrementTypeVersion() {
-    InterlockedIncrement(&m_TypeVersion);
-}
-
 STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) {
     if (!pReceivePin) return E_POINTER;
     CAutoLock lock(m_pLock);

@@ -60,7 +60,6 @@ public:
 
     // Enumerators compare this to notice changed types.
     virtual LONG GetMediaTypeVersion();
-    void IncrementTypeVersion();
 
     // The filter's state changes, on connected pins only.
     virtual HRESULT Active();
