@@ -48,10 +48,6 @@ BOOL CBasePin::IsStopped() const {
     return m_pFilter->IsStopped();
 }
 
-LONG CBasePin::GetMediaTypeVersion() {
-    return m_TypeVersion;
-}
-
 STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) {
     if (!pReceivePin) return E_POINTER;
     CAutoLock lock(m_pLock);

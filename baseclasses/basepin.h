@@ -58,9 +58,6 @@ public:
     IPin* GetConnected() const { return m_Connected; }
     BOOL IsStopped() const;
 
-    // Enumerators compare this to notice changed types.
-    virtual LONG GetMediaTypeVersion();
-
     // The filter's state changes, on connected pins only.
     virtual HRESULT Active();
     virtual HRESULT Inactive();
@@ -97,7 +94,6 @@ protected:
     CCritSec* m_pLock;             // the filter's object lock
     bool m_bRunTimeError = false;  // a fault that ends streaming until stop or flush
     CBaseFilter* m_pFilter;
-    volatile LONG m_TypeVersion = 1;
     CMediaType m_mt;  // the connection's type
     REFERENCE_TIME m_tStart = 0;
     REFERENCE_TIME m_tStop = MAXLONGLONG;
