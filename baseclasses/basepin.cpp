@@ -9,6 +9,19 @@
 #include "comptr.h"
 #include "enummediatypes.h"
 
+namespace {
+
+// What pins answer for a type they do not take (VFW_E_TYPE_NOT_ACCEPTED, or
+// a CheckMediaType's E_FAIL or E_INVALIDARG passed on), and
+// VFW_E_NO_ACCEPTABLE_TYPES, which says the same of every type tried. Any
+// other failure tells the caller more.
+bool IsTypeRefusal(HRESULT hr) {
+    return hr == E_FAIL || hr == E_INVALIDARG || hr == VFW_E_TYPE_NOT_ACCEPTED ||
+           hr == VFW_E_NO_ACCEPTABLE_TYPES;
+}
+
+}  // namespace
+
 CBasePin::CBasePin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
                    LPCWSTR pName, PIN_DIRECTION dir)
     : CUnknown(pObjectName, nullptr), m_dir(dir), m_pLock(pLock), m_pFilter(pFilter) {
@@ -64,8 +77,6 @@ STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) {
 HRESULT CBasePin::AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt) {
     if (pmt && !pmt->IsPartiallySpecified()) return AttemptConnection(pReceivePin, pmt);
 
-    // Refusals of single types are expected; any other failure is worth
-    // more to the caller than "no acceptable types".
     HRESULT hrFailure = VFW_E_NO_ACCEPTABLE_TYPES;
     // The receiving pin's types first, then our own.
     for (IPin* pProposer : {pReceivePin, static_cast<IPin*>(this)}) {
@@ -74,9 +85,7 @@ HRESULT CBasePin::AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt) {
         if (FAILED(hr) || !pEnum) continue;
         hr = TryMediaTypes(pReceivePin, pmt, pEnum.Get());
         if (SUCCEEDED(hr)) return hr;
-        if (hr != E_FAIL && hr != E_INVALIDARG && hr != VFW_E_TYPE_NOT_ACCEPTED &&
-            hr != VFW_E_NO_ACCEPTABLE_TYPES)
-            hrFailure = hr;
+        if (!IsTypeRefusal(hr)) hrFailure = hr;
     }
     return hrFailure;
 }
@@ -100,7 +109,7 @@ HRESULT CBasePin::TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumM
 
         hr = AttemptConnection(pReceivePin, &candidate);
         if (SUCCEEDED(hr)) return hr;
-        if (hr != E_FAIL && hr != E_INVALIDARG && hr != VFW_E_TYPE_NOT_ACCEPTED) hrFailure = hr;
+        if (!IsTypeRefusal(hr)) hrFailure = hr;
     }
     return hrFailure;
 }

@@ -29,6 +29,9 @@ public:
     // IPin
     // With a complete pmt only that type is tried; otherwise (none, or a
     // partial one) the receiving pin's types and then our own that match it.
+    // The complete type's failure is returned as it is; when none of the
+    // others connects, the last failure that is no type refusal, else
+    // VFW_E_NO_ACCEPTABLE_TYPES.
     STDMETHODIMP Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) override;
     // A type that CheckMediaType does not answer S_OK is refused with
     // VFW_E_TYPE_NOT_ACCEPTED, the pin left unconnected.
