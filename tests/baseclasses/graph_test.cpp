@@ -95,6 +95,26 @@ TEST_F(GraphTest, RefusedTypeLeavesBothPinsUnconnected) {
     EXPECT_EQ(pInput->ConnectedTo(&pPeer), VFW_E_NOT_CONNECTED);
 }
 
+TEST_F(GraphTest, ConnectionThatCannotCompleteIsUndoneAtBothEnds) {
+    const CMediaType yuy2 = MakeYuy2Type(64, 48);
+    AddSource(yuy2);
+    CTestRendererPin* pInput = m_pRenderer->Pin();
+    // The renderer has taken the connection when the source's allocator is refused.
+    pInput->failNotifyAllocator = E_ABORT;
+    const AM_MEDIA_TYPE* const offers[] = {&yuy2, nullptr};
+    for (const AM_MEDIA_TYPE* pmt : offers) {
+        EXPECT_EQ(Connect(pmt), E_ABORT);
+        for (IPin* pPin : {m_pSource->OutputPin(), static_cast<IPin*>(pInput)}) {
+            IPin* pPeer = reinterpret_cast<IPin*>(1);
+            EXPECT_EQ(pPin->ConnectedTo(&pPeer), VFW_E_NOT_CONNECTED);
+            EXPECT_EQ(pPeer, nullptr);
+        }
+        EXPECT_FALSE(pInput->HasAllocator());
+    }
+    pInput->failNotifyAllocator = S_OK;
+    EXPECT_EQ(Connect(), S_OK);
+}
+
 TEST_F(GraphTest, RuntimeFiltersRefusalsAndFailuresReachTheCaller) {
     const CMediaType yuy2 = MakeYuy2Type(64, 48);
     AddSource(yuy2);
