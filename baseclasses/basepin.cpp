@@ -115,32 +115,7 @@ HRESULT CBasePin::TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumM
 }
 
 HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt) {
-    HRESULT hr = CheckConnect(pReceivePin);
-    if (FAILED(hr)) {
-        BreakConnect();
-        return hr;
-    }
-    hr = CheckMediaType(pmt);
-    if (hr != S_OK) {
-        BreakConnect();
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    }
-
-    m_Connected = pReceivePin;
-    m_Connected->AddRef();
-    hr = SetMediaType(pmt);
-    if (SUCCEEDED(hr)) {
-        hr = pReceivePin->ReceiveConnection(static_cast<IPin*>(this), pmt);
-        if (SUCCEEDED(hr)) {
-            hr = CompleteConnect(pReceivePin);
-            if (SUCCEEDED(hr)) return hr;
-            pReceivePin->Disconnect();
-        }
-    }
-    m_Connected->Release();
-    m_Connected = nullptr;
-    BreakConnect();
-    return hr;
+    return ConnectOrRollBack(pReceivePin, pmt, true);
 }
 
 STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) {
@@ -149,27 +124,33 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
     if (m_Connected) return VFW_E_ALREADY_CONNECTED;
     if (!IsStopped()) return VFW_E_NOT_STOPPED;
 
-    HRESULT hr = CheckConnect(pConnector);
-    if (FAILED(hr)) {
-        BreakConnect();
-        return hr;
-    }
+    HRESULT hr = S_OK;
     const CMediaType mt(*pmt, &hr);
+    if (FAILED(hr)) return hr;
+    hr = ConnectOrRollBack(pConnector, &mt, false);
+    return SUCCEEDED(hr) ? S_OK : hr;
+}
+
+HRESULT CBasePin::ConnectOrRollBack(IPin* pPeer, const CMediaType* pmt, bool bConnecting) {
+    HRESULT hr = CheckConnect(pPeer);
     if (FAILED(hr)) {
         BreakConnect();
         return hr;
     }
-    if (CheckMediaType(&mt) != S_OK) {
+    if (CheckMediaType(pmt) != S_OK) {
         BreakConnect();
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
 
-    m_Connected = pConnector;
+    m_Connected = pPeer;
     m_Connected->AddRef();
-    hr = SetMediaType(&mt);
+    hr = SetMediaType(pmt);
+    if (SUCCEEDED(hr) && bConnecting) hr = pPeer->ReceiveConnection(static_cast<IPin*>(this), pmt);
     if (SUCCEEDED(hr)) {
-        hr = CompleteConnect(pConnector);
-        if (SUCCEEDED(hr)) return S_OK;
+        hr = CompleteConnect(pPeer);
+        if (SUCCEEDED(hr)) return hr;
+        // The peer took the connection already.
+        if (bConnecting) pPeer->Disconnect();
     }
     m_Connected->Release();
     m_Connected = nullptr;

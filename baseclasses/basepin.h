@@ -89,6 +89,11 @@ protected:
     HRESULT AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt);
     HRESULT TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumMediaTypes* pEnum);
     HRESULT AttemptConnection(IPin* pReceivePin, const CMediaType* pmt);
+    // Either end of a connection: checks pPeer and pmt, takes them, has pPeer
+    // receive the connection when this pin makes it (bConnecting), and
+    // completes it. A failure undoes every step taken, BreakConnect
+    // included, and leaves the pin unconnected.
+    HRESULT ConnectOrRollBack(IPin* pPeer, const CMediaType* pmt, bool bConnecting);
     HRESULT DisconnectInternal();
 
     WCHAR* m_pName = nullptr;     // owned
