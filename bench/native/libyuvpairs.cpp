@@ -7,7 +7,7 @@
 #include "frameconversion.h"
 #include "pagebytes.h"
 #include "pictureplanes.h"
-#include "yuy2conversion.h"
+#include "toyuy2.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// The scalar references: the bytes every vector path must give.
+// The scalar references into YUY2: the bytes every vector path must give.
 #include <cstring>
 
 #include "bt601limited.h"
-#include "yuy2rows.h"
+#include "toyuy2rows.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// The AVX2 kernels: the SSE2 work on 256 bits, the results put back in
-// order before a store (avx2lanes.h).
+// The AVX2 kernels into YUY2: the SSE2 work on 256 bits, the results put
+// back in order before a store (avx2lanes.h).
 #include "avx2lanes.h"
 #include "rgbpixels.h"
-#include "yuy2rows.h"
+#include "toyuy2rows.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
-// The SSE2 kernels, the baseline of both bitnesses. A YUY2 row is copied by
-// the scalar reference, whose memcpy is already as fast as the memory.
+// The SSE2 kernels into YUY2, the baseline of both bitnesses. A YUY2 row is
+// copied by the scalar reference, whose memcpy is already as fast as the
+// memory.
 #include "rgbpixels.h"
 #include "sse2lanes.h"
-#include "yuy2rows.h"
+#include "toyuy2rows.h"
 
 namespace {
 

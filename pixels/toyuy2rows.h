@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "yuy2conversion.h"
+#include "toyuy2.h"
 
 // The source rows one YUY2 row is made from: plane 0's row and, for the
 // planar formats, the chroma rows that picture row takes.

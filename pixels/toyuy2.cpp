@@ -1,9 +1,9 @@
 // Picks the row kernel for a path and walks the picture's rows with it.
-#include "yuy2conversion.h"
+#include "toyuy2.h"
 
 #include <cstddef>
 
-#include "yuy2rows.h"
+#include "toyuy2rows.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// The SSSE3 kernels: byte shuffles where SSE2 needs shifts and masks.
+// The SSSE3 kernels into YUY2: byte shuffles where SSE2 needs shifts and masks.
 #include "rgbpixels.h"
 #include "ssse3lanes.h"
-#include "yuy2rows.h"
+#include "toyuy2rows.h"
 
 namespace {
 
