@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "frameconversion.h"
+#include "fromyuy2.h"
 #include "pagebytes.h"
 #include "pictureplanes.h"
 #include "toyuy2.h"

@@ -35,7 +35,7 @@ struct CPlanarFrame {
 };
 using CPlanarFrameFunction = void (*)(const CPlanarFrame& frame);
 
-struct CConversionRows {
+struct CFromYuy2Rows {
     CPixelRow bgra32;
     // bgra32 with streaming stores (the scalar rows' is bgra32).
     CPixelRow streamedBgra32;
@@ -97,7 +97,7 @@ void ConvertPlanarFrame(const CPlanarFrame& frame) {
     }
 }
 
-const CConversionRows& ScalarConversionRows();
-const CConversionRows& Sse2ConversionRows();
-const CConversionRows& Ssse3ConversionRows();
-const CConversionRows& Avx2ConversionRows();
+const CFromYuy2Rows& ScalarFromYuy2Rows();
+const CFromYuy2Rows& Sse2FromYuy2Rows();
+const CFromYuy2Rows& Ssse3FromYuy2Rows();
+const CFromYuy2Rows& Avx2FromYuy2Rows();

@@ -1,9 +1,9 @@
-#include "frameconversion.h"
+#include "fromyuy2.h"
 
 #include <climits>
 #include <cstddef>
 
-#include "conversionrows.h"
+#include "fromyuy2rows.h"
 
 namespace {
 
@@ -28,14 +28,14 @@ LONG ChromaRows(CTargetFormat format, LONG height) {
     return format == CTargetFormat::I422 ? height : Halved(height);
 }
 
-const CConversionRows& RowsOf(CSimdPath path) {
+const CFromYuy2Rows& RowsOf(CSimdPath path) {
     switch (path) {
-    case CSimdPath::Scalar: return ScalarConversionRows();
-    case CSimdPath::Sse2: return Sse2ConversionRows();
-    case CSimdPath::Ssse3: return Ssse3ConversionRows();
-    case CSimdPath::Avx2: return Avx2ConversionRows();
+    case CSimdPath::Scalar: return ScalarFromYuy2Rows();
+    case CSimdPath::Sse2: return Sse2FromYuy2Rows();
+    case CSimdPath::Ssse3: return Ssse3FromYuy2Rows();
+    case CSimdPath::Avx2: return Avx2FromYuy2Rows();
     }
-    return ScalarConversionRows();
+    return ScalarFromYuy2Rows();
 }
 
 const BYTE* RowOf(const CYuy2Picture& picture, LONG row) {
@@ -57,7 +57,7 @@ void ConvertPixelRows(CPixelRow convert, const CYuy2Picture& picture, BYTE* dest
     }
 }
 
-void Convert(const CConversionRows& rows, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
+void Convert(const CFromYuy2Rows& rows, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
              LONG stride, CStoreKind stores) {
     switch (format) {
     case CTargetFormat::Bgra32:
