@@ -28,12 +28,15 @@ LONG ChromaRows(CTargetFormat format, LONG height) {
     return format == CTargetFormat::I422 ? height : Halved(height);
 }
 
-const CFromYuy2Rows& RowsOf(CSimdPath path) {
+// The rows of path with the stores given; the scalar rows have no streaming
+// stores and one table for both.
+const CFromYuy2Rows& RowsOn(CSimdPath path, CStoreKind stores) {
+    const bool streaming = stores == CStoreKind::Streaming;
     switch (path) {
     case CSimdPath::Scalar: return ScalarFromYuy2Rows();
-    case CSimdPath::Sse2: return Sse2FromYuy2Rows();
-    case CSimdPath::Ssse3: return Ssse3FromYuy2Rows();
-    case CSimdPath::Avx2: return Avx2FromYuy2Rows();
+    case CSimdPath::Sse2: return streaming ? Sse2StreamingFromYuy2Rows() : Sse2FromYuy2Rows();
+    case CSimdPath::Ssse3: return streaming ? Ssse3StreamingFromYuy2Rows() : Ssse3FromYuy2Rows();
+    case CSimdPath::Avx2: return streaming ? Avx2StreamingFromYuy2Rows() : Avx2FromYuy2Rows();
     }
     return ScalarFromYuy2Rows();
 }
@@ -58,12 +61,9 @@ void ConvertPixelRows(CPixelRow convert, const CYuy2Picture& picture, BYTE* dest
 }
 
 void Convert(const CFromYuy2Rows& rows, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
-             LONG stride, CStoreKind stores) {
+             LONG stride) {
     switch (format) {
-    case CTargetFormat::Bgra32:
-        ConvertPixelRows(stores == CStoreKind::Streaming ? rows.streamedBgra32 : rows.bgra32, picture, destination,
-                         stride, 4);
-        return;
+    case CTargetFormat::Bgra32: ConvertPixelRows(rows.bgra32, picture, destination, stride, 4); return;
     case CTargetFormat::Bgr24: ConvertPixelRows(rows.bgr24, picture, destination, stride, 3); return;
     case CTargetFormat::Rgb24: ConvertPixelRows(rows.rgb24, picture, destination, stride, 3); return;
     case CTargetFormat::Gray8: ConvertPixelRows(rows.gray8, picture, destination, stride, 1); return;
@@ -114,7 +114,7 @@ bool ConvertYuy2PictureOn(CSimdPath path, CTargetFormat format, const CYuy2Pictu
                           LONG stride, uint64_t destinationBytes, CStoreKind stores) {
     uint64_t needed = 0;
     if (!destination || !ConvertedBytes(format, picture, stride, needed) || needed > destinationBytes) return false;
-    Convert(RowsOf(path), format, picture, destination, stride, stores);
+    Convert(RowsOn(path, stores), format, picture, destination, stride);
     if (stores == CStoreKind::Streaming) FenceStreamingStores();
     return true;
 }

@@ -35,8 +35,13 @@ void I420Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BY
 }  // namespace
 
 const CFromYuy2Rows& Avx2FromYuy2Rows() {
-    static const CFromYuy2Rows rows = {RgbRows::Bgra32, RgbRows::StreamedBgra32, RgbRows::Bgr24, RgbRows::Rgb24,
+    static const CFromYuy2Rows rows = {RgbRows::Bgra32,   RgbRows::Bgr24,       RgbRows::Rgb24,
                                        PlanarRows::Gray8, PlanarRows::Nv12Rows, I420Rows,
                                        ConvertPlanarFrame<PlanarRows::Nv12Rows>, ConvertPlanarFrame<I420Rows>};
+    return rows;
+}
+
+const CFromYuy2Rows& Avx2StreamingFromYuy2Rows() {
+    static const CFromYuy2Rows rows = WithBgra32(Avx2FromYuy2Rows(), RgbRows::StreamedBgra32);
     return rows;
 }

@@ -64,7 +64,6 @@ void I420ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* u, BY
 
 const CFromYuy2Rows& ScalarFromYuy2Rows() {
     static const CFromYuy2Rows rows = {ConvertRow<4, 2, 0>,
-                                       ConvertRow<4, 2, 0>,
                                        ConvertRow<3, 2, 0>,
                                        ConvertRow<3, 0, 2>,
                                        GrayRow,

@@ -31,7 +31,6 @@ void I420Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BY
 
 const CFromYuy2Rows& Sse2FromYuy2Rows() {
     static const CFromYuy2Rows rows = {RgbRows::Bgra32,
-                                       RgbRows::StreamedBgra32,
                                        RgbRows::Bgr24,
                                        RgbRows::Rgb24,
                                        PlanarRows::Gray8,
@@ -39,5 +38,10 @@ const CFromYuy2Rows& Sse2FromYuy2Rows() {
                                        I420Rows,
                                        ConvertPlanarFrame<PlanarRows::Nv12Rows>,
                                        ConvertPlanarFrame<I420Rows>};
+    return rows;
+}
+
+const CFromYuy2Rows& Sse2StreamingFromYuy2Rows() {
+    static const CFromYuy2Rows rows = WithBgra32(Sse2FromYuy2Rows(), RgbRows::StreamedBgra32);
     return rows;
 }
