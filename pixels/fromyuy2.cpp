@@ -1,9 +1,9 @@
 #include "fromyuy2.h"
 
-#include <climits>
 #include <cstddef>
 
 #include "fromyuy2rows.h"
+#include "rowlayout.h"
 
 namespace {
 
@@ -47,12 +47,11 @@ const BYTE* RowOf(const CYuy2Picture& picture, LONG row) {
 
 void ConvertPixelRows(CPixelRow convert, const CYuy2Picture& picture, BYTE* destination, LONG stride,
                       LONG pixelBytes) {
-    // Rows that lie end to end on both sides (even widths only) as one long
-    // row: the same bytes, without a call and a row's end per row.
-    const uint64_t pixels = uint64_t(picture.width) * uint64_t(picture.height);
-    if (picture.rowBytes == picture.width * 2 && stride == picture.width * pixelBytes &&
-        pixels * 4 <= uint64_t(LONG_MAX)) {
-        convert(picture.rows, LONG(pixels), destination);
+    // A YUY2 row of an odd width ends in a whole pixel pair: such rows go one
+    // by one.
+    LONG pixels = 0;
+    if (OneLongRow(picture.width, picture.height, picture.rowBytes, 2, stride, pixelBytes, pixels)) {
+        convert(picture.rows, pixels, destination);
         return;
     }
     for (LONG row = 0; row < picture.height; ++row) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "rowlayout.h"
 #include "toyuy2rows.h"
 
 namespace {
@@ -95,13 +96,10 @@ void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPictur
                             LONG rows, BYTE* dest, LONG destPitch, CStoreKind stores) {
     const ConvertRowFunction convertRow = KernelOf(RowsOn(path, stores), format);
     const int planes = PlaneCountOf(format);
-    // A packed picture whose rows lie end to end, top row first, as are the
-    // YUY2 rows, is one long row: the same bytes, without a call and a row's
-    // end per row.
-    const LONGLONG pixels = static_cast<LONGLONG>(width) * rows;
-    if (planes == 1 && source.pitch[0] == width * PackedPixelBytes(format) && destPitch == width * 2 &&
-        pixels * 4 <= 0x7FFFFFFF) {
-        convertRow({{source.rows[0], nullptr, nullptr}}, static_cast<LONG>(pixels), dest);
+    // A planar picture's rows go one by one, two of them to each chroma row.
+    LONG pixels = 0;
+    if (planes == 1 && OneLongRow(width, rows, source.pitch[0], PackedPixelBytes(format), destPitch, 2, pixels)) {
+        convertRow({{source.rows[0], nullptr, nullptr}}, pixels, dest);
     } else {
         ConvertRows(convertRow, planes, source, width, rows, dest, destPitch);
     }

@@ -1,0 +1,23 @@
+// How the rows of a conversion's planes lie in memory, as both directions
+// walk them.
+#pragma once
+
+#include <windows.h>
+
+// Source rows of sourcePixelBytes a pixel, sourcePitch bytes apart, and
+// destination rows of destPixelBytes a pixel, destPitch bytes apart, that
+// each lie end to end, top row first, are one long row of width * rows
+// pixels: the same bytes, without a call and a row's end per row. True, with
+// that row's pixels, where they are; false where the rows must go one by one,
+// also where the long row is too long for the kernels, which count its bytes,
+// at most 4 a pixel, in a LONG.
+inline bool OneLongRow(LONG width, LONG rows, LONG sourcePitch, LONG sourcePixelBytes, LONG destPitch,
+                       LONG destPixelBytes, LONG& pixels) {
+    const LONGLONG all = LONGLONG(width) * rows;
+    if (sourcePitch != LONGLONG(width) * sourcePixelBytes || destPitch != LONGLONG(width) * destPixelBytes ||
+        all * 4 > 0x7FFFFFFF) {
+        return false;
+    }
+    pixels = LONG(all);
+    return true;
+}
