@@ -90,12 +90,12 @@ bool ConvertedBytes(CTargetFormat format, const CYuy2Picture& picture, LONG stri
     if (uint64_t(picture.rowBytes) < uint64_t(Halved(picture.width)) * 4 || picture.rowBytes <= 0) return false;
     const uint64_t least = RowPixelBytes(format, picture.width);
     if (least == 0 || stride <= 0 || uint64_t(stride) < least) return false;
-    const uint64_t lumaBytes = uint64_t(stride) * uint64_t(picture.height);
-    const uint64_t chromaRows = uint64_t(ChromaRows(format, picture.height));
+    const uint64_t lumaBytes = SpanOfRows(picture.height, stride);
+    const LONG chromaRows = ChromaRows(format, picture.height);
     switch (format) {
-    case CTargetFormat::Nv12: bytes = lumaBytes + chromaRows * uint64_t(stride); return true;
+    case CTargetFormat::Nv12: bytes = lumaBytes + SpanOfRows(chromaRows, stride); return true;
     case CTargetFormat::I420:
-    case CTargetFormat::I422: bytes = lumaBytes + 2 * chromaRows * uint64_t(Halved(stride)); return true;
+    case CTargetFormat::I422: bytes = lumaBytes + 2 * SpanOfRows(chromaRows, Halved(stride)); return true;
     default: bytes = lumaBytes; return true;
     }
 }
@@ -104,7 +104,8 @@ bool ConvertYuy2Picture(CTargetFormat format, const CYuy2Picture& picture, BYTE*
                         uint64_t destinationBytes) {
     uint64_t needed = 0;
     if (!ConvertedBytes(format, picture, stride, needed)) return false;
-    const uint64_t read = uint64_t(picture.rowBytes) * uint64_t(picture.height);
+    // The footprint (StoreKindFor): the YUY2 rows and the destination's planes.
+    const uint64_t read = SpanOfRows(picture.height, picture.rowBytes);
     return ConvertYuy2PictureOn(BestSimdPath(), format, picture, destination, stride, destinationBytes,
                                 StoreKindFor(read + needed));
 }

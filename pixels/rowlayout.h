@@ -1,8 +1,16 @@
 // How the rows of a conversion's planes lie in memory, as both directions
-// walk them.
+// measure and walk them.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
+
+// The bytes that rows rows, pitch bytes apart, span: a plane's rows whole,
+// the padding at their ends included, whichever way up they go (pitch < 0).
+inline uint64_t SpanOfRows(LONGLONG rows, LONGLONG pitch) {
+    return uint64_t(rows) * uint64_t(pitch < 0 ? -pitch : pitch);
+}
 
 // Source rows of sourcePixelBytes a pixel, sourcePitch bytes apart, and
 // destination rows of destPixelBytes a pixel, destPitch bytes apart, that

@@ -75,12 +75,13 @@ void ConvertRows(ConvertRowFunction convertRow, int planes, const CPicturePlanes
     }
 }
 
-uint64_t Span(LONGLONG rows, LONG pitch) { return uint64_t(rows) * uint64_t(pitch < 0 ? -LONGLONG(pitch) : pitch); }
-
-// The bytes the conversion reads and writes, rows' padding included.
+// The conversion's footprint (StoreKindFor): the YUY2 rows and every source
+// plane's.
 uint64_t FootprintOf(CPictureFormat format, const CPicturePlanes& source, LONG rows, LONG destPitch) {
-    uint64_t bytes = Span(rows, destPitch) + Span(rows, source.pitch[0]);
-    for (int plane = 1; plane < PlaneCountOf(format); ++plane) bytes += Span((rows + 1) / 2, source.pitch[plane]);
+    uint64_t bytes = SpanOfRows(rows, destPitch) + SpanOfRows(rows, source.pitch[0]);
+    for (int plane = 1; plane < PlaneCountOf(format); ++plane) {
+        bytes += SpanOfRows((rows + 1) / 2, source.pitch[plane]);
+    }
     return bytes;
 }
 
