@@ -10,9 +10,9 @@
 #define STBI_NO_STDIO
 #include <stb_image.h>
 
+#include "fromyuy2.h"
 #include "readerprocess.h"
 #include "testpattern.h"
-#include "frameconversion.h"
 
 namespace {
 
