@@ -1,5 +1,5 @@
-// Shared helpers of the tool tests: the built program and module, child runs
-// of tavrin-grab and reading its PNG files back.
+// Runs of tavrin-grab for the tool tests and the consumer library's tests:
+// the built program and module, child runs, and what a run leaves behind.
 #pragma once
 
 #include <windows.h>
@@ -45,19 +45,3 @@ std::vector<DWORD> GrabProcessesStartedBy(DWORD processId);
 // Folders tavrin-channel-<processId>-* that the run left in the temp folder
 // (one that was there before it, from an earlier run, does not count).
 std::vector<std::wstring> ChannelFoldersOf(const CRunResult& run);
-
-struct CDecodedFrame {
-    int width = 0;
-    int height = 0;
-    std::vector<BYTE> rgb;  // 3 bytes a pixel
-};
-
-// Decodes a PNG file with stb_image into RGB.
-bool LoadPng(const std::wstring& path, CDecodedFrame& frame);
-// frame-0001.png, frame-0002.png, ... of folder until one is missing.
-std::vector<CDecodedFrame> LoadGrabbedFrames(const std::wstring& folder);
-
-// The frame number the pattern's counter strip shows.
-unsigned long ReadFrameCounter(const CDecodedFrame& frame);
-// What pattern frame number looks like once converted to RGB.
-std::vector<BYTE> ExpectedPatternRgb(unsigned long number, LONG width, LONG height);

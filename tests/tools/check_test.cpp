@@ -11,7 +11,7 @@
 
 #include "childprocess.h"
 #include "errortext.h"
-#include "grabtesting.h"
+#include "grabruns.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "grabtesting.h"
+#include "grabbedframes.h"
+#include "grabruns.h"
 #include "patternavi.h"
 
 namespace {

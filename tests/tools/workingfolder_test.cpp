@@ -12,7 +12,7 @@
 
 #include "childprocess.h"
 #include "errortext.h"
-#include "grabtesting.h"
+#include "grabruns.h"
 #include "scopedhandle.h"
 #include "testfolder.h"
 #include "workingfolder.h"
