@@ -18,7 +18,7 @@ std::wstring ModulePath();
 std::wstring PeerModulePath();
 #endif
 
-// The tag of the tool tests' own folders (CTestFolder).
+// The tag of the own folders (CTestFolder) of the tests that run tavrin-grab.
 constexpr wchar_t kToolsTestFolder[] = L"tavrin-tools-test";
 
 // Names of the entries of folder, "." and ".." left out.
