@@ -1,7 +1,8 @@
 #pragma once
-// The cross-bitness tests pass paths and names between processes as narrow
-// text in the ANSI code page: on the command line (main's argv), in report
-// files and in registry values read with the A functions.
+// Text in the ANSI code page, as the A functions and main's argv take it: the
+// cross-bitness tests pass paths and names between processes so (on the
+// command line, in report files, in registry values), and the frame hand-off
+// tests name channels and files with it.
 
 #include <string>
 
