@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ansitext.h"
 #include "channelevents.h"
 #include "consumerchannel.h"
 #include "testsupport.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ansitext.h"
 #include "channelevents.h"
 #include "childprocess.h"
 #include "framechannel.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ansitext.h"
 #include "failingnew.h"
 #include "framechannel.h"
 #include "mapviewfailure.h"

@@ -43,11 +43,6 @@ struct CTestVideoType {
     AM_MEDIA_TYPE type = {};
 };
 
-// The text's characters widened one by one; the tests' names are ASCII.
-std::wstring Widen(const std::string& text);
-// The ANSI form of text.
-std::string Narrow(const std::wstring& text);
-
 bool FileExists(const char* path);
 // Size of the file at path, or -1 when it cannot be opened.
 LONGLONG FileSizeOf(const char* path);
