@@ -5,7 +5,7 @@
 
 #include "ansistring.h"
 #include "failingnew.h"
-#include "testsupport.h"
+#include "guardedbuffer.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include "ansitext.h"
 #include "channelevents.h"
 #include "consumerchannel.h"
-#include "testsupport.h"
+#include "handleleaks.h"
+#include "uniquename.h"
 
 namespace {
 

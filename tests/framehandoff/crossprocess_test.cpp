@@ -8,7 +8,10 @@
 #include "channelevents.h"
 #include "childprocess.h"
 #include "framechannel.h"
-#include "testsupport.h"
+#include "guardedbuffer.h"
+#include "testfolder.h"
+#include "testvideotype.h"
+#include "uniquename.h"
 
 namespace {
 

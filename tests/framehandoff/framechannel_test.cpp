@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "ansifiles.h"
 #include "ansitext.h"
 #include "failingnew.h"
 #include "framechannel.h"
+#include "guardedbuffer.h"
+#include "handleleaks.h"
 #include "mapviewfailure.h"
-#include "testsupport.h"
+#include "testfolder.h"
+#include "testvideotype.h"
+#include "uniquename.h"
 #include "win32result.h"
 
 namespace {

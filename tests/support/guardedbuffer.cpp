@@ -1,4 +1,4 @@
-#include "testsupport.h"
+#include "guardedbuffer.h"
 
 namespace {
 
@@ -6,47 +6,6 @@ size_t PageSize() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return info.dwPageSize;
-}
-
-// Handles this process holds, or -1 where the runtime does not report them.
-long CountProcessHandles() {
-    DWORD count = 0;
-    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count != 0) return static_cast<long>(count);
-
-    // Some runtimes answer 0 there; the system handle table still tells.
-    struct HandleEntry {
-        ULONG processId;
-        BYTE objectType;
-        BYTE flags;
-        USHORT handle;
-        PVOID object;
-        ACCESS_MASK access;
-    };
-    struct HandleTable {
-        ULONG count;
-        HandleEntry entries[1];
-    };
-    using QueryFunction = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    const auto query =
-        ntdll ? reinterpret_cast<QueryFunction>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")))
-              : nullptr;
-    if (!query) return -1;
-    const ULONG kSystemHandleInformation = 16;
-    const LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-    std::vector<BYTE> buffer(1 << 16);
-    LONG status;
-    ULONG needed = 0;
-    while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
-               kInfoLengthMismatch &&
-           buffer.size() < (1u << 26))
-        buffer.resize(buffer.size() * 2);
-    if (status != 0) return -1;
-    const HandleTable* table = reinterpret_cast<const HandleTable*>(buffer.data());
-    long own = 0;
-    for (ULONG i = 0; i < table->count; ++i)
-        if (table->entries[i].processId == GetCurrentProcessId()) ++own;
-    return own;
 }
 
 }  // namespace
@@ -69,48 +28,4 @@ CGuardedBuffer::~CGuardedBuffer() {
 
 void CGuardedBuffer::FillPattern(BYTE seed) {
     for (size_t i = 0; i < m_size; ++i) m_data[i] = static_cast<BYTE>(seed + i * 7 + (i >> 8) * 13);
-}
-
-CTestVideoType::CTestVideoType(WORD bitCount, LONG width, LONG height) {
-    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = height;
-    format.bmiHeader.biBitCount = bitCount;
-    format.bmiHeader.biPlanes = 1;
-    type.cbFormat = sizeof format;
-}
-
-const AM_MEDIA_TYPE* CTestVideoType::Type() {
-    type.pbFormat = reinterpret_cast<BYTE*>(&format);
-    return &type;
-}
-
-bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-
-LONGLONG FileSizeOf(const char* path) {
-    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -1;
-    LARGE_INTEGER size;
-    const BOOL ok = GetFileSizeEx(file, &size);
-    CloseHandle(file);
-    return ok ? size.QuadPart : -1;
-}
-
-bool WriteWholeFile(const char* path, const std::vector<BYTE>& bytes) {
-    const HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
-bool CountLeakedHandles(const std::function<void()>& cycle, long* pLeaked) {
-    cycle();
-    const long before = CountProcessHandles();
-    if (before < 0) return false;
-    for (int i = 0; i < 10; ++i) cycle();
-    *pLeaked = CountProcessHandles() - before;
-    return true;
 }
