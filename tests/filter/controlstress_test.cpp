@@ -16,10 +16,11 @@
 #include <string>
 #include <thread>
 
+#include "consumerchannel.h"
 #include "regionframe.h"
 #include "sinkgraph.h"
-#include "sinktestutil.h"
 #include "sourcetag.h"
+#include "testprocess.h"
 #include "videotype.h"
 #include "win32result.h"
 

@@ -4,7 +4,6 @@
 #include <uuids.h>
 
 #include "graphevents.h"
-#include "sinktestutil.h"
 
 CSinkGraph::~CSinkGraph() {
     if (m_control) m_control->Stop();

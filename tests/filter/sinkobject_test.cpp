@@ -12,9 +12,13 @@
 #include <cwchar>
 #include <string>
 
+#include "comptr.h"
+#include "consumerchannel.h"
+#include "filterpins.h"
 #include "framesink.h"
 #include "framesinkinspector.h"
-#include "sinktestutil.h"
+#include "testfolder.h"
+#include "testprocess.h"
 #include "videotype.h"
 
 namespace {

@@ -11,9 +11,10 @@
 #include <string>
 
 #include "childprocess.h"
+#include "consumerchannel.h"
 #include "framesinkinspector.h"
 #include "sinkgraph.h"
-#include "sinktestutil.h"
+#include "testprocess.h"
 #include "uniquename.h"
 #include "videotype.h"
 

@@ -16,7 +16,7 @@
 #include "graphevents.h"
 #include "largeframestream.h"
 #include "sinkgraph.h"
-#include "sinktestutil.h"
+#include "testprocess.h"
 #include "videotype.h"
 
 namespace {

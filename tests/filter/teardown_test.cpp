@@ -16,9 +16,10 @@
 
 #include "buildtreepath.h"
 #include "comptr.h"
+#include "filterpins.h"
 #include "graphevents.h"
-#include "sinktestutil.h"
 #include "tavrinconsumer.h"
+#include "testprocess.h"
 #include "videotype.h"
 
 namespace {
