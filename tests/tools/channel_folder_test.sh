@@ -10,7 +10,7 @@ source_dir=$1 build=$2 program=$3 module=$4
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-folders.XXXXXX")
 . "$source_dir/tests/support/scripttest.sh"
-. "$source_dir/tests/support/grabtest.sh"
+. "$source_dir/tests/tools/grabtest.sh"
 
 fail() {
   echo "channel folder test: $*" >&2

@@ -15,7 +15,7 @@ width=64 height=48 frames=12
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-files.XXXXXX")
 . "$source_dir/tests/support/scripttest.sh"
-. "$source_dir/tests/support/grabtest.sh"
+. "$source_dir/tests/tools/grabtest.sh"
 
 fail() {
   echo "file table test: $*" >&2

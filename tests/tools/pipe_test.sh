@@ -19,7 +19,7 @@ frame_bytes=$((width * height * 2))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-pipe.XXXXXX")
 . "$source_dir/tests/support/scripttest.sh"
-. "$source_dir/tests/support/grabtest.sh"
+. "$source_dir/tests/tools/grabtest.sh"
 
 fail() {
   echo "pipe test: $*" >&2
