@@ -53,6 +53,9 @@ const CStatusCase kRegionTooSmall = {HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE),
 // Names that open no channel, posted at Pause and Run; SetFileName gave 123 or 206.
 const CStatusCase kNameUnusable = {HRESULT_FROM_WIN32(ERROR_INVALID_NAME), TAVRIN_E_NAME_REFUSED};
 const CStatusCase kNameTooLong = {HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), TAVRIN_E_NAME_REFUSED};
+// A name with characters the ANSI code page lacks, posted by the sink, or a
+// base name of such characters handed to attach.
+const CStatusCase kNameNotInCodePage = {HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION), TAVRIN_E_NAME_REFUSED};
 
 }  // namespace
 
@@ -118,7 +121,8 @@ TavrinStatus CConsumerState::Connect(IUnknown* sink, IUnknown* sourcePin) {
 TavrinStatus CConsumerState::CheckGraphEvent(long eventCode, LONG_PTR param1) {
     const HRESULT hr = m_client.CheckGraphEvent(eventCode, param1);
     if (hr == S_OK) return TAVRIN_OK;
-    return StatusOf(hr, TAVRIN_E_SINK, {kBusy, kMappingTaken, kRegionTooSmall, kNameUnusable, kNameTooLong});
+    return StatusOf(hr, TAVRIN_E_SINK,
+                    {kBusy, kMappingTaken, kRegionTooSmall, kNameUnusable, kNameTooLong, kNameNotInCodePage});
 }
 
 TavrinStatus CConsumerState::Attach(const char* baseName, const TavrinLayout& layout) {
@@ -128,7 +132,7 @@ TavrinStatus CConsumerState::Attach(const char* baseName, const TavrinLayout& la
     shape.height = layout.height;
     shape.rowBytes = layout.rowBytes;
     const HRESULT hr = m_client.Attach(baseName, shape);
-    if (FAILED(hr)) return StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_CHANNEL}});
+    if (FAILED(hr)) return StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_CHANNEL}, kNameNotInCodePage});
     m_open = true;
     return TAVRIN_OK;
 }

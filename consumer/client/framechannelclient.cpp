@@ -59,6 +59,11 @@ const char* ChannelRefusalReason(HRESULT hr) {
          "the name it was given has no usable base name (ERROR_INVALID_NAME, which SetFileName "
          "returned as the bare 123): fewer than four characters, a backslash before its last "
          "four, or a base name too long for the channel's object names"},
+        {HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION),
+         "the name it was given has characters that the ANSI code page lacks "
+         "(ERROR_NO_UNICODE_TRANSLATION, which SetFileName returned as the bare 123): the sink "
+         "names the backing file and the kernel objects in that code page, where the name would "
+         "become a look-alike; name a channel whose path has only characters of that code page"},
         {HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
          "the name it was given is too long for a path (ERROR_FILENAME_EXCED_RANGE): more than "
          "260 characters, which SetFileName refused with the bare 206, or more than 260 bytes in "
@@ -189,8 +194,8 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
         return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
                             "the sink refused the channel name " + shown +
                                 " with 123 (ERROR_INVALID_NAME): it found no usable name in it (a "
-                                "backslash before its last four characters, or a path of more than "
-                                "260 ANSI bytes)");
+                                "backslash before its last four characters, a path of more than "
+                                "260 ANSI bytes, or a character that the ANSI code page lacks)");
     }
     if (hr == ERROR_FILENAME_EXCED_RANGE) {
         return m_error.Fail(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
