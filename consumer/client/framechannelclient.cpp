@@ -18,17 +18,6 @@ namespace {
 
 const wchar_t kFolderPrefix[] = L"tavrin-channel";
 
-// The sink converts the channel name to the ANSI code page and uses it as a
-// path of at most MAX_PATH bytes, terminator included.
-bool FitsAnsiPath(const std::wstring& name) {
-    // A UTF-8 code page takes every character and refuses the lossy-flag query.
-    const bool utf8 = GetACP() == CP_UTF8;
-    BOOL lossy = FALSE;
-    const int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, name.c_str(), -1,
-                                          nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
-    return bytes > 0 && bytes <= MAX_PATH && !lossy;
-}
-
 bool SameLayout(const CFrameLayout& a, const CFrameLayout& b) {
     return a.width == b.width && a.height == b.height && a.rowBytes == b.rowBytes;
 }
@@ -142,16 +131,10 @@ HRESULT CFrameChannelClient::Create() {
     HRESULT hr = m_folder.Create(kFolderPrefix, error);
     if (FAILED(hr)) return m_error.Fail(hr, error);
 
+    // The folder's path fits the sink's narrow calls whole (workingfolder.h).
     std::wstring name = m_folder.Path() + L"/" + CWorkingFolder::kFileName;
     for (wchar_t& c : name) {
         if (c == L'\\') c = L'/';
-    }
-    if (!FitsAnsiPath(name)) {
-        Close();
-        return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
-                            "the channel path " + NarrowText(name.c_str()) +
-                                " does not fit 260 bytes of the ANSI code page; point TMP to a "
-                                "short folder whose name has only ANSI characters");
     }
     hr = m_reader.CreateEvents(BaseNameOf(name));
     if (FAILED(hr)) {
