@@ -11,6 +11,7 @@
 #include "comptr.h"
 #include "errortext.h"
 #include "sinkconnection.h"
+#include "win32result.h"
 
 // The frame's layout is the same in both bitnesses; see the header.
 static_assert(offsetof(TavrinFrame, width) == 4 && offsetof(TavrinFrame, dataLength) == 16 &&
@@ -47,15 +48,20 @@ TavrinStatus StatusOf(HRESULT hr, TavrinStatus otherwise, std::initializer_list<
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
 // The sink's refusals of a channel, at SetFileName and at Pause and Run.
-const CStatusCase kBusy = {HRESULT_FROM_WIN32(ERROR_BUSY), TAVRIN_E_IN_USE};
-const CStatusCase kMappingTaken = {HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), TAVRIN_E_MAPPING_TAKEN};
-const CStatusCase kRegionTooSmall = {HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE), TAVRIN_E_NAME_REFUSED};
+const CStatusCase kBusy = {kChannelBusyResult, TAVRIN_E_IN_USE};
+const CStatusCase kMappingTaken = {kMappingTakenResult, TAVRIN_E_MAPPING_TAKEN};
+const CStatusCase kRegionTooSmall = {kRegionTooSmallResult, TAVRIN_E_NAME_REFUSED};
+// Events the sink cannot open: missing, from a running sink's SetFileName and
+// at Pause and Run; denied at Pause and Run, where a denial of the backing
+// file, which SetFileName made, is rare.
+const CStatusCase kEventsMissing = {kEventsMissingRefusal, TAVRIN_E_NO_CHANNEL};
+const CStatusCase kEventsDenied = {kEventsDeniedRefusal, TAVRIN_E_NO_CHANNEL};
 // Names that open no channel, posted at Pause and Run; SetFileName gave 123 or 206.
-const CStatusCase kNameUnusable = {HRESULT_FROM_WIN32(ERROR_INVALID_NAME), TAVRIN_E_NAME_REFUSED};
-const CStatusCase kNameTooLong = {HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), TAVRIN_E_NAME_REFUSED};
+const CStatusCase kNameUnusable = {kInvalidNameRefusal, TAVRIN_E_NAME_REFUSED};
+const CStatusCase kNameTooLong = {kNameTooLongRefusal, TAVRIN_E_NAME_REFUSED};
 // A name with characters the ANSI code page lacks, posted by the sink, or a
 // base name of such characters handed to attach.
-const CStatusCase kNameNotInCodePage = {HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION), TAVRIN_E_NAME_REFUSED};
+const CStatusCase kNameNotInCodePage = {kLostCharactersResult, TAVRIN_E_NAME_REFUSED};
 
 }  // namespace
 
@@ -107,6 +113,7 @@ TavrinStatus CConsumerState::Name(IUnknown* sink, const void* videoInfo, ULONG b
                          {E_UNEXPECTED, TAVRIN_E_NAME_REFUSED},
                          kBusy,
                          kMappingTaken,
+                         kEventsMissing,
                          {VFW_E_TYPE_NOT_ACCEPTED, TAVRIN_E_TYPE_REFUSED}});
     }
     return TAVRIN_OK;
@@ -122,7 +129,8 @@ TavrinStatus CConsumerState::CheckGraphEvent(long eventCode, LONG_PTR param1) {
     const HRESULT hr = m_client.CheckGraphEvent(eventCode, param1);
     if (hr == S_OK) return TAVRIN_OK;
     return StatusOf(hr, TAVRIN_E_SINK,
-                    {kBusy, kMappingTaken, kRegionTooSmall, kNameUnusable, kNameTooLong, kNameNotInCodePage});
+                    {kBusy, kMappingTaken, kRegionTooSmall, kEventsMissing, kEventsDenied, kNameUnusable, kNameTooLong,
+                     kNameNotInCodePage});
 }
 
 TavrinStatus CConsumerState::Attach(const char* baseName, const TavrinLayout& layout) {

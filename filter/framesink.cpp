@@ -84,12 +84,14 @@ STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*
     if (FAILED(rows)) return rows;
 
     bool renamed = false;
-    const HRESULT hr = m_Channel.Rename(pszFileName, pmt, m_pFilter->IsActive(), &renamed);
-    if (renamed) {
-        m_nameTooLong = false;
-        m_pPin->OpenEvents(m_Channel.ChannelName());
-    }
-    return hr;
+    const bool active = m_pFilter->IsActive();
+    const HRESULT hr = m_Channel.Rename(pszFileName, pmt, active, &renamed);
+    if (!renamed) return hr;
+    m_nameTooLong = false;
+    m_pPin->OpenEvents(m_Channel.ChannelName());
+    // No Pause or Run will post it: a streaming sink's consumer learns here,
+    // as of the channel's own refusals.
+    return hr == S_OK && active ? m_pPin->EventsRefusal() : hr;
 }
 
 HRESULT CFrameSink::RefuseLongName() {
@@ -124,7 +126,8 @@ HRESULT CFrameSink::OpenChannel() {
     CAutoLock lock(&m_ReceiveLock);
     if (m_nameTooLong) return kNameTooLongRefusal;
     const HRESULT opened = m_Channel.OpenChannel();
-    return opened == kInvalidNameResult ? m_Channel.NameRefusal() : opened;
+    if (opened == kInvalidNameResult) return m_Channel.NameRefusal();
+    return opened == S_OK ? m_pPin->EventsRefusal() : opened;
 }
 
 HRESULT CFrameSink::CloseChannel() {

@@ -32,8 +32,10 @@ public:
     // 260 characters) and 123 (no usable path) as they are, not as HRESULTs;
     // the channel's replacement policy, its refusals included (another sink
     // holding the base name, a kept section too small), is CFrameChannel::Rename.
-    // A 206 keeps the held name, events and format, but closes the channel,
-    // which opens again only under the next name taken.
+    // On a paused or running sink a name taken whose events cannot be opened
+    // gives their refusal (CChannelEvents::Refusal); a stopped sink posts it
+    // from Pause and Run. A 206 keeps the held name, events and format, but
+    // closes the channel, which opens again only under the next name taken.
     STDMETHODIMP SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
     STDMETHODIMP GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
 
@@ -42,7 +44,10 @@ public:
     // makes one call of the channel. OpenChannel gives a name that was given
     // and opens nothing its reason as a failure (kNameTooLongRefusal after a
     // 206, else CFrameChannel::NameRefusal), which the bare codes of
-    // SetFileName do not show; the bare 123 while never named.
+    // SetFileName do not show; the bare 123 while never named; and for a
+    // channel that opened, why the consumer's events are not open
+    // (CChannelEvents::Refusal), since no frame is asked for or announced
+    // without them.
     HRESULT OpenChannel();
     HRESULT CloseChannel();
     // For the pin's Receive, with the receive lock held: whether a frame can

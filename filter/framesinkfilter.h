@@ -3,13 +3,13 @@
 // channel to the graph's state: Pause and Run open the channel and Stop closes
 // it, each before the base class changes the state. A channel that cannot be
 // opened (another sink holds the name, a section too small or another
-// process's, a name given that opens no channel, any Win32 failure) does not
-// fail Pause or Run, so that a graph manager never takes the graph for
-// stopped while its filters are paused; the refusal reaches the host as
-// EC_ERRORABORT with the opening's HRESULT, posted before Pause or Run
-// returns, once until the refusal changes or the filter stops; a running
-// filter that is paused, on its way to Stop, posts nothing. A sink never
-// named posts nothing.
+// process's, a name given that opens no channel, consumer's events that the
+// sink cannot open, any Win32 failure) does not fail Pause or Run, so that a
+// graph manager never takes the graph for stopped while its filters are
+// paused; the refusal reaches the host as EC_ERRORABORT with the opening's
+// HRESULT, posted before Pause or Run returns, once until the refusal changes
+// or the filter stops; a running filter that is paused, on its way to Stop,
+// posts nothing. A sink never named posts nothing.
 
 #include "basefilter.h"
 

@@ -42,6 +42,9 @@ public:
     // Replaces the event pair with the one named after channelName. The caller
     // holds the receive lock, so no hand-off sees the handles change.
     void OpenEvents(LPCWSTR channelName);
+    // Why the pair is not open (CChannelEvents::Refusal), with the receive
+    // lock held.
+    HRESULT EventsRefusal() const { return m_Events.Refusal(); }
 
 private:
     // A type that came with the sample becomes the connection's type, so that

@@ -41,6 +41,15 @@ constexpr HRESULT kInvalidNameRefusal = HResultFromWin32Code(ERROR_INVALID_NAME)
 // path or object, so it names none. Also posted for such a channel name.
 constexpr HRESULT kLostCharactersResult = HResultFromWin32Code(ERROR_NO_UNICODE_TRANSLATION);
 
+// Why the sink cannot use the consumer's events, posted from Pause and Run
+// where the channel itself opened: an event of the channel's names does not
+// exist (ERROR_FILE_NOT_FOUND), or its security does not grant this process
+// the one right the sink uses of it (ERROR_ACCESS_DENIED: a DACL, or the
+// label of a consumer at a higher integrity level). Any other failure of the
+// opening is passed on as its HRESULT.
+constexpr HRESULT kEventsMissingRefusal = HResultFromWin32Code(ERROR_FILE_NOT_FOUND);
+constexpr HRESULT kEventsDeniedRefusal = HResultFromWin32Code(ERROR_ACCESS_DENIED);
+
 // The calling thread's last Win32 error as an HRESULT. Call it right after the
 // failed function, before anything else can overwrite the error.
 inline HRESULT HResultFromLastError() { return HResultFromWin32Code(GetLastError()); }

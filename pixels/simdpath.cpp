@@ -1,27 +1,19 @@
 #include "simdpath.h"
 
-#include <windows.h>
-
-namespace {
-
-// The documented PF_* values, which older headers do not declare.
-constexpr DWORD kSsse3Feature = 36;  // PF_SSSE3_INSTRUCTIONS_AVAILABLE
-constexpr DWORD kAvx2Feature = 40;   // PF_AVX2_INSTRUCTIONS_AVAILABLE
-
-CSimdPath DetectBestPath() {
-    if (IsProcessorFeaturePresent(kAvx2Feature) && IsProcessorFeaturePresent(kSsse3Feature)) return CSimdPath::Avx2;
-    if (IsProcessorFeaturePresent(kSsse3Feature)) return CSimdPath::Ssse3;
-    return CSimdPath::Sse2;
+CSimdPath SimdPathFor(const CCpuidReading& reading) {
+    const bool ssse3 = reading.highestLeaf >= 1 && (reading.leaf1Ecx & kCpuidSsse3);
+    if (!ssse3) return CSimdPath::Sse2;
+    const bool avx2 = reading.highestLeaf >= 7 && (reading.leaf7Ebx & kCpuidAvx2) &&
+                      (reading.leaf1Ecx & kCpuidAvx) && (reading.leaf1Ecx & kCpuidOsXsave) &&
+                      (reading.xcr0 & kXcr0SseAndAvxState) == kXcr0SseAndAvxState;
+    return avx2 ? CSimdPath::Avx2 : CSimdPath::Ssse3;
 }
-
-}  // namespace
 
 bool IsSimdPathAvailable(CSimdPath path) { return static_cast<int>(path) <= static_cast<int>(BestSimdPath()); }
 
 CSimdPath BestSimdPath() {
-    // A function-local static: set once, thread-safe, and no system call per
-    // frame.
-    static const CSimdPath best = DetectBestPath();
+    // A function-local static: read once, thread-safe, and no CPUID per frame.
+    static const CSimdPath best = SimdPathFor(ReadCpuid());
     return best;
 }
 

@@ -44,7 +44,7 @@ const char* LibyuvPathName() {
     return "C";
 }
 
-// Caps both sides at path: ours through the feature query, libyuv through
+// Caps both sides at path: ours through the processor reading, libyuv through
 // its own flags, as on a processor that has nothing wider.
 bool CapPaths(const char* path) {
     const int initialized = 1;  // libyuv's flag that the mask is already made

@@ -13,10 +13,18 @@
 #include "pictureplanes.h"
 #include "sinkconnection.h"
 #include "comptr.h"
+#include "win32result.h"
 
 namespace {
 
 const wchar_t kFolderPrefix[] = L"tavrin-channel";
+
+// Access denied: to the backing file, or to the events, which the sink opens
+// on SetFileName and uses from Pause and Run on.
+const char kEventsDeniedReason[] =
+    "the channel's events, whose security does not grant the sink's process SYNCHRONIZE on Ox_Start "
+    "and EVENT_MODIFY_STATE on Ox_Ready (as with the events of a consumer run as administrator, or "
+    "at another integrity level, seen from a host that is not)";
 
 bool SameLayout(const CFrameLayout& a, const CFrameLayout& b) {
     return a.width == b.width && a.height == b.height && a.rowBytes == b.rowBytes;
@@ -29,34 +37,37 @@ const char* ChannelRefusalReason(HRESULT hr) {
         HRESULT code;
         const char* reason;
     } kReasons[] = {
-        {HRESULT_FROM_WIN32(ERROR_BUSY),
+        {kChannelBusyResult,
          "another sink holds this channel (ERROR_BUSY), or another process of the session made an "
          "object under the sinks' claim name: a channel has one sink at a time; release the other "
          "sink or name another channel"},
         {VFW_E_TYPE_NOT_ACCEPTED,
          "its pin is connected with a type of another row layout (VFW_E_TYPE_NOT_ACCEPTED): name a "
          "format of the connected picture's width, or disconnect the pin first"},
-        {HRESULT_FROM_WIN32(ERROR_USER_MAPPED_FILE),
+        {kRegionTooSmallResult,
          "a view of the channel's region at its old, smaller size is still mapped "
          "(ERROR_USER_MAPPED_FILE), or another process made the section under the channel's name "
          "smaller than the format's region: a reader in another process must close its channel and "
          "attach anew before the format grows"},
-        {HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS),
+        {kMappingTakenResult,
          "a mapping of the channel's name exists that is not the sink's (ERROR_ALREADY_EXISTS): "
          "another process of the session made it; name another channel"},
-        {HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+        {kInvalidNameRefusal,
          "the name it was given has no usable base name (ERROR_INVALID_NAME, which SetFileName "
          "returned as the bare 123): fewer than four characters, a backslash before its last "
          "four, or a base name too long for the channel's object names"},
-        {HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION),
+        {kLostCharactersResult,
          "the name it was given has characters that the ANSI code page lacks "
          "(ERROR_NO_UNICODE_TRANSLATION, which SetFileName returned as the bare 123): the sink "
          "names the backing file and the kernel objects in that code page, where the name would "
          "become a look-alike; name a channel whose path has only characters of that code page"},
-        {HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
+        {kNameTooLongRefusal,
          "the name it was given is too long for a path (ERROR_FILENAME_EXCED_RANGE): more than "
          "260 characters, which SetFileName refused with the bare 206, or more than 260 bytes in "
          "the ANSI code page, refused with the bare 123"},
+        {kEventsMissingRefusal,
+         "it found no event Ox_Start or Ox_Ready of the channel's base name (ERROR_FILE_NOT_FOUND): "
+         "the consumer must create both before it names the channel, and keep them open"},
     };
     for (const auto& entry : kReasons) {
         if (entry.code == hr) return entry.reason;
@@ -198,7 +209,10 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
     }
     if (FAILED(hr)) {
         return m_error.Fail(hr, "the sink could not create its backing file " + shown + ": " +
-                                    DescribeHResult(hr));
+                                    DescribeHResult(hr) +
+                                    (hr == kEventsDeniedRefusal
+                                         ? std::string("; or, paused or running, open ") + kEventsDeniedReason
+                                         : std::string()));
     }
     if (hr != S_OK) {
         return m_error.Fail(E_UNEXPECTED, FormatText("the sink answered SetFileName with the "
@@ -217,6 +231,11 @@ HRESULT CFrameChannelClient::CheckGraphEvent(long eventCode, LONG_PTR param1) {
     if (const char* reason = ChannelRefusalReason(hr)) {
         return m_error.Fail(hr, "the sink could not open the channel " + shown + " (EC_ERRORABORT): " +
                                     reason);
+    }
+    if (hr == kEventsDeniedRefusal) {
+        return m_error.Fail(hr, "the sink could not open the channel " + shown +
+                                    " (EC_ERRORABORT): access was denied (ERROR_ACCESS_DENIED) to its "
+                                    "backing file, or to " + kEventsDeniedReason);
     }
     return m_error.Fail(SUCCEEDED(hr) ? E_FAIL : hr,
                         "the graph was aborted (EC_ERRORABORT) by the sink or another filter: " +

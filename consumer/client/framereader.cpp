@@ -89,10 +89,16 @@ HRESULT CFrameReader::OpenEvents(const std::string& baseName) {
         handle.Reset(OpenEventA(kEventAccess, FALSE, name));
         if (handle.IsOpen()) return S_OK;
         const DWORD code = GetLastError();
+        const char* advice = code == ERROR_ACCESS_DENIED
+                                 ? "its security does not grant this process SYNCHRONIZE and "
+                                   "EVENT_MODIFY_STATE, as with the events of an owner run as "
+                                   "administrator, or at another integrity level, seen from a "
+                                   "process that is not: run both alike"
+                                 : "the process that owns the channel must create it first and "
+                                   "keep it open";
         return m_error.Fail(HRESULT_FROM_WIN32(code),
-                            FormatText("cannot open the event %s: %s; the process that owns the "
-                                       "channel must create it first and keep it open",
-                                       shown.c_str(), DescribeWin32Error(code).c_str()));
+                            FormatText("cannot open the event %s: %s; %s", shown.c_str(),
+                                       DescribeWin32Error(code).c_str(), advice));
     });
 }
 

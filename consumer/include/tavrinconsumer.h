@@ -116,7 +116,12 @@ typedef int32_t TavrinStatus;
  * holds the channel, or another process of the session made an object under
  * the sinks' claim name (ERROR_BUSY); a channel has one sink at a time. */
 #define TAVRIN_E_IN_USE (-11)
-/* TavrinAttachChannel: the owner's events do not exist. */
+/* TavrinAttachChannel: the owner's events do not exist. TavrinNameChannel*
+ * on a paused or running sink, and TavrinCheckGraphEvent: the sink found no
+ * events of the channel's name (ERROR_FILE_NOT_FOUND); TavrinCheckGraphEvent
+ * also: access denied (ERROR_ACCESS_DENIED), as a rule by the events'
+ * security, which does not grant the sink's process SYNCHRONIZE on Ox_Start
+ * and EVENT_MODIFY_STATE on Ox_Ready. No frame is asked for or announced. */
 #define TAVRIN_E_NO_CHANNEL (-12)
 /* TavrinCreateSink: the sink's class is not registered. */
 #define TAVRIN_E_NOT_REGISTERED (-13)
@@ -287,6 +292,8 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinWaitFrame(TavrinChannel* channel, uint
  * FAILED() passes: no usable base name (ERROR_INVALID_NAME), a path too
  * long (ERROR_FILENAME_EXCED_RANGE) or a character the ANSI code page lacks
  * (ERROR_NO_UNICODE_TRANSLATION); TAVRIN_E_MAPPING_TAKEN;
+ * TAVRIN_E_NO_CHANNEL: the sink cannot open the channel's events (missing,
+ * or access denied);
  * TAVRIN_E_SINK for any other EC_ERRORABORT, of the sink or another filter.
  * TAVRIN_OK for every other event. The text names the reason. Once the cause
  * is gone, stop the graph and run it again. */

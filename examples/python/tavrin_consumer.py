@@ -1,19 +1,35 @@
-# UNTESTED: this build has no Windows Python, so this file is never run
-# here. A test keeps it in step with tavrinconsumer.h: every function below
-# is checked against the DLL's exports (and on x86 against the bytes of its
-# arguments), every struct against the header's fields.
+# UNTESTED on Windows: this build has no Windows Python, so this file never
+# calls the DLL here. A test keeps it in step with tavrinconsumer.h: every
+# function below is checked against the DLL's exports (and on x86 against the
+# bytes of its arguments), every struct against the header's fields; another
+# runs its choice of the DLL in the host's python3, with Windows' path rules.
 #
 # TavrinConsumer from Python with ctypes, on Windows, with the
-# TavrinConsumer.dll of the interpreter's bitness next to this file or on
-# the DLL search path. Creating the sink and the graph needs COM (comtypes or
-# the like), so the example is the second process: it reads from a channel
-# that another process made and named, and whose base name and layout
-# (TavrinGetBaseName, TavrinGetLayout) it passed on.
+# TavrinConsumer.dll of the interpreter's bitness next to this file, or where
+# the SDK has it (this file in sdk/examples/python, the DLL in sdk/x86 or
+# sdk/x64). Creating the sink and the graph needs COM (comtypes or the like),
+# so the example is the second process: it reads from a channel that another
+# process made and named, and whose base name and layout (TavrinGetBaseName,
+# TavrinGetLayout) it passed on.
 import ctypes
+import os
+import struct
 from ctypes import POINTER, Structure, byref, c_char_p, c_int32, c_uint32, c_uint64, c_void_p
 
+def _library_path():
+    """The DLL by its full path: Python 3.8 and later load a bare name from
+    neither the current folder nor PATH."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    bitness = "x64" if struct.calcsize("P") == 8 else "x86"
+    places = [os.path.join(here, "TavrinConsumer.dll"),
+              os.path.normpath(os.path.join(here, "..", "..", bitness, "TavrinConsumer.dll"))]
+    for place in places:
+        if os.path.isfile(place):
+            return place
+    raise FileNotFoundError("TavrinConsumer.dll (%s) is in neither %s" % (bitness, " nor ".join(places)))
+
 # WinDLL: __stdcall on x86; on x64 WinDLL and CDLL are the same.
-lib = ctypes.WinDLL("TavrinConsumer.dll")
+lib = ctypes.WinDLL(_library_path())
 
 class TavrinVideoFormat(Structure):
     _fields_ = [("structSize", c_uint32), ("width", c_int32), ("height", c_int32)]

@@ -6,7 +6,8 @@ rem package where it is to stay first. Run it as administrator.
 rem Usage: install.cmd [/u] [/quiet]   (/u unregisters, as uninstall.cmd does;
 rem /quiet, for scripts: no pause at the end when started outside a console)
 rem Exit status: 0 done, 1 a module failed, 2 not run as administrator,
-rem 3 an unknown option, or a Windows whose bitness it cannot tell.
+rem 3 an unknown option, or a Windows whose bitness it cannot tell, 4 its
+rem own folder out of reach (a network drive that is not mapped for it).
 setlocal
 set "here=%~dp0"
 set "script=install.cmd"
@@ -75,6 +76,28 @@ set "status=2"
 goto leave
 
 :elevated
+rem A program run as administrator does not see the network drives that the
+rem user mapped, and a registration by such a letter names a module that
+rem other sessions, users and services cannot reach. Where the user keeps
+rem the letter mapped (HKCU\Network: the mappings restored at logon), the
+rem share's own path is taken, when this script lies there too.
+set "drive=%~d0"
+set "remote="
+if not "%drive:~1%"==":" goto located
+for /f "tokens=1,2,*" %%a in ('reg query "HKCU\Network\%drive:~0,1%" /v RemotePath 2^>nul') do if /i "%%a"=="RemotePath" set "remote=%%c"
+if not defined remote goto located
+if "%remote:~-1%"=="\" set "remote=%remote:~0,-1%"
+if not exist "%remote%%~p0%~nx0" goto located
+set "here=%remote%%~p0"
+echo %script%: %drive% is the network folder %remote%; %verb%ing by its network path, which every session reaches
+:located
+if exist "%here%%~nx0" goto reached
+echo %script%: cannot reach its own folder %here%: a program run as administrator does not see the network drives that the user mapped
+echo %script%: run it by the folder's network path (\\server\share\...\%~nx0), or copy the package to a local folder and run it there
+set "status=4"
+goto leave
+
+:reached
 if "%windows%"=="32" goto windows32
 rem 64-bit Windows has the 32-bit tools in SysWOW64. A 32-bit cmd reaches the
 rem 64-bit System32 only as Sysnative.

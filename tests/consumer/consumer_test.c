@@ -239,7 +239,8 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
      * 123 and 206, another success code, failures, among them another sink
      * on the channel (ERROR_BUSY), a pin connected with other rows
      * (VFW_E_TYPE_NOT_ACCEPTED), a region kept small by a reader's view
-     * (ERROR_USER_MAPPED_FILE) and a format that is no sane picture
+     * (ERROR_USER_MAPPED_FILE), events a running sink finds missing
+     * (ERROR_FILE_NOT_FOUND) and a format that is no sane picture
      * (E_INVALIDARG). */
     static const struct {
         int32_t answer;
@@ -250,6 +251,7 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
         {206, TAVRIN_E_NAME_REFUSED, "with 206 (ERROR_FILENAME_EXCED_RANGE)"},
         {1, TAVRIN_E_NAME_REFUSED, "unexpected result 1"},
         {(int32_t)0x80070005, TAVRIN_E_NAME_REFUSED, "could not create its backing file"},
+        {(int32_t)0x80070002, TAVRIN_E_NO_CHANNEL, "found no event Ox_Start or Ox_Ready"},
         {(int32_t)0x800700AA, TAVRIN_E_IN_USE, "another sink holds this channel"},
         {(int32_t)0x8004022A, TAVRIN_E_TYPE_REFUSED, "connected with a type of another row layout"},
         {(int32_t)0x800704C8, TAVRIN_E_NAME_REFUSED, "(ERROR_USER_MAPPED_FILE)"},
@@ -275,6 +277,8 @@ static void CheckConsumerOrder(TavrinChannel* channel) {
         {3, (int32_t)0x800700B7, TAVRIN_E_MAPPING_TAKEN, "(ERROR_ALREADY_EXISTS)"},
         {3, (int32_t)0x8007007B, TAVRIN_E_NAME_REFUSED, "no usable base name (ERROR_INVALID_NAME"},
         {3, (int32_t)0x800700CE, TAVRIN_E_NAME_REFUSED, "too long for a path (ERROR_FILENAME_EXCED_RANGE)"},
+        {3, (int32_t)0x80070002, TAVRIN_E_NO_CHANNEL, "found no event Ox_Start or Ox_Ready"},
+        {3, (int32_t)0x80070005, TAVRIN_E_NO_CHANNEL, "SYNCHRONIZE on Ox_Start and EVENT_MODIFY_STATE on Ox_Ready"},
         {3, (int32_t)0x80004005, TAVRIN_E_SINK, "the graph was aborted (EC_ERRORABORT)"},
     };
     for (size_t i = 0; i < sizeof(kEvents) / sizeof(kEvents[0]); ++i) {

@@ -20,12 +20,14 @@ TEST(ChannelEvents, WithoutEventsNothingIsPolledOrSignalled) {
     EXPECT_EQ(events.ReadyEvent(), nullptr);
     EXPECT_FALSE(events.PollStart());
     events.SignalReady();
+    EXPECT_EQ(events.Refusal(), S_OK) << "nothing asked for yet";
 
-    // The consumer has not created them: both stay null, nothing is reported.
+    // The consumer has not created them: both stay null, and the refusal says why.
     events.OpenEvents(Widen(UniqueName("absent") + ".tmp").c_str());
     EXPECT_EQ(events.StartEvent(), nullptr);
     EXPECT_EQ(events.ReadyEvent(), nullptr);
     EXPECT_FALSE(events.PollStart());
+    EXPECT_EQ(events.Refusal(), kEventsMissingRefusal);
 }
 
 TEST(ChannelEvents, OpensTheConsumersEventsByTheChannelName) {
@@ -36,6 +38,7 @@ TEST(ChannelEvents, OpensTheConsumersEventsByTheChannelName) {
     events.OpenEvents(name.c_str());
     ASSERT_NE(events.StartEvent(), nullptr);
     ASSERT_NE(events.ReadyEvent(), nullptr);
+    EXPECT_EQ(events.Refusal(), S_OK);
 
     EXPECT_FALSE(events.PollStart());
     SetEvent(consumer.Start());
@@ -54,6 +57,7 @@ TEST(ChannelEvents, OnlyTheEventThatExistsIsOpened) {
     events.OpenEvents(Widen(base + ".tmp").c_str());
     EXPECT_NE(events.StartEvent(), nullptr);
     EXPECT_EQ(events.ReadyEvent(), nullptr);
+    EXPECT_EQ(events.Refusal(), kEventsMissingRefusal);
     events.SignalReady();
     CloseHandle(start);
 }
@@ -78,10 +82,12 @@ TEST(ChannelEvents, EachOpenEventsClosesThePairItHeld) {
     EXPECT_NE(events.StartEvent(), nullptr);
     EXPECT_NE(events.ReadyEvent(), nullptr);
 
-    // A name without base name closes the pair and opens nothing.
+    // A name without base name closes the pair and opens nothing; the
+    // channel refuses such a name itself.
     events.OpenEvents(L"abc");
     EXPECT_EQ(events.StartEvent(), nullptr);
     EXPECT_EQ(events.ReadyEvent(), nullptr);
+    EXPECT_EQ(events.Refusal(), S_OK);
     events.OpenEvents(Widen(second + ".tmp").c_str());
     events.OpenEvents(nullptr);
     EXPECT_EQ(events.StartEvent(), nullptr);

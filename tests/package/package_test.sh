@@ -9,15 +9,17 @@
 # processor variables, which a stand-in script can set, and pause at the end
 # when cmd was started for them alone, as by a double-click: Wine's cmd has
 # no %cmdcmdline% of its own, so the test hands it the one a double-click has.
-# Usage: package_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32 DENIED_TOOL
+# Usage: package_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32 DENIED_TOOL ELEVATED_TOOL
 # (DENIED_TOOL: a 32-bit program that fails as a tool that needs
-# administrator rights does without them.)
+# administrator rights does without them; ELEVATED_TOOL: one that passes as
+# such a tool, and takes a mapped drive away as elevation does.)
 set -euo pipefail
-source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5 denied_tool=$6
+source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5 denied_tool=$6 elevated_tool=$7
 test_name="package test"
 . "$source_dir/tests/package/packagesteps.sh"
-tavrin_require unzip llvm-objdump llvm-nm
+tavrin_require unzip llvm-objdump llvm-nm python3
 [ -f "$denied_tool" ] || fail "$denied_tool is missing; build the x86 tree first"
+[ -f "$elevated_tool" ] || fail "$elevated_tool is missing; build the x86 tree first"
 
 declare -A bits=([x86]=32 [x64]=64) other=([x86]=x64 [x64]=x86)
 case $winearch in
@@ -76,6 +78,10 @@ for arch in x86 x64; do
   [ "$format" = "file format $([ $arch = x86 ] && echo coff-i386 || echo coff-x86-64)" ] ||
     fail "sdk/$arch/TavrinConsumer.lib is of $format"
 done
+# The Python example, where the zip puts it, loads the DLL of either
+# bitness from the zip's sdk/ by its full path.
+python3 "$source_dir/tests/examples/python_dll_test.py" --package "$install_dir" ||
+  fail "the package's Python example does not find its TavrinConsumer.dll"
 symbols=$(llvm-nm "$install_dir/sdk/x86/TavrinConsumer.lib")
 grep -q " T _TavrinWaitFrame@16$" <<<"$symbols" ||
   fail "sdk/x86/TavrinConsumer.lib does not define _TavrinWaitFrame@16"
@@ -187,6 +193,52 @@ for arch in "${archs[@]}"; do
   expect_output "the $arch tavrin-check" "FAIL  creation"
   expect_output "the $arch tavrin-check" "$(other_line $arch removed)"
 done
+
+# The package on a network share, reached through a drive letter that the
+# user keeps mapped (HKCU\Network, which Windows restores at logon, but does
+# not give programs run as administrator): install.cmd registers by the
+# share's own path, which every session reaches. Wine reaches a share
+# \\SERVER\SHARE through dosdevices/unc/SERVER/SHARE. Wine 8 names a module
+# loaded from a share UNC\SERVER\SHARE\..., without the leading backslashes,
+# so the registration is checked for the share's path, and no filter is
+# created through it here.
+share_dir="$work/share"
+rm -rf "$share_dir"
+mkdir -p "$share_dir/Tavrin" "$WINEPREFIX/dosdevices/unc/tavrinsrv"
+unzip -q "$zip_file" -d "$share_dir/Tavrin"
+ln -sfn "$share_dir" "$WINEPREFIX/dosdevices/unc/tavrinsrv/share"
+ln -sfn "$share_dir" "$WINEPREFIX/dosdevices/n:"
+wine_step "$step_limit" "the user's mapping" reg add 'HKCU\Network\N' /v RemotePath /t REG_SZ /d '\\tavrinsrv\share' /f
+[ "$status" = 0 ] || fail "could not record the mapping of N: in HKCU\Network"
+wine_step "$step_limit" "install.cmd on N:" cmd /c 'N:\Tavrin\install.cmd' /quiet
+[ "$status" = 0 ] || fail "install.cmd on a mapped drive exited with $status"
+expect_output "install.cmd on N:" 'install.cmd: N: is the network folder \\tavrinsrv\share; registering by its network path'
+wine_step "$step_limit" "the registered path" reg query "$class_key\InprocServer32" /ve /reg:32
+grep -qF 'tavrinsrv\share\Tavrin\x86\Tavrin.ax' <<<"$output" ||
+  fail "install.cmd on N: did not register x86\Tavrin.ax by the share's path"
+! grep -qF 'N:\' <<<"$output" || fail "install.cmd on N: registered by the drive letter"
+wine_step "$step_limit" "uninstall.cmd on N:" cmd /c 'N:\Tavrin\uninstall.cmd' /quiet
+[ "$status" = 0 ] || fail "uninstall.cmd on a mapped drive exited with $status"
+expect_output "uninstall.cmd on N:" 'uninstall.cmd: N: is the network folder \\tavrinsrv\share; unregistering by its network path'
+for arch in "${archs[@]}"; do
+  ! class_registered "${bits[$arch]}" || fail "uninstall.cmd on N: left the ${bits[$arch]}-bit registration"
+done
+# Elevation takes N: away (the stand-in for fltmc does), and no mapping of
+# the user's names its share: install.cmd says why it cannot go on, and how
+# to, instead of calling every module missing.
+wine_step "$step_limit" "the user's mapping gone" reg delete 'HKCU\Network\N' /f
+mkdir -p "$WINEPREFIX/drive_c/elevated"
+cp "$elevated_tool" "$WINEPREFIX/drive_c/elevated/fltmc.exe"
+TAVRIN_LOST_DRIVE=N: TAVRIN_LOST_DRIVE_LINK="$WINEPREFIX/dosdevices/n:" WINEPATH='C:\elevated' \
+  wine_step "$step_limit" "install.cmd, N: lost" cmd /c 'N:\Tavrin\install.cmd' /quiet
+[ "$status" = 4 ] || fail "install.cmd exited with $status when its drive was lost, not 4"
+expect_output "install.cmd, N: lost" 'install.cmd: cannot reach its own folder N:\Tavrin\: a program run as administrator does not see the network drives that the user mapped'
+expect_output "install.cmd, N: lost" "install.cmd: run it by the folder's network path"
+expect_no_output "install.cmd, N: lost" 'is missing'
+for arch in "${archs[@]}"; do
+  ! class_registered "${bits[$arch]}" || fail "install.cmd registered ${bits[$arch]}-bit programs' module from a lost drive"
+done
+rm -rf "$share_dir"
 
 # Passed: the prefix goes, its server stopped first.
 pass_and_remove_prefix "package test"

@@ -3,6 +3,7 @@
 // come late, and the rule of the header before any row is read.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstring>
 #include <string>
@@ -105,6 +106,27 @@ TEST_F(FrameReaderTest, AReaderElsewhereOpensTheEventsByName) {
     CFrameReader lost(m_error);
     EXPECT_TRUE(FAILED(lost.OpenEvents("tools-reader-no-such-channel")));
     EXPECT_TRUE(ErrorHolds("cannot open the event Ox_Starttools-reader-no-such-channel")) << Error();
+}
+
+// An owner's events whose DACL grants this process nothing, as an elevated
+// owner's are to a process that is not: the reader says so, not that the
+// events are missing.
+TEST_F(FrameReaderTest, EventsThatDenyTheReaderAreReportedAsDenied) {
+    const std::string base = UniqueName("tools-reader-denied");
+    PSECURITY_DESCRIPTOR nothingGranted = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:", SDDL_REVISION_1, &nothingGranted, nullptr));
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, nothingGranted, FALSE};
+    const HANDLE start = CreateEventA(&attributes, FALSE, FALSE, MakeStartEventName(base.c_str()).Data());
+    const HANDLE ready = CreateEventA(&attributes, FALSE, FALSE, MakeReadyEventName(base.c_str()).Data());
+    LocalFree(nothingGranted);
+    ASSERT_TRUE(start && ready);
+
+    CFrameReader denied(m_error);
+    EXPECT_EQ(denied.OpenEvents(base), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(ErrorHolds("cannot open the event Ox_Start" + base + ": error 5")) << Error();
+    EXPECT_TRUE(ErrorHolds("its security does not grant this process SYNCHRONIZE and EVENT_MODIFY_STATE")) << Error();
+    CloseHandle(start);
+    CloseHandle(ready);
 }
 
 TEST_F(FrameReaderTest, AMissingMappingIsReported) {

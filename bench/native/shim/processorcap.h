@@ -1,4 +1,4 @@
-// The bench's cap on what the processor-feature query reports, so that a run
+// The bench's cap on what the processor reading reports, so that a run
 // can time the narrower vector paths on a machine that has wider ones. Set it
 // before the first conversion: the conversions ask once a process.
 #pragma once
