@@ -2,11 +2,25 @@
 
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <new>
 
 #include "basefilter.h"
 #include "comptr.h"
 #include "enummediatypes.h"
+
+namespace {
+
+// What pins answer for a type they do not take (VFW_E_TYPE_NOT_ACCEPTED, or
+// a CheckMediaType's E_FAIL or E_INVALIDARG passed on), and
+// VFW_E_NO_ACCEPTABLE_TYPES, which says the same of every type tried. Any
+// other failure tells the caller more.
+bool IsTypeRefusal(HRESULT hr) {
+    return hr == E_FAIL || hr == E_INVALIDARG || hr == VFW_E_TYPE_NOT_ACCEPTED ||
+           hr == VFW_E_NO_ACCEPTABLE_TYPES;
+}
+
+}  // namespace
 
 CBasePin::CBasePin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
                    LPCWSTR pName, PIN_DIRECTION dir)
@@ -47,19 +61,11 @@ BOOL CBasePin::IsStopped() const {
     return m_pFilter->IsStopped();
 }
 
-LONG CBasePin::GetMediaTypeVersion() {
-    return m_TypeVersion;
-}
-
-void CBasePin::IncrementTypeVersion() {
-    InterlockedIncrement(&m_TypeVersion);
-}
-
 STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) {
     if (!pReceivePin) return E_POINTER;
     CAutoLock lock(m_pLock);
     if (m_Connected) return VFW_E_ALREADY_CONNECTED;
-    if (!IsStopped() && !m_bCanReconnectWhenActive) return VFW_E_NOT_STOPPED;
+    if (!IsStopped()) return VFW_E_NOT_STOPPED;
 
     if (!pmt) return AgreeMediaType(pReceivePin, nullptr);
     HRESULT hr = S_OK;
@@ -71,19 +77,15 @@ STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) {
 HRESULT CBasePin::AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt) {
     if (pmt && !pmt->IsPartiallySpecified()) return AttemptConnection(pReceivePin, pmt);
 
-    // Refusals of single types are expected; any other failure is worth
-    // more to the caller than "no acceptable types".
     HRESULT hrFailure = VFW_E_NO_ACCEPTABLE_TYPES;
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool mine = (pass == 0) == m_bTryMyTypesFirst;
+    // The receiving pin's types first, then our own.
+    for (IPin* pProposer : {pReceivePin, static_cast<IPin*>(this)}) {
         CInterfacePtr<IEnumMediaTypes> pEnum;
-        HRESULT hr = mine ? EnumMediaTypes(&pEnum) : pReceivePin->EnumMediaTypes(&pEnum);
+        HRESULT hr = pProposer->EnumMediaTypes(&pEnum);
         if (FAILED(hr) || !pEnum) continue;
         hr = TryMediaTypes(pReceivePin, pmt, pEnum.Get());
         if (SUCCEEDED(hr)) return hr;
-        if (hr != E_FAIL && hr != E_INVALIDARG && hr != VFW_E_TYPE_NOT_ACCEPTED &&
-            hr != VFW_E_NO_ACCEPTABLE_TYPES)
-            hrFailure = hr;
+        if (!IsTypeRefusal(hr)) hrFailure = hr;
     }
     return hrFailure;
 }
@@ -107,67 +109,48 @@ HRESULT CBasePin::TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumM
 
         hr = AttemptConnection(pReceivePin, &candidate);
         if (SUCCEEDED(hr)) return hr;
-        if (hr != E_FAIL && hr != E_INVALIDARG && hr != VFW_E_TYPE_NOT_ACCEPTED) hrFailure = hr;
+        if (!IsTypeRefusal(hr)) hrFailure = hr;
     }
     return hrFailure;
 }
 
 HRESULT CBasePin::AttemptConnection(IPin* pReceivePin, const CMediaType* pmt) {
-    HRESULT hr = CheckConnect(pReceivePin);
-    if (FAILED(hr)) {
-        BreakConnect();
-        return hr;
-    }
-    hr = CheckMediaType(pmt);
-    if (hr != S_OK) {
-        BreakConnect();
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    }
-
-    m_Connected = pReceivePin;
-    m_Connected->AddRef();
-    hr = SetMediaType(pmt);
-    if (SUCCEEDED(hr)) {
-        hr = pReceivePin->ReceiveConnection(static_cast<IPin*>(this), pmt);
-        if (SUCCEEDED(hr)) {
-            hr = CompleteConnect(pReceivePin);
-            if (SUCCEEDED(hr)) return hr;
-            pReceivePin->Disconnect();
-        }
-    }
-    m_Connected->Release();
-    m_Connected = nullptr;
-    BreakConnect();
-    return hr;
+    return ConnectOrRollBack(pReceivePin, pmt, true);
 }
 
 STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) {
     if (!pConnector || !pmt) return E_POINTER;
     CAutoLock lock(m_pLock);
     if (m_Connected) return VFW_E_ALREADY_CONNECTED;
-    if (!IsStopped() && !m_bCanReconnectWhenActive) return VFW_E_NOT_STOPPED;
+    if (!IsStopped()) return VFW_E_NOT_STOPPED;
 
-    HRESULT hr = CheckConnect(pConnector);
-    if (FAILED(hr)) {
-        BreakConnect();
-        return hr;
-    }
+    HRESULT hr = S_OK;
     const CMediaType mt(*pmt, &hr);
+    if (FAILED(hr)) return hr;
+    hr = ConnectOrRollBack(pConnector, &mt, false);
+    return SUCCEEDED(hr) ? S_OK : hr;
+}
+
+HRESULT CBasePin::ConnectOrRollBack(IPin* pPeer, const CMediaType* pmt, bool bConnecting) {
+    HRESULT hr = CheckConnect(pPeer);
     if (FAILED(hr)) {
         BreakConnect();
         return hr;
     }
-    if (CheckMediaType(&mt) != S_OK) {
+    if (CheckMediaType(pmt) != S_OK) {
         BreakConnect();
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
 
-    m_Connected = pConnector;
+    m_Connected = pPeer;
     m_Connected->AddRef();
-    hr = SetMediaType(&mt);
+    hr = SetMediaType(pmt);
+    if (SUCCEEDED(hr) && bConnecting) hr = pPeer->ReceiveConnection(static_cast<IPin*>(this), pmt);
     if (SUCCEEDED(hr)) {
-        hr = CompleteConnect(pConnector);
-        if (SUCCEEDED(hr)) return S_OK;
+        hr = CompleteConnect(pPeer);
+        if (SUCCEEDED(hr)) return hr;
+        // The peer took the connection already.
+        if (bConnecting) pPeer->Disconnect();
     }
     m_Connected->Release();
     m_Connected = nullptr;
@@ -271,9 +254,7 @@ STDMETHODIMP CBasePin::Notify(IBaseFilter*, Quality) {
     return E_NOTIMPL;
 }
 
-STDMETHODIMP CBasePin::SetSink(IQualityControl* piqc) {
-    CAutoLock lock(m_pLock);
-    m_pQSink = piqc;
+STDMETHODIMP CBasePin::SetSink(IQualityControl*) {
     return S_OK;
 }
 

@@ -29,6 +29,9 @@ public:
     // IPin
     // With a complete pmt only that type is tried; otherwise (none, or a
     // partial one) the receiving pin's types and then our own that match it.
+    // The complete type's failure is returned as it is; when none of the
+    // others connects, the last failure that is no type refusal, else
+    // VFW_E_NO_ACCEPTABLE_TYPES.
     STDMETHODIMP Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) override;
     // A type that CheckMediaType does not answer S_OK is refused with
     // VFW_E_TYPE_NOT_ACCEPTED, the pin left unconnected.
@@ -50,17 +53,13 @@ public:
 
     // IQualityControl
     STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override;
-    // Keeps the sink without a reference.
+    // No quality messages are passed on, so the sink is not kept.
     STDMETHODIMP SetSink(IQualityControl* piqc) override;
 
     BOOL IsConnected() const { return m_Connected != nullptr; }
     // The peer pin, no reference added.
     IPin* GetConnected() const { return m_Connected; }
     BOOL IsStopped() const;
-
-    // Enumerators compare this to notice changed types.
-    virtual LONG GetMediaTypeVersion();
-    void IncrementTypeVersion();
 
     // The filter's state changes, on connected pins only.
     virtual HRESULT Active();
@@ -90,6 +89,11 @@ protected:
     HRESULT AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt);
     HRESULT TryMediaTypes(IPin* pReceivePin, const CMediaType* pmt, IEnumMediaTypes* pEnum);
     HRESULT AttemptConnection(IPin* pReceivePin, const CMediaType* pmt);
+    // Either end of a connection: checks pPeer and pmt, takes them, has pPeer
+    // receive the connection when this pin makes it (bConnecting), and
+    // completes it. A failure undoes every step taken, BreakConnect
+    // included, and leaves the pin unconnected.
+    HRESULT ConnectOrRollBack(IPin* pPeer, const CMediaType* pmt, bool bConnecting);
     HRESULT DisconnectInternal();
 
     WCHAR* m_pName = nullptr;     // owned
@@ -97,11 +101,7 @@ protected:
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;             // the filter's object lock
     bool m_bRunTimeError = false;  // a fault that ends streaming until stop or flush
-    bool m_bCanReconnectWhenActive = false;
-    bool m_bTryMyTypesFirst = false;
     CBaseFilter* m_pFilter;
-    IQualityControl* m_pQSink = nullptr;  // not referenced
-    volatile LONG m_TypeVersion = 1;
     CMediaType m_mt;  // the connection's type
     REFERENCE_TIME m_tStart = 0;
     REFERENCE_TIME m_tStop = MAXLONGLONG;

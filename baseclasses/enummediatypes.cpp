@@ -8,8 +8,7 @@
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pPin, const CEnumMediaTypes* pEnumMediaTypes)
     : CSingleInterfaceObject(TEXT("CEnumMediaTypes")),
       m_pPin(pPin),
-      m_Position(pEnumMediaTypes ? pEnumMediaTypes->m_Position : 0),
-      m_Version(pEnumMediaTypes ? pEnumMediaTypes->m_Version : pPin->GetMediaTypeVersion()) {
+      m_Position(pEnumMediaTypes ? pEnumMediaTypes->m_Position : 0) {
     m_pPin->AddRef();
 }
 
@@ -17,16 +16,11 @@ CEnumMediaTypes::~CEnumMediaTypes() {
     m_pPin->Release();
 }
 
-BOOL CEnumMediaTypes::AreWeOutOfSync() const {
-    return m_pPin->GetMediaTypeVersion() != m_Version;
-}
-
 STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTypes,
                                    ULONG* pcFetched) {
     if (!ppMediaTypes) return E_POINTER;
     if (!pcFetched && cMediaTypes != 1) return E_INVALIDARG;
     if (pcFetched) *pcFetched = 0;
-    if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
 
     ULONG fetched = 0;
     while (fetched < cMediaTypes) {
@@ -47,7 +41,6 @@ STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE** ppMediaTyp
 }
 
 STDMETHODIMP CEnumMediaTypes::Skip(ULONG cMediaTypes) {
-    if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
     while (cMediaTypes > 0) {
         CMediaType mt;
         if (m_pPin->GetMediaType(m_Position, &mt) != S_OK) return S_FALSE;
@@ -58,15 +51,12 @@ STDMETHODIMP CEnumMediaTypes::Skip(ULONG cMediaTypes) {
 }
 
 STDMETHODIMP CEnumMediaTypes::Reset() {
-    m_Version = m_pPin->GetMediaTypeVersion();
     m_Position = 0;
     return S_OK;
 }
 
 STDMETHODIMP CEnumMediaTypes::Clone(IEnumMediaTypes** ppEnum) {
     if (!ppEnum) return E_POINTER;
-    *ppEnum = nullptr;
-    if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
     *ppEnum = new (std::nothrow) CEnumMediaTypes(m_pPin, this);
     return *ppEnum ? S_OK : E_OUTOFMEMORY;
 }

@@ -3,15 +3,12 @@
 
 #include <windows.h>
 #include <strmif.h>
-#include <vfwmsgs.h>
 #include "singleinterfaceobject.h"
 
 class CBasePin;
 
 // Made with one reference, for the caller; holds a reference on the pin.
 // The types handed out are copies for the caller to free with DeleteMediaType.
-// When the pin's types change (its type version moves) Next and Skip answer
-// VFW_E_ENUM_OUT_OF_SYNC until Reset.
 class CEnumMediaTypes : public CSingleInterfaceObject<IEnumMediaTypes, IID_IEnumMediaTypes> {
 public:
     // pEnumMediaTypes, when given, is the enumerator to clone.
@@ -24,9 +21,6 @@ public:
     STDMETHODIMP Clone(IEnumMediaTypes** ppEnum) override;
 
 private:
-    BOOL AreWeOutOfSync() const;
-
     CBasePin* const m_pPin;  // referenced
     int m_Position;
-    LONG m_Version;
 };

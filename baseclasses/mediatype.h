@@ -40,7 +40,6 @@ public:
     ULONG FormatLength() const { return cbFormat; }
 
     BOOL IsFixedSize() const { return bFixedSizeSamples; }
-    BOOL IsTemporalCompressed() const { return bTemporalCompression; }
     // lSampleSize for fixed-size samples, else 0.
     ULONG GetSampleSize() const;
     void SetSampleSize(ULONG sz);

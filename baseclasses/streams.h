@@ -1,5 +1,7 @@
 #pragma once
-// The filter and pin classes of the base class library in one include.
+// The filter and pin classes of the base class library in one include. The
+// source side (output pin, worker thread, source filter and stream) is the
+// library baseclasses_source, which the module does not link.
 
 #include "unknown.h"
 #include "critsec.h"

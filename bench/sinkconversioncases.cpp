@@ -4,7 +4,7 @@
 
 #include "pagebytes.h"
 #include "pictureplanes.h"
-#include "yuy2conversion.h"
+#include "toyuy2.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "channeltype.h"
 #include "consumerstate.h"
-#include "frameconversion.h"
+#include "fromyuy2.h"
 
 namespace {
 

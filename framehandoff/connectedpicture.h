@@ -8,7 +8,7 @@
 #include <amvideo.h>
 
 #include "pictureplanes.h"
-#include "yuy2conversion.h"
+#include "toyuy2.h"
 
 // Subtypes that mingw-w64's uuids.h does not declare, from their FOURCC.
 constexpr GUID kMediaSubtypeI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};

@@ -12,7 +12,7 @@
 
 #include <windows.h>
 
-#include "yuy2conversion.h"
+#include "toyuy2.h"
 
 // How the rows of a sample's planes lie: end to end, or each plane's rows
 // rounded up to a multiple of 4 bytes, as DIB rows are.

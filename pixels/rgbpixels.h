@@ -6,7 +6,7 @@
 #pragma once
 
 #include "bt601limited.h"
-#include "yuy2rows.h"
+#include "toyuy2rows.h"
 
 namespace rgbpixels {
 

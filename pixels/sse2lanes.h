@@ -6,7 +6,7 @@
 
 #include <emmintrin.h>
 
-#include "yuy2conversion.h"
+#include "toyuy2.h"
 
 namespace {
 

@@ -14,8 +14,9 @@ enum class CStoreKind {
     Streaming,  // where the path has such stores; the bytes are the same
 };
 
-// The one rule, on the bytes a conversion reads and writes together: from
-// 30 MiB on, the frame no longer fits a last-level cache of 32 MB beside
+// The one rule, on the bytes a conversion reads and writes together (its
+// footprint: the SpanOfRows, rowlayout.h, of every plane on either side):
+// from 30 MiB on, the frame no longer fits a last-level cache of 32 MB beside
 // everything else there, and its destination is streamed. A 3840x2160 frame
 // into YUY2 out of a packed format (32 MB) is; out of 4:2:0 (28 MB), whose
 // cached stores still find most of the frame in that cache, is not.

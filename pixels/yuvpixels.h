@@ -22,7 +22,7 @@
 #include <utility>
 
 #include "bt601limited.h"
-#include "conversionrows.h"
+#include "fromyuy2rows.h"
 #include "sse2lanes.h"
 
 namespace yuvpixels {
@@ -159,7 +159,7 @@ void ConvertPixelRow(const BYTE* yuy2, LONG width, BYTE* out, CPixelRow rest) {
 
 // A path's three RGB rows on Lanes; narrower() gives the rows that end each
 // row where a whole step no longer fits.
-template <typename Lanes, const CConversionRows& (*narrower)()>
+template <typename Lanes, const CFromYuy2Rows& (*narrower)()>
 struct CRgbRows {
     static void Bgra32(const BYTE* yuy2, LONG width, BYTE* out) {
         ConvertPixelRow<Lanes, CBgra32Pixels<Lanes>>(yuy2, width, out, narrower().bgra32);
@@ -196,7 +196,7 @@ struct CRgbRows {
 // has just brought into the cache. One row (oneRow: upper and lower are the
 // same row, 4:2:2 or 4:2:0's odd last row) stores its luma and its chroma in
 // one pass.
-template <typename Lanes, const CConversionRows& (*narrower)()>
+template <typename Lanes, const CFromYuy2Rows& (*narrower)()>
 struct CPlanarRows {
     using Vector = typename Lanes::Vector;
     static constexpr LONG kStep = sizeof(Vector);  // pixels a step

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "frameconversion.h"
+#include "fromyuy2.h"
 #include "pagebytes.h"
 #include "pictureplanes.h"
-#include "yuy2conversion.h"
+#include "toyuy2.h"
 
 namespace {
 

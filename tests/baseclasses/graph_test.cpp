@@ -5,6 +5,9 @@
 #include "graphevents.h"
 #include "graphfixture.h"
 
+// The runtime's null renderer, from qedit; its CLSID is in strmiids.
+extern "C" const CLSID CLSID_NullRenderer;
+
 namespace {
 
 bool SameObject(IUnknown* a, IUnknown* b) {
@@ -90,6 +93,75 @@ TEST_F(GraphTest, RefusedTypeLeavesBothPinsUnconnected) {
     EXPECT_EQ(pInput->ReceiveConnection(m_pSource->OutputPin(), &rgb), VFW_E_TYPE_NOT_ACCEPTED);
     IPin* pPeer = nullptr;
     EXPECT_EQ(pInput->ConnectedTo(&pPeer), VFW_E_NOT_CONNECTED);
+}
+
+TEST_F(GraphTest, ConnectionThatCannotCompleteIsUndoneAtBothEnds) {
+    const CMediaType yuy2 = MakeYuy2Type(64, 48);
+    AddSource(yuy2);
+    CTestRendererPin* pInput = m_pRenderer->Pin();
+    // The renderer has taken the connection when the source's allocator is refused.
+    pInput->failNotifyAllocator = E_ABORT;
+    const AM_MEDIA_TYPE* const offers[] = {&yuy2, nullptr};
+    for (const AM_MEDIA_TYPE* pmt : offers) {
+        EXPECT_EQ(Connect(pmt), E_ABORT);
+        for (IPin* pPin : {m_pSource->OutputPin(), static_cast<IPin*>(pInput)}) {
+            IPin* pPeer = reinterpret_cast<IPin*>(1);
+            EXPECT_EQ(pPin->ConnectedTo(&pPeer), VFW_E_NOT_CONNECTED);
+            EXPECT_EQ(pPeer, nullptr);
+        }
+        EXPECT_FALSE(pInput->HasAllocator());
+    }
+    pInput->failNotifyAllocator = S_OK;
+    EXPECT_EQ(Connect(), S_OK);
+}
+
+TEST_F(GraphTest, RuntimeFiltersRefusalsAndFailuresReachTheCaller) {
+    const CMediaType yuy2 = MakeYuy2Type(64, 48);
+    AddSource(yuy2);
+    IPin* pOutput = m_pSource->OutputPin();
+    // The first pin of each is its input. The null renderer comes last, so
+    // that the source is seen to connect after the others failed.
+    struct {
+        const char* name;
+        const CLSID* clsid;
+        HRESULT withType;
+        HRESULT withoutType;
+    } const cases[] = {
+        {"audio codec wrapper", &CLSID_ACMWrapper, VFW_E_TYPE_NOT_ACCEPTED,
+         VFW_E_NO_ACCEPTABLE_TYPES},
+        // A pin that pulls its data takes no samples pushed to it, which
+        // says more than a refusal of the types.
+        {"AVI splitter", &CLSID_AviSplitter, E_NOINTERFACE, E_NOINTERFACE},
+        {"null renderer", &CLSID_NullRenderer, S_OK, S_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInterfacePtr<IBaseFilter> pPeer;
+        ASSERT_EQ(CoCreateInstance(*c.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   pPeer.PPV()),
+                  S_OK);
+        ASSERT_EQ(m_pGraph->AddFilter(pPeer.Get(), L"Peer"), S_OK);
+        CInterfacePtr<IEnumPins> pPins;
+        ASSERT_EQ(pPeer->EnumPins(&pPins), S_OK);
+        CInterfacePtr<IPin> pInput;
+        ASSERT_EQ(pPins->Next(1, &pInput, nullptr), S_OK);
+
+        const AM_MEDIA_TYPE* const offers[] = {&yuy2, nullptr};
+        for (const AM_MEDIA_TYPE* pmt : offers) {
+            const HRESULT expected = pmt ? c.withType : c.withoutType;
+            EXPECT_EQ(m_pGraph->ConnectDirect(pOutput, pInput.Get(), pmt), expected);
+            if (expected == S_OK) {
+                ASSERT_EQ(m_pGraph->Disconnect(pOutput), S_OK);
+                ASSERT_EQ(m_pGraph->Disconnect(pInput.Get()), S_OK);
+            }
+            for (IPin* pPin : {pOutput, pInput.Get()}) {
+                IPin* pConnected = reinterpret_cast<IPin*>(1);
+                EXPECT_EQ(pPin->ConnectedTo(&pConnected), VFW_E_NOT_CONNECTED);
+                EXPECT_EQ(pConnected, nullptr);
+            }
+        }
+        ASSERT_EQ(m_pGraph->RemoveFilter(pPeer.Get()), S_OK);
+    }
 }
 
 TEST_F(GraphTest, StreamsIntactFramesAndCompletesOnceEachRun) {

@@ -42,6 +42,7 @@ STDMETHODIMP CTestRendererPin::Receive(IMediaSample* pSample) {
 }
 
 STDMETHODIMP CTestRendererPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) {
+    if (FAILED(failNotifyAllocator)) return failNotifyAllocator;
     const HRESULT hr = CRenderedInputPin::NotifyAllocator(pAllocator, bReadOnly);
     CAutoLock lock(&m_RecordLock);
     if (SUCCEEDED(hr)) m_pNotified = pAllocator;

@@ -21,10 +21,11 @@ public:
     HRESULT Inactive() override;
     HRESULT Run(REFERENCE_TIME tStart) override;
 
-    // Makes Active, Inactive or Run fail with the given result.
+    // Makes Active, Inactive, Run or NotifyAllocator fail with the given result.
     HRESULT failActive = S_OK;
     HRESULT failInactive = S_OK;
     HRESULT failRun = S_OK;
+    HRESULT failNotifyAllocator = S_OK;
 
     // What Receive saw, in order of arrival.
     struct Arrival {

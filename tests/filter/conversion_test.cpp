@@ -27,8 +27,8 @@
 #include "connectedpicture.h"
 #include "sinkgraph.h"
 #include "sinktestutil.h"
+#include "toyuy2.h"
 #include "videotype.h"
-#include "yuy2conversion.h"
 
 namespace {
 

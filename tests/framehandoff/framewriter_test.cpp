@@ -7,8 +7,8 @@
 
 #include "framewriter.h"
 #include "pictureplanes.h"
-#include "yuy2conversion.h"
 #include "testsupport.h"
+#include "toyuy2.h"
 
 namespace {
 

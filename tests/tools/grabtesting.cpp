@@ -11,9 +11,9 @@
 #include <stb_image.h>
 
 #include "ansistring.h"
+#include "fromyuy2.h"
 #include "readerprocess.h"
 #include "testpattern.h"
-#include "frameconversion.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frameconversion.h"
+#include "fromyuy2.h"
 #include "testsupport.h"
 
 namespace {

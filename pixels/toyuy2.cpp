@@ -1,32 +1,41 @@
-// Picks the row kernel for a path and walks the picture's rows with it.
-#include "yuy2conversion.h"
+// Picks the row kernel for a path from its table and walks the picture's rows
+// with it.
+#include "toyuy2.h"
 
 #include <cstddef>
 
-#include "yuy2rows.h"
+#include "rowlayout.h"
+#include "toyuy2rows.h"
 
 namespace {
 
-// The kernel of path for format, or of the next lower path that has one.
-ConvertRowFunction RowFunctionOn(CSimdPath path, CPictureFormat format, CStoreKind stores) {
-    ConvertRowFunction function = nullptr;
+// The kernels of path with the stores given; a path without streaming
+// stores has one table for both.
+const CToYuy2Rows& RowsOn(CSimdPath path, CStoreKind stores) {
     switch (path) {
-    case CSimdPath::Avx2:
-        function = Avx2RowFunction(format, stores);
-        if (function) return function;
-        [[fallthrough]];
-    case CSimdPath::Ssse3:
-        function = Ssse3RowFunction(format);
-        if (function) return function;
-        [[fallthrough]];
-    case CSimdPath::Sse2:
-        function = Sse2RowFunction(format);
-        if (function) return function;
-        [[fallthrough]];
-    case CSimdPath::Scalar:
-        break;
+    case CSimdPath::Scalar: return ScalarToYuy2Rows();
+    case CSimdPath::Sse2: return Sse2ToYuy2Rows();
+    case CSimdPath::Ssse3: return Ssse3ToYuy2Rows();
+    case CSimdPath::Avx2: return stores == CStoreKind::Streaming ? Avx2StreamingToYuy2Rows() : Avx2ToYuy2Rows();
     }
-    return ScalarRowFunction(format);
+    return ScalarToYuy2Rows();
+}
+
+ConvertRowFunction KernelOf(const CToYuy2Rows& rows, CPictureFormat format) {
+    switch (format) {
+    case CPictureFormat::Yuy2: return rows.yuy2;
+    case CPictureFormat::Uyvy: return rows.uyvy;
+    case CPictureFormat::Yvyu: return rows.yvyu;
+    case CPictureFormat::Nv12: return rows.nv12;
+    case CPictureFormat::I420:
+    case CPictureFormat::Yv12: return rows.i420;
+    case CPictureFormat::Rgb24: return rows.rgb24;
+    case CPictureFormat::Rgb32: return rows.rgb32;
+    case CPictureFormat::Ayuv: return rows.ayuv;
+    case CPictureFormat::P010:
+    case CPictureFormat::P016: return rows.p010;
+    }
+    return nullptr;
 }
 
 // The planes a format's rows lie in; a 4:2:0 picture's chroma planes have a
@@ -66,12 +75,13 @@ void ConvertRows(ConvertRowFunction convertRow, int planes, const CPicturePlanes
     }
 }
 
-uint64_t Span(LONGLONG rows, LONG pitch) { return uint64_t(rows) * uint64_t(pitch < 0 ? -LONGLONG(pitch) : pitch); }
-
-// The bytes the conversion reads and writes, rows' padding included.
+// The conversion's footprint (StoreKindFor): the YUY2 rows and every source
+// plane's.
 uint64_t FootprintOf(CPictureFormat format, const CPicturePlanes& source, LONG rows, LONG destPitch) {
-    uint64_t bytes = Span(rows, destPitch) + Span(rows, source.pitch[0]);
-    for (int plane = 1; plane < PlaneCountOf(format); ++plane) bytes += Span((rows + 1) / 2, source.pitch[plane]);
+    uint64_t bytes = SpanOfRows(rows, destPitch) + SpanOfRows(rows, source.pitch[0]);
+    for (int plane = 1; plane < PlaneCountOf(format); ++plane) {
+        bytes += SpanOfRows((rows + 1) / 2, source.pitch[plane]);
+    }
     return bytes;
 }
 
@@ -85,15 +95,12 @@ void ConvertPictureToYuy2(CPictureFormat format, const CPicturePlanes& source, L
 
 void ConvertPictureToYuy2On(CSimdPath path, CPictureFormat format, const CPicturePlanes& source, LONG width,
                             LONG rows, BYTE* dest, LONG destPitch, CStoreKind stores) {
-    const ConvertRowFunction convertRow = RowFunctionOn(path, format, stores);
+    const ConvertRowFunction convertRow = KernelOf(RowsOn(path, stores), format);
     const int planes = PlaneCountOf(format);
-    // A packed picture whose rows lie end to end, top row first, as are the
-    // YUY2 rows, is one long row: the same bytes, without a call and a row's
-    // end per row.
-    const LONGLONG pixels = static_cast<LONGLONG>(width) * rows;
-    if (planes == 1 && source.pitch[0] == width * PackedPixelBytes(format) && destPitch == width * 2 &&
-        pixels * 4 <= 0x7FFFFFFF) {
-        convertRow({{source.rows[0], nullptr, nullptr}}, static_cast<LONG>(pixels), dest);
+    // A planar picture's rows go one by one, two of them to each chroma row.
+    LONG pixels = 0;
+    if (planes == 1 && OneLongRow(width, rows, source.pitch[0], PackedPixelBytes(format), destPitch, 2, pixels)) {
+        convertRow({{source.rows[0], nullptr, nullptr}}, pixels, dest);
     } else {
         ConvertRows(convertRow, planes, source, width, rows, dest, destPitch);
     }

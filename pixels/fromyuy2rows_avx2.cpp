@@ -1,12 +1,12 @@
-// The AVX2 rows: the SSSE3 rows' arithmetic, 32 pixels a step.
+// The AVX2 rows out of YUY2: the SSSE3 rows' arithmetic, 32 pixels a step.
 #include "avx2lanes.h"
 #include "yuvpixels.h"
 
 namespace {
 
 using Lanes = CAvx2Lanes;
-using RgbRows = yuvpixels::CRgbRows<Lanes, Ssse3ConversionRows>;
-using PlanarRows = yuvpixels::CPlanarRows<Lanes, Ssse3ConversionRows>;
+using RgbRows = yuvpixels::CRgbRows<Lanes, Ssse3FromYuy2Rows>;
+using PlanarRows = yuvpixels::CPlanarRows<Lanes, Ssse3FromYuy2Rows>;
 
 template <bool oneRow>
 void I420RowsOf(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BYTE* lowerY, BYTE* u, BYTE* v) {
@@ -34,9 +34,14 @@ void I420Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BY
 
 }  // namespace
 
-const CConversionRows& Avx2ConversionRows() {
-    static const CConversionRows rows = {RgbRows::Bgra32, RgbRows::StreamedBgra32, RgbRows::Bgr24, RgbRows::Rgb24,
-                                         PlanarRows::Gray8, PlanarRows::Nv12Rows, I420Rows,
-                                         ConvertPlanarFrame<PlanarRows::Nv12Rows>, ConvertPlanarFrame<I420Rows>};
+const CFromYuy2Rows& Avx2FromYuy2Rows() {
+    static const CFromYuy2Rows rows = {RgbRows::Bgra32,   RgbRows::Bgr24,       RgbRows::Rgb24,
+                                       PlanarRows::Gray8, PlanarRows::Nv12Rows, I420Rows,
+                                       ConvertPlanarFrame<PlanarRows::Nv12Rows>, ConvertPlanarFrame<I420Rows>};
+    return rows;
+}
+
+const CFromYuy2Rows& Avx2StreamingFromYuy2Rows() {
+    static const CFromYuy2Rows rows = WithBgra32(Avx2FromYuy2Rows(), RgbRows::StreamedBgra32);
     return rows;
 }

@@ -1,5 +1,5 @@
 #include "bt601limited.h"
-#include "conversionrows.h"
+#include "fromyuy2rows.h"
 
 namespace {
 
@@ -62,15 +62,14 @@ void I420ChromaRow(const BYTE* upper, const BYTE* lower, LONG width, BYTE* u, BY
 
 }  // namespace
 
-const CConversionRows& ScalarConversionRows() {
-    static const CConversionRows rows = {ConvertRow<4, 2, 0>,
-                                         ConvertRow<4, 2, 0>,
-                                         ConvertRow<3, 2, 0>,
-                                         ConvertRow<3, 0, 2>,
-                                         GrayRow,
-                                         Nv12RowsOf<GrayRow, Nv12ChromaRow>,
-                                         I420RowsOf<GrayRow, I420ChromaRow>,
-                                         ConvertPlanarFrame<Nv12RowsOf<GrayRow, Nv12ChromaRow>>,
-                                         ConvertPlanarFrame<I420RowsOf<GrayRow, I420ChromaRow>>};
+const CFromYuy2Rows& ScalarFromYuy2Rows() {
+    static const CFromYuy2Rows rows = {ConvertRow<4, 2, 0>,
+                                       ConvertRow<3, 2, 0>,
+                                       ConvertRow<3, 0, 2>,
+                                       GrayRow,
+                                       Nv12RowsOf<GrayRow, Nv12ChromaRow>,
+                                       I420RowsOf<GrayRow, I420ChromaRow>,
+                                       ConvertPlanarFrame<Nv12RowsOf<GrayRow, Nv12ChromaRow>>,
+                                       ConvertPlanarFrame<I420RowsOf<GrayRow, I420ChromaRow>>};
     return rows;
 }

@@ -1,8 +1,8 @@
-// The scalar references: the bytes every vector path must give.
+// The scalar references into YUY2: the bytes every vector path must give.
 #include <cstring>
 
 #include "bt601limited.h"
-#include "yuy2rows.h"
+#include "toyuy2rows.h"
 
 namespace {
 
@@ -109,19 +109,11 @@ void ConvertPixelsScalar(CPictureFormat format, const CSourceRow& row, LONG begi
     }
 }
 
-ConvertRowFunction ScalarRowFunction(CPictureFormat format) {
-    switch (format) {
-    case CPictureFormat::Yuy2: return ConvertRowScalar<CPictureFormat::Yuy2>;
-    case CPictureFormat::Uyvy: return ConvertRowScalar<CPictureFormat::Uyvy>;
-    case CPictureFormat::Yvyu: return ConvertRowScalar<CPictureFormat::Yvyu>;
-    case CPictureFormat::Nv12: return ConvertRowScalar<CPictureFormat::Nv12>;
-    case CPictureFormat::I420:
-    case CPictureFormat::Yv12: return ConvertRowScalar<CPictureFormat::I420>;
-    case CPictureFormat::Rgb24: return ConvertRowScalar<CPictureFormat::Rgb24>;
-    case CPictureFormat::Rgb32: return ConvertRowScalar<CPictureFormat::Rgb32>;
-    case CPictureFormat::Ayuv: return ConvertRowScalar<CPictureFormat::Ayuv>;
-    case CPictureFormat::P010:
-    case CPictureFormat::P016: return ConvertRowScalar<CPictureFormat::P010>;
-    }
-    return nullptr;
+const CToYuy2Rows& ScalarToYuy2Rows() {
+    static const CToYuy2Rows rows = {ConvertRowScalar<CPictureFormat::Yuy2>,  ConvertRowScalar<CPictureFormat::Uyvy>,
+                                     ConvertRowScalar<CPictureFormat::Yvyu>,  ConvertRowScalar<CPictureFormat::Nv12>,
+                                     ConvertRowScalar<CPictureFormat::I420>,  ConvertRowScalar<CPictureFormat::Rgb24>,
+                                     ConvertRowScalar<CPictureFormat::Rgb32>, ConvertRowScalar<CPictureFormat::Ayuv>,
+                                     ConvertRowScalar<CPictureFormat::P010>};
+    return rows;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "testsupport.h"
-#include "yuy2conversion.h"
+#include "toyuy2.h"
 
 namespace {
 

@@ -35,10 +35,9 @@ struct CPlanarFrame {
 };
 using CPlanarFrameFunction = void (*)(const CPlanarFrame& frame);
 
-struct CConversionRows {
+// A path's rows, one for each target.
+struct CFromYuy2Rows {
     CPixelRow bgra32;
-    // bgra32 with streaming stores (the scalar rows' is bgra32).
-    CPixelRow streamedBgra32;
     CPixelRow bgr24;
     CPixelRow rgb24;
     CPixelRow gray8;
@@ -97,7 +96,18 @@ void ConvertPlanarFrame(const CPlanarFrame& frame) {
     }
 }
 
-const CConversionRows& ScalarConversionRows();
-const CConversionRows& Sse2ConversionRows();
-const CConversionRows& Ssse3ConversionRows();
-const CConversionRows& Avx2ConversionRows();
+const CFromYuy2Rows& ScalarFromYuy2Rows();
+const CFromYuy2Rows& Sse2FromYuy2Rows();
+const CFromYuy2Rows& Ssse3FromYuy2Rows();
+const CFromYuy2Rows& Avx2FromYuy2Rows();
+// The vector paths' rows with streaming stores: their BGRA32 rows have them,
+// the other rows are the path's above.
+const CFromYuy2Rows& Sse2StreamingFromYuy2Rows();
+const CFromYuy2Rows& Ssse3StreamingFromYuy2Rows();
+const CFromYuy2Rows& Avx2StreamingFromYuy2Rows();
+
+// rows with other BGRA32 rows, such as the same with streaming stores.
+inline CFromYuy2Rows WithBgra32(CFromYuy2Rows rows, CPixelRow bgra32) {
+    rows.bgra32 = bgra32;
+    return rows;
+}

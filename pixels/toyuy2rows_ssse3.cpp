@@ -1,7 +1,7 @@
-// The SSSE3 kernels: byte shuffles where SSE2 needs shifts and masks.
+// The SSSE3 kernels into YUY2: byte shuffles where SSE2 needs shifts and masks.
 #include "rgbpixels.h"
 #include "ssse3lanes.h"
-#include "yuy2rows.h"
+#include "toyuy2rows.h"
 
 namespace {
 
@@ -44,13 +44,15 @@ void ConvertAyuvRow(const CSourceRow& row, LONG width, BYTE* dest) {
 
 }  // namespace
 
-ConvertRowFunction Ssse3RowFunction(CPictureFormat format) {
-    switch (format) {
-    case CPictureFormat::Uyvy: return ConvertPackedRow<CPictureFormat::Uyvy>;
-    case CPictureFormat::Yvyu: return ConvertPackedRow<CPictureFormat::Yvyu>;
-    case CPictureFormat::Rgb24: return ConvertRgb24Row;
-    case CPictureFormat::Rgb32: return rgbpixels::ConvertRgb32Row<Lanes>;
-    case CPictureFormat::Ayuv: return ConvertAyuvRow;
-    default: return nullptr;
-    }
+const CToYuy2Rows& Ssse3ToYuy2Rows() {
+    static const CToYuy2Rows rows = {Sse2ToYuy2Rows().yuy2,
+                                     ConvertPackedRow<CPictureFormat::Uyvy>,
+                                     ConvertPackedRow<CPictureFormat::Yvyu>,
+                                     Sse2ToYuy2Rows().nv12,
+                                     Sse2ToYuy2Rows().i420,
+                                     ConvertRgb24Row,
+                                     rgbpixels::ConvertRgb32Row<Lanes>,
+                                     ConvertAyuvRow,
+                                     Sse2ToYuy2Rows().p010};
+    return rows;
 }

@@ -1,12 +1,12 @@
-// The SSE2 rows, 16 pixels a step.
+// The SSE2 rows out of YUY2, 16 pixels a step.
 #include "sse2lanes.h"
 #include "yuvpixels.h"
 
 namespace {
 
 using Lanes = CSse2Lanes;
-using RgbRows = yuvpixels::CRgbRows<Lanes, ScalarConversionRows>;
-using PlanarRows = yuvpixels::CPlanarRows<Lanes, ScalarConversionRows>;
+using RgbRows = yuvpixels::CRgbRows<Lanes, ScalarFromYuy2Rows>;
+using PlanarRows = yuvpixels::CPlanarRows<Lanes, ScalarFromYuy2Rows>;
 
 template <bool oneRow>
 void I420RowsOf(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BYTE* lowerY, BYTE* u, BYTE* v) {
@@ -29,15 +29,19 @@ void I420Rows(const BYTE* upper, const BYTE* lower, LONG width, BYTE* upperY, BY
 
 }  // namespace
 
-const CConversionRows& Sse2ConversionRows() {
-    static const CConversionRows rows = {RgbRows::Bgra32,
-                                         RgbRows::StreamedBgra32,
-                                         RgbRows::Bgr24,
-                                         RgbRows::Rgb24,
-                                         PlanarRows::Gray8,
-                                         PlanarRows::Nv12Rows,
-                                         I420Rows,
-                                         ConvertPlanarFrame<PlanarRows::Nv12Rows>,
-                                         ConvertPlanarFrame<I420Rows>};
+const CFromYuy2Rows& Sse2FromYuy2Rows() {
+    static const CFromYuy2Rows rows = {RgbRows::Bgra32,
+                                       RgbRows::Bgr24,
+                                       RgbRows::Rgb24,
+                                       PlanarRows::Gray8,
+                                       PlanarRows::Nv12Rows,
+                                       I420Rows,
+                                       ConvertPlanarFrame<PlanarRows::Nv12Rows>,
+                                       ConvertPlanarFrame<I420Rows>};
+    return rows;
+}
+
+const CFromYuy2Rows& Sse2StreamingFromYuy2Rows() {
+    static const CFromYuy2Rows rows = WithBgra32(Sse2FromYuy2Rows(), RgbRows::StreamedBgra32);
     return rows;
 }

@@ -1,9 +1,9 @@
-#include "frameconversion.h"
+#include "fromyuy2.h"
 
-#include <climits>
 #include <cstddef>
 
-#include "conversionrows.h"
+#include "fromyuy2rows.h"
+#include "rowlayout.h"
 
 namespace {
 
@@ -28,14 +28,17 @@ LONG ChromaRows(CTargetFormat format, LONG height) {
     return format == CTargetFormat::I422 ? height : Halved(height);
 }
 
-const CConversionRows& RowsOf(CSimdPath path) {
+// The rows of path with the stores given; the scalar rows have no streaming
+// stores and one table for both.
+const CFromYuy2Rows& RowsOn(CSimdPath path, CStoreKind stores) {
+    const bool streaming = stores == CStoreKind::Streaming;
     switch (path) {
-    case CSimdPath::Scalar: return ScalarConversionRows();
-    case CSimdPath::Sse2: return Sse2ConversionRows();
-    case CSimdPath::Ssse3: return Ssse3ConversionRows();
-    case CSimdPath::Avx2: return Avx2ConversionRows();
+    case CSimdPath::Scalar: return ScalarFromYuy2Rows();
+    case CSimdPath::Sse2: return streaming ? Sse2StreamingFromYuy2Rows() : Sse2FromYuy2Rows();
+    case CSimdPath::Ssse3: return streaming ? Ssse3StreamingFromYuy2Rows() : Ssse3FromYuy2Rows();
+    case CSimdPath::Avx2: return streaming ? Avx2StreamingFromYuy2Rows() : Avx2FromYuy2Rows();
     }
-    return ScalarConversionRows();
+    return ScalarFromYuy2Rows();
 }
 
 const BYTE* RowOf(const CYuy2Picture& picture, LONG row) {
@@ -44,12 +47,11 @@ const BYTE* RowOf(const CYuy2Picture& picture, LONG row) {
 
 void ConvertPixelRows(CPixelRow convert, const CYuy2Picture& picture, BYTE* destination, LONG stride,
                       LONG pixelBytes) {
-    // Rows that lie end to end on both sides (even widths only) as one long
-    // row: the same bytes, without a call and a row's end per row.
-    const uint64_t pixels = uint64_t(picture.width) * uint64_t(picture.height);
-    if (picture.rowBytes == picture.width * 2 && stride == picture.width * pixelBytes &&
-        pixels * 4 <= uint64_t(LONG_MAX)) {
-        convert(picture.rows, LONG(pixels), destination);
+    // A YUY2 row of an odd width ends in a whole pixel pair: such rows go one
+    // by one.
+    LONG pixels = 0;
+    if (OneLongRow(picture.width, picture.height, picture.rowBytes, 2, stride, pixelBytes, pixels)) {
+        convert(picture.rows, pixels, destination);
         return;
     }
     for (LONG row = 0; row < picture.height; ++row) {
@@ -57,13 +59,10 @@ void ConvertPixelRows(CPixelRow convert, const CYuy2Picture& picture, BYTE* dest
     }
 }
 
-void Convert(const CConversionRows& rows, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
-             LONG stride, CStoreKind stores) {
+void Convert(const CFromYuy2Rows& rows, CTargetFormat format, const CYuy2Picture& picture, BYTE* destination,
+             LONG stride) {
     switch (format) {
-    case CTargetFormat::Bgra32:
-        ConvertPixelRows(stores == CStoreKind::Streaming ? rows.streamedBgra32 : rows.bgra32, picture, destination,
-                         stride, 4);
-        return;
+    case CTargetFormat::Bgra32: ConvertPixelRows(rows.bgra32, picture, destination, stride, 4); return;
     case CTargetFormat::Bgr24: ConvertPixelRows(rows.bgr24, picture, destination, stride, 3); return;
     case CTargetFormat::Rgb24: ConvertPixelRows(rows.rgb24, picture, destination, stride, 3); return;
     case CTargetFormat::Gray8: ConvertPixelRows(rows.gray8, picture, destination, stride, 1); return;
@@ -91,12 +90,12 @@ bool ConvertedBytes(CTargetFormat format, const CYuy2Picture& picture, LONG stri
     if (uint64_t(picture.rowBytes) < uint64_t(Halved(picture.width)) * 4 || picture.rowBytes <= 0) return false;
     const uint64_t least = RowPixelBytes(format, picture.width);
     if (least == 0 || stride <= 0 || uint64_t(stride) < least) return false;
-    const uint64_t lumaBytes = uint64_t(stride) * uint64_t(picture.height);
-    const uint64_t chromaRows = uint64_t(ChromaRows(format, picture.height));
+    const uint64_t lumaBytes = SpanOfRows(picture.height, stride);
+    const LONG chromaRows = ChromaRows(format, picture.height);
     switch (format) {
-    case CTargetFormat::Nv12: bytes = lumaBytes + chromaRows * uint64_t(stride); return true;
+    case CTargetFormat::Nv12: bytes = lumaBytes + SpanOfRows(chromaRows, stride); return true;
     case CTargetFormat::I420:
-    case CTargetFormat::I422: bytes = lumaBytes + 2 * chromaRows * uint64_t(Halved(stride)); return true;
+    case CTargetFormat::I422: bytes = lumaBytes + 2 * SpanOfRows(chromaRows, Halved(stride)); return true;
     default: bytes = lumaBytes; return true;
     }
 }
@@ -105,7 +104,8 @@ bool ConvertYuy2Picture(CTargetFormat format, const CYuy2Picture& picture, BYTE*
                         uint64_t destinationBytes) {
     uint64_t needed = 0;
     if (!ConvertedBytes(format, picture, stride, needed)) return false;
-    const uint64_t read = uint64_t(picture.rowBytes) * uint64_t(picture.height);
+    // The footprint (StoreKindFor): the YUY2 rows and the destination's planes.
+    const uint64_t read = SpanOfRows(picture.height, picture.rowBytes);
     return ConvertYuy2PictureOn(BestSimdPath(), format, picture, destination, stride, destinationBytes,
                                 StoreKindFor(read + needed));
 }
@@ -114,7 +114,7 @@ bool ConvertYuy2PictureOn(CSimdPath path, CTargetFormat format, const CYuy2Pictu
                           LONG stride, uint64_t destinationBytes, CStoreKind stores) {
     uint64_t needed = 0;
     if (!destination || !ConvertedBytes(format, picture, stride, needed) || needed > destinationBytes) return false;
-    Convert(RowsOf(path), format, picture, destination, stride, stores);
+    Convert(RowsOn(path, stores), format, picture, destination, stride);
     if (stores == CStoreKind::Streaming) FenceStreamingStores();
     return true;
 }

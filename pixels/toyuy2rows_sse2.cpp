@@ -1,8 +1,9 @@
-// The SSE2 kernels, the baseline of both bitnesses. A YUY2 row is copied by
-// the scalar reference, whose memcpy is already as fast as the memory.
+// The SSE2 kernels into YUY2, the baseline of both bitnesses. A YUY2 row is
+// copied by the scalar reference, whose memcpy is already as fast as the
+// memory.
 #include "rgbpixels.h"
 #include "sse2lanes.h"
-#include "yuy2rows.h"
+#include "toyuy2rows.h"
 
 namespace {
 
@@ -98,18 +99,15 @@ void ConvertP010Row(const CSourceRow& row, LONG width, BYTE* dest) {
 
 }  // namespace
 
-ConvertRowFunction Sse2RowFunction(CPictureFormat format) {
-    switch (format) {
-    case CPictureFormat::Uyvy: return ConvertUyvyRow;
-    case CPictureFormat::Yvyu: return ConvertYvyuRow;
-    case CPictureFormat::Nv12: return ConvertNv12Row;
-    case CPictureFormat::I420:
-    case CPictureFormat::Yv12: return ConvertI420Row;
-    case CPictureFormat::Rgb24: return ConvertRgb24Row;
-    case CPictureFormat::Rgb32: return rgbpixels::ConvertRgb32Row<Lanes>;
-    case CPictureFormat::Ayuv: return ConvertAyuvRow;
-    case CPictureFormat::P010:
-    case CPictureFormat::P016: return ConvertP010Row;
-    default: return nullptr;
-    }
+const CToYuy2Rows& Sse2ToYuy2Rows() {
+    static const CToYuy2Rows rows = {ScalarToYuy2Rows().yuy2,
+                                     ConvertUyvyRow,
+                                     ConvertYvyuRow,
+                                     ConvertNv12Row,
+                                     ConvertI420Row,
+                                     ConvertRgb24Row,
+                                     rgbpixels::ConvertRgb32Row<Lanes>,
+                                     ConvertAyuvRow,
+                                     ConvertP010Row};
+    return rows;
 }

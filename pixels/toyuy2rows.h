@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "yuy2conversion.h"
+#include "toyuy2.h"
 
 // The source rows one YUY2 row is made from: plane 0's row and, for the
 // planar formats, the chroma rows that picture row takes.
@@ -21,13 +21,30 @@ using ConvertRowFunction = void (*)(const CSourceRow& row, LONG width, BYTE* des
 // at dest + 2 * begin, dest being the start of the YUY2 row.
 void ConvertPixelsScalar(CPictureFormat format, const CSourceRow& row, LONG begin, LONG end, BYTE* dest);
 
-// Each path's kernel for format, or nullptr where that path has none.
-ConvertRowFunction ScalarRowFunction(CPictureFormat format);
-ConvertRowFunction Sse2RowFunction(CPictureFormat format);
-ConvertRowFunction Ssse3RowFunction(CPictureFormat format);
-// The AVX2 kernels with the stores given; the streaming ones store through
-// the caches where a row's YUY2 bytes cannot start on a pixel pair.
-ConvertRowFunction Avx2RowFunction(CPictureFormat format, CStoreKind stores);
+// A path's kernels, one for each layout of source rows: YV12's rows are
+// I420's with the chroma planes the other way round (CPicturePlanes names
+// them), and P016's are P010's. For a layout that a path has no kernel of its
+// own for, its table holds the next narrower path's.
+struct CToYuy2Rows {
+    ConvertRowFunction yuy2;
+    ConvertRowFunction uyvy;
+    ConvertRowFunction yvyu;
+    ConvertRowFunction nv12;
+    ConvertRowFunction i420;  // and YV12
+    ConvertRowFunction rgb24;
+    ConvertRowFunction rgb32;
+    ConvertRowFunction ayuv;
+    ConvertRowFunction p010;  // and P016
+};
+
+const CToYuy2Rows& ScalarToYuy2Rows();
+const CToYuy2Rows& Sse2ToYuy2Rows();
+const CToYuy2Rows& Ssse3ToYuy2Rows();
+const CToYuy2Rows& Avx2ToYuy2Rows();
+// The AVX2 kernels with streaming stores, each of which stores through the
+// caches where a row's YUY2 bytes cannot start on a pixel pair; the layouts
+// it has no such kernel for are Avx2ToYuy2Rows'.
+const CToYuy2Rows& Avx2StreamingToYuy2Rows();
 
 // The vector kernels' row loop: convertBlock(source, x) for each whole block
 // of step pixels from the row's start, then the scalar reference for the

@@ -1,8 +1,8 @@
-// The AVX2 kernels: the SSE2 work on 256 bits, the results put back in
-// order before a store (avx2lanes.h).
+// The AVX2 kernels into YUY2: the SSE2 work on 256 bits, the results put
+// back in order before a store (avx2lanes.h).
 #include "avx2lanes.h"
 #include "rgbpixels.h"
-#include "yuy2rows.h"
+#include "toyuy2rows.h"
 
 namespace {
 
@@ -130,27 +130,33 @@ void StreamWherePairsAlign(const CSourceRow& row, LONG width, BYTE* dest) {
     (reinterpret_cast<std::uintptr_t>(dest) % 4 ? cached : streamed)(row, width, dest);
 }
 
-template <ConvertRowFunction cached, ConvertRowFunction streamed>
-ConvertRowFunction WithStores(CStoreKind stores) {
-    return stores == CStoreKind::Streaming ? StreamWherePairsAlign<cached, streamed> : cached;
-}
-
 }  // namespace
 
-ConvertRowFunction Avx2RowFunction(CPictureFormat format, CStoreKind stores) {
-    switch (format) {
-    case CPictureFormat::Uyvy:
-        return WithStores<ConvertPackedRow<CPictureFormat::Uyvy, false>, ConvertPackedRow<CPictureFormat::Uyvy, true>>(
-            stores);
-    case CPictureFormat::Yvyu:
-        return WithStores<ConvertPackedRow<CPictureFormat::Yvyu, false>, ConvertPackedRow<CPictureFormat::Yvyu, true>>(
-            stores);
-    case CPictureFormat::Nv12: return WithStores<ConvertNv12Row<false>, ConvertNv12Row<true>>(stores);
-    case CPictureFormat::I420:
-    case CPictureFormat::Yv12: return WithStores<ConvertI420Row<false>, ConvertI420Row<true>>(stores);
-    case CPictureFormat::Rgb24: return WithStores<ConvertRgb24Row<false>, ConvertRgb24Row<true>>(stores);
-    case CPictureFormat::Rgb32: return WithStores<ConvertRgb32Row<false>, ConvertRgb32Row<true>>(stores);
-    case CPictureFormat::Ayuv: return WithStores<ConvertAyuvRow<false>, ConvertAyuvRow<true>>(stores);
-    default: return nullptr;
-    }
+const CToYuy2Rows& Avx2ToYuy2Rows() {
+    static const CToYuy2Rows rows = {Ssse3ToYuy2Rows().yuy2,
+                                     ConvertPackedRow<CPictureFormat::Uyvy, false>,
+                                     ConvertPackedRow<CPictureFormat::Yvyu, false>,
+                                     ConvertNv12Row<false>,
+                                     ConvertI420Row<false>,
+                                     ConvertRgb24Row<false>,
+                                     ConvertRgb32Row<false>,
+                                     ConvertAyuvRow<false>,
+                                     Ssse3ToYuy2Rows().p010};
+    return rows;
+}
+
+const CToYuy2Rows& Avx2StreamingToYuy2Rows() {
+    static const CToYuy2Rows rows = {
+        Avx2ToYuy2Rows().yuy2,
+        StreamWherePairsAlign<ConvertPackedRow<CPictureFormat::Uyvy, false>,
+                              ConvertPackedRow<CPictureFormat::Uyvy, true>>,
+        StreamWherePairsAlign<ConvertPackedRow<CPictureFormat::Yvyu, false>,
+                              ConvertPackedRow<CPictureFormat::Yvyu, true>>,
+        StreamWherePairsAlign<ConvertNv12Row<false>, ConvertNv12Row<true>>,
+        StreamWherePairsAlign<ConvertI420Row<false>, ConvertI420Row<true>>,
+        StreamWherePairsAlign<ConvertRgb24Row<false>, ConvertRgb24Row<true>>,
+        StreamWherePairsAlign<ConvertRgb32Row<false>, ConvertRgb32Row<true>>,
+        StreamWherePairsAlign<ConvertAyuvRow<false>, ConvertAyuvRow<true>>,
+        Avx2ToYuy2Rows().p010};
+    return rows;
 }
