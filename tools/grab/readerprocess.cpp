@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "channelptr.h"
+#include "consoletext.h"
 #include "errortext.h"
 #include "grabloop.h"
 #include "outputfolder.h"
@@ -178,8 +179,8 @@ int RunReaderChild(const CGrabOptions& options) {
     std::string error;
     HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, options.parentProcessId);
     if (!parent) {
-        std::fprintf(stderr, "tavrin-grab: error: the reader finds no grabbing process %lu\n",
-                     static_cast<unsigned long>(options.parentProcessId));
+        WriteText(stderr, FormatText("tavrin-grab: error: the reader finds no grabbing process %lu\n",
+                                     static_cast<unsigned long>(options.parentProcessId)));
         return kExitFailed;
     }
     HANDLE advance = nullptr;
