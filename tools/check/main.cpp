@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     }
     const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(hr)) {
-        WriteText(stderr, FormatText("tavrin-check: cannot initialise COM (0x%08lX)\n", static_cast<unsigned long>(hr)));
+        WriteText(stderr,
+                  FormatText("tavrin-check: cannot initialise COM (0x%08lX)\n", static_cast<unsigned long>(hr)));
         return 1;
     }
     CRegistrationCheck check;
