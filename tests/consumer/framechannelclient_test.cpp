@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ansitext.h"
 #include "channelnames.h"
 #include "comptr.h"
 #include "errortext.h"
@@ -27,6 +28,7 @@
 #include "scriptedsink.h"
 #include "sinkconnection.h"
 #include "sinkmodule.h"
+#include "tempfolders.h"
 #include "testpattern.h"
 #include "testsource.h"
 #include "videotype.h"

@@ -14,6 +14,7 @@
 #include "errortext.h"
 #include "grabruns.h"
 #include "scopedhandle.h"
+#include "tempfolders.h"
 #include "testfolder.h"
 #include "workingfolder.h"
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ansistring.h"
 #include "readerprocess.h"
 
 namespace {
@@ -19,34 +18,6 @@ std::wstring TempPath() {
 }
 
 }  // namespace
-
-bool AnsiCarries(const std::wstring& text) { return ConvertExactForm(CP_ACP, text.c_str(), nullptr, 0) == S_OK; }
-
-std::wstring ShortPathOf(const std::wstring& path) {
-    wchar_t shortPath[MAX_PATH * 2];
-    const DWORD length = GetShortPathNameW(path.c_str(), shortPath, ARRAYSIZE(shortPath));
-    return length > 0 && length < ARRAYSIZE(shortPath) ? std::wstring(shortPath, length) : std::wstring();
-}
-
-std::wstring SystemTempFolder() {
-    wchar_t windows[MAX_PATH];
-    const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    return std::wstring(windows, length < MAX_PATH ? length : 0) + L"\\Temp";
-}
-
-CScopedTempFolder::CScopedTempFolder(const std::wstring& folder) {
-    for (int i = 0; i < 2; ++i) {
-        wchar_t value[MAX_PATH * 2];
-        const DWORD length = GetEnvironmentVariableW(kNames[i], value, ARRAYSIZE(value));
-        m_had[i] = length > 0 && length < ARRAYSIZE(value);
-        if (m_had[i]) m_saved[i] = value;
-        SetEnvironmentVariableW(kNames[i], folder.c_str());
-    }
-}
-
-CScopedTempFolder::~CScopedTempFolder() {
-    for (int i = 0; i < 2; ++i) SetEnvironmentVariableW(kNames[i], m_had[i] ? m_saved[i].c_str() : nullptr);
-}
 
 std::wstring GrabProgramPath() { return BuildTreePath(TAVRIN_GRAB_PROGRAM); }
 std::wstring ModulePath() { return BuildTreePath(TAVRIN_MODULE_FILE); }

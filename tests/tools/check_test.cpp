@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ansitext.h"
 #include "childprocess.h"
 #include "classkey.h"
 #include "errortext.h"
