@@ -53,7 +53,7 @@ grab_until_frame_one() {
   ) &
   grab_job=$!
   grabbed_one() { grep -q '^grabbing: frame 1,' "$errors"; }
-  wait_for 60 grabbed_one || fail "$step: no frame within 60 s: $(cat "$errors")"
+  tavrin_wait_for 60 grabbed_one || fail "$step: no frame within 60 s: $(cat "$errors")"
   grab_process=$(tavrin_grab_processes)
   [ -n "$grab_process" ] || fail "$step: the tool's process is not found"
 }

@@ -133,7 +133,7 @@ side_name=$(windows_path "$side")
 ) &
 pipeline=$!
 three_frames() { [ -f "$side" ] && [ "$(stat -c %s "$side")" -ge $((3 * frame_bytes)) ]; }
-wait_for 60 three_frames || fail "Ctrl+C: no three frames within 60 s: $(cat "$work/interrupted.err")"
+tavrin_wait_for 60 three_frames || fail "Ctrl+C: no three frames within 60 s: $(cat "$work/interrupted.err")"
 process=$(tavrin_grab_processes "$side_name")
 [ -n "$process" ] || fail "Ctrl+C: the tool's process is not found"
 kill -INT $process
@@ -251,7 +251,7 @@ for round in 1 2 3 4 5 6; do
   run=$!
   process=''
   found() { process=$(tavrin_grab_processes "$out_name"); [ -n "$process" ]; }
-  wait_for 30 found || fail "Ctrl+C while building: the tool's process is not found: $(cat "$out.err")"
+  tavrin_wait_for 30 found || fail "Ctrl+C while building: the tool's process is not found: $(cat "$out.err")"
   while channel_folders=("$tavrin_temp"/tavrin-channel-*); [ ${#channel_folders[@]} = "$folders_before" ]; do
     kill -0 $run 2>/dev/null || fail "Ctrl+C while building: the run ended before it made its channel: $(cat "$out.err")"
   done
@@ -356,7 +356,7 @@ grab --fps 0 --size 160x120 --frames 30 --out "$shared_name" >"$work/earlier.out
 ) &
 run=$!
 sixth() { grep -q '^grabbing: frame 6 of 25' "$work/reader.err"; }
-wait_for 60 sixth || fail "Ctrl+C with a reader process: no six frames within 60 s: $(cat "$work/reader.err")"
+tavrin_wait_for 60 sixth || fail "Ctrl+C with a reader process: no six frames within 60 s: $(cat "$work/reader.err")"
 process=''
 for candidate in $(tavrin_grab_processes "$shared_name"); do
   [[ $(tr '\0' ' ' <"/proc/$candidate/cmdline") == *--reader-child* ]] || process=$candidate
@@ -396,7 +396,7 @@ kill -0 $stalled 2>/dev/null || fail "a stalled reader: the run ended on the fir
 sleep 2.5
 kill -INT $process
 stall_ended() { ! kill -0 $stalled 2>/dev/null; }
-wait_for 10 stall_ended || fail "a stalled reader: the second Ctrl+C did not end the process"
+tavrin_wait_for 10 stall_ended || fail "a stalled reader: the second Ctrl+C did not end the process"
 exec 7<&-
 # STATUS_CONTROL_C_EXIT, 0xC000013A, of which the shell sees the low byte.
 [ "$(cat "$work/stall.err.status")" = 58 ] || fail "a stalled reader: status $(cat "$work/stall.err.status")"
