@@ -43,7 +43,7 @@ missing='C:\模块\none.ax'
 # its arguments.
 cases=(
   "an error on standard error|1|module not found: $missing is no file|$program|--module|$missing"
-  "a summary on standard output|0|into $(windows_path "$frames")|$program|--module|$(windows_path "$module")|--fps|0|--size|160x120|--frames|3|--out|$(windows_path "$frames")"
+  "a summary on standard output|0|into $(tavrin_windows_path "$frames")|$program|--module|$(tavrin_windows_path "$module")|--fps|0|--size|160x120|--frames|3|--out|$(tavrin_windows_path "$frames")"
   "tavrin-check's lines|1|tavrin-check: |$check_program"
 )
 for entry in "${cases[@]}"; do
