@@ -28,7 +28,7 @@
 #include "consumerchannel.h"
 #include "filterpins.h"
 #include "frameregion.h"
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "sinkgraph.h"
 #include "testfolder.h"
 #include "testprocess.h"

@@ -12,7 +12,7 @@
 
 #include "childprocess.h"
 #include "consumerchannel.h"
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "sinkgraph.h"
 #include "testprocess.h"
 #include "uniquename.h"

@@ -21,7 +21,7 @@
 #include "connectedpicture.h"
 #include "consumerchannel.h"
 #include "filterpins.h"
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "positionpin.h"
 #include "regionframe.h"
 #include "sinkgraph.h"

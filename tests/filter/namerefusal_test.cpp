@@ -12,7 +12,7 @@
 
 #include "consumerchannel.h"
 #include "framesinkinspector.h"
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "sinkgraph.h"
 #include "testprocess.h"
 #include "videotype.h"

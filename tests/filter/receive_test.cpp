@@ -16,7 +16,7 @@
 #include "consumerchannel.h"
 #include "fakesample.h"
 #include "framesinkinputpin.h"
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "mapviewfailure.h"
 #include "regionframe.h"
 #include "sinkgraph.h"

@@ -21,7 +21,7 @@
 #include "consumerchannel.h"
 #include "fakesample.h"
 #include "filterpins.h"
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "mapviewfailure.h"
 #include "positionpin.h"
 #include "regionframe.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "largeframestream.h"
 #include "sinkgraph.h"
 #include "testprocess.h"

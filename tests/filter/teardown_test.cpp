@@ -17,7 +17,7 @@
 #include "buildtreepath.h"
 #include "comptr.h"
 #include "filterpins.h"
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "tavrinconsumer.h"
 #include "testprocess.h"
 #include "videotype.h"
