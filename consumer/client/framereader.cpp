@@ -22,6 +22,13 @@ HRESULT KernelBaseName(const std::string& baseName, CAnsiString* base) {
     return ChannelBaseName(channelName.c_str(), base);
 }
 
+// A kernel-object name as messages show it: the prefix that make puts before
+// a base name (channelnames.h), then the base name in UTF-8.
+std::string ShownName(CAnsiString (*make)(const char*), const std::string& baseName) {
+    const CAnsiString name = make(baseName.c_str());
+    return name.Data() ? name.Data() : baseName;
+}
+
 HRESULT FailBaseName(CChannelError& error, HRESULT derived, const std::string& baseName) {
     if (derived == E_OUTOFMEMORY) return error.FailFixed(E_OUTOFMEMORY, "out of memory");
     return error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
@@ -44,7 +51,8 @@ HRESULT CFrameReader::TakeEvents(const std::string& baseName, Acquire acquire) {
     if (!startName.Data() || !readyName.Data()) return m_error.FailFixed(E_OUTOFMEMORY, "out of memory");
 
     const char* names[2] = {startName.Data(), readyName.Data()};
-    const std::string shown[2] = {"Ox_Start" + baseName, "Ox_Ready" + baseName};
+    const std::string shown[2] = {ShownName(MakeStartEventName, baseName),
+                                  ShownName(MakeReadyEventName, baseName)};
     CKernelHandle* handles[2] = {&m_start, &m_ready};
     for (int i = 0; i < 2; ++i) {
         const HRESULT hr = acquire(names[i], shown[i], *handles[i]);
@@ -102,7 +110,7 @@ HRESULT CFrameReader::OpenRegion() {
     if (derived != S_OK) return FailBaseName(m_error, derived, m_baseName);
     const CAnsiString mappingName = MakeMappingName(base.Data());
     if (!mappingName.Data()) return m_error.FailFixed(E_OUTOFMEMORY, "out of memory");
-    const std::string shown = "Ox_Map" + m_baseName;
+    const std::string shown = ShownName(MakeMappingName, m_baseName);
 
     m_mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, mappingName.Data()));
     if (!m_mapping.IsOpen()) {
@@ -193,10 +201,10 @@ HRESULT CFrameReader::WaitAnswer(DWORD timeoutMs, HANDLE interrupt, CVideoFrame&
     if (waited == WAIT_TIMEOUT) {
         return m_error.Fail(kFrameTimedOut,
                             FormatText("time-out: no frame within %lu ms of the request (nothing "
-                                       "on Ox_Ready%s); check that the source delivers frames and "
-                                       "the graph runs, or allow a longer time-out for a slow "
-                                       "source",
-                                       static_cast<unsigned long>(timeoutMs), m_baseName.c_str()));
+                                       "on %s); check that the source delivers frames and the "
+                                       "graph runs, or allow a longer time-out for a slow source",
+                                       static_cast<unsigned long>(timeoutMs),
+                                       ShownName(MakeReadyEventName, m_baseName).c_str()));
     }
     if (waited != WAIT_OBJECT_0) {
         const DWORD code = GetLastError();
