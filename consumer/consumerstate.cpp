@@ -56,7 +56,8 @@ const CStatusCase kRegionTooSmall = {kRegionTooSmallResult, TAVRIN_E_NAME_REFUSE
 // file, which SetFileName made, is rare.
 const CStatusCase kEventsMissing = {kEventsMissingRefusal, TAVRIN_E_NO_CHANNEL};
 const CStatusCase kEventsDenied = {kEventsDeniedRefusal, TAVRIN_E_NO_CHANNEL};
-// Names that open no channel, posted at Pause and Run; SetFileName gave 123 or 206.
+// Names that open no channel, posted at Pause and Run; SetFileName gave
+// kInvalidNameResult or kNameTooLongResult.
 const CStatusCase kNameUnusable = {kInvalidNameRefusal, TAVRIN_E_NAME_REFUSED};
 const CStatusCase kNameTooLong = {kNameTooLongRefusal, TAVRIN_E_NAME_REFUSED};
 

@@ -194,17 +194,18 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
 
     const std::string shown = NarrowText(m_channelName.c_str());
     hr = fileSink->SetFileName(m_channelName.c_str(), &videoType);
-    // The sink returns the Win32 codes 123 and 206 bare, as positive values
-    // that FAILED does not catch; anything but S_OK is a refusal.
-    if (hr == ERROR_INVALID_NAME) {
-        return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+    // The sink returns kInvalidNameResult and kNameTooLongResult bare, as
+    // positive values that FAILED does not catch; anything but S_OK is a
+    // refusal.
+    if (hr == kInvalidNameResult) {
+        return m_error.Fail(kInvalidNameRefusal,
                             "the sink refused the channel name " + shown +
                                 " with 123 (ERROR_INVALID_NAME): it found no usable name in it (a "
                                 "backslash before its last four characters, or a path of more than "
                                 "260 ANSI bytes)");
     }
-    if (hr == ERROR_FILENAME_EXCED_RANGE) {
-        return m_error.Fail(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
+    if (hr == kNameTooLongResult) {
+        return m_error.Fail(kNameTooLongRefusal,
                             "the sink refused the channel name " + shown +
                                 " with 206 (ERROR_FILENAME_EXCED_RANGE): it is longer than 260 "
                                 "characters");

@@ -44,8 +44,9 @@ public:
     HRESULT Create();
 
     // Names the channel on the sink and hands it the video format, which must
-    // carry a VIDEOINFOHEADER (FORMAT_VideoInfo). The sink's bare results 123
-    // and 206 are failures here, returned as HRESULTs of those Win32 codes.
+    // carry a VIDEOINFOHEADER (FORMAT_VideoInfo). The sink's bare results
+    // kInvalidNameResult and kNameTooLongResult are failures here, returned
+    // as kInvalidNameRefusal and kNameTooLongRefusal (win32result.h).
     // A format of another layout than the mapped view's, or one whose region
     // is larger than the view, first unmaps the view: the sink cannot make a
     // larger region while a view keeps the old section alive. OpenRegion then
