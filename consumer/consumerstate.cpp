@@ -45,7 +45,7 @@ TavrinStatus StatusOf(HRESULT hr, TavrinStatus otherwise, std::initializer_list<
     }
 }
 
-constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+constexpr HRESULT kNotFound = HResultFromWin32Code(ERROR_FILE_NOT_FOUND);
 
 // The sink's refusals of a channel, at SetFileName and at Pause and Run.
 const CStatusCase kBusy = {kChannelBusyResult, TAVRIN_E_IN_USE};
@@ -87,7 +87,7 @@ TavrinStatus CConsumerState::Create() {
     const HRESULT hr = m_client.Create();
     if (FAILED(hr)) {
         return StatusOf(hr, TAVRIN_E_SYSTEM,
-                        {{HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), TAVRIN_E_IN_USE}});
+                        {{HResultFromWin32Code(ERROR_ALREADY_EXISTS), TAVRIN_E_IN_USE}});
     }
     m_channelName = NarrowText(m_client.ChannelName().c_str());
     m_open = true;

@@ -154,7 +154,7 @@ HRESULT CFrameChannelClient::Create() {
     }
     if (!FitsAnsiPath(name)) {
         Close();
-        return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+        return m_error.Fail(HResultFromWin32Code(ERROR_INVALID_NAME),
                             "the channel path " + NarrowText(name.c_str()) +
                                 " does not fit 260 bytes of the ANSI code page; point TMP to a "
                                 "short folder whose name has only ANSI characters");

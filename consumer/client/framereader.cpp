@@ -31,7 +31,7 @@ std::string ShownName(CAnsiString (*make)(const char*), const std::string& baseN
 
 HRESULT FailBaseName(CChannelError& error, HRESULT derived, const std::string& baseName) {
     if (derived == E_OUTOFMEMORY) return error.FailFixed(E_OUTOFMEMORY, "out of memory");
-    return error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+    return error.Fail(HResultFromWin32Code(ERROR_INVALID_NAME),
                       "the base name " + baseName +
                           " cannot name the channel's kernel objects: it holds a backslash, or "
                           "its ANSI form is longer than 252 bytes");
@@ -70,12 +70,12 @@ HRESULT CFrameReader::CreateEvents(const std::string& baseName) {
         handle.Reset(CreateEventA(nullptr, FALSE, FALSE, name));
         const DWORD code = GetLastError();
         if (!handle.IsOpen()) {
-            return m_error.Fail(HRESULT_FROM_WIN32(code),
+            return m_error.Fail(HResultFromWin32Code(code),
                                 FormatText("cannot create the event %s: %s", shown.c_str(),
                                            DescribeWin32Error(code).c_str()));
         }
         if (code == ERROR_ALREADY_EXISTS) {
-            return m_error.Fail(HRESULT_FROM_WIN32(code),
+            return m_error.Fail(HResultFromWin32Code(code),
                                 FormatText("the event %s exists already: another consumer uses this "
                                            "channel name; choose another one",
                                            shown.c_str()));
@@ -97,7 +97,7 @@ HRESULT CFrameReader::OpenEvents(const std::string& baseName) {
                                    "process that is not: run both alike"
                                  : "the process that owns the channel must create it first and "
                                    "keep it open";
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             FormatText("cannot open the event %s: %s; %s", shown.c_str(),
                                        DescribeWin32Error(code).c_str(), advice));
     });
@@ -116,7 +116,7 @@ HRESULT CFrameReader::OpenRegion() {
     if (!m_mapping.IsOpen()) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND) {
-            return m_error.Fail(HRESULT_FROM_WIN32(code),
+            return m_error.Fail(HResultFromWin32Code(code),
                                 FormatText("the mapping %s is missing: the sink makes it when the "
                                            "graph is paused or run, so the graph is not running "
                                            "yet, or the sink could not open the channel (it "
@@ -124,7 +124,7 @@ HRESULT CFrameReader::OpenRegion() {
                                            "TavrinCheckGraphEvent)",
                                            shown.c_str()));
         }
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             FormatText("cannot open the mapping %s: %s", shown.c_str(),
                                        DescribeWin32Error(code).c_str()));
     }
@@ -132,7 +132,7 @@ HRESULT CFrameReader::OpenRegion() {
     if (!m_view.Get()) {
         const DWORD code = GetLastError();
         m_mapping.Close();
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             FormatText("cannot map the mapping %s: %s", shown.c_str(),
                                        DescribeWin32Error(code).c_str()));
     }
@@ -141,7 +141,7 @@ HRESULT CFrameReader::OpenRegion() {
     if (size == 0) {
         const DWORD code = GetLastError();
         CloseRegion();
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             FormatText("cannot query the view of %s: %s", shown.c_str(),
                                        DescribeWin32Error(code).c_str()));
     }
@@ -174,7 +174,7 @@ HRESULT CFrameReader::SignalRequest() {
     if (!SetEvent(m_start.Get())) {
         const DWORD code = GetLastError();
         m_request = kAnswered;
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             "cannot signal the start event: " + DescribeWin32Error(code));
     }
     m_request = kUnanswered;
@@ -208,7 +208,7 @@ HRESULT CFrameReader::WaitAnswer(DWORD timeoutMs, HANDLE interrupt, CVideoFrame&
     }
     if (waited != WAIT_OBJECT_0) {
         const DWORD code = GetLastError();
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             "cannot wait for the ready event: " + DescribeWin32Error(code));
     }
     m_request = kAnswered;

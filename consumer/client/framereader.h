@@ -10,10 +10,11 @@
 #include "channelerror.h"
 #include "scopedhandle.h"
 #include "videoframe.h"
+#include "win32result.h"
 
 // WaitFrame's results besides S_OK.
 // The ready event did not come within the time-out.
-constexpr HRESULT kFrameTimedOut = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_WIN32, ERROR_TIMEOUT);
+constexpr HRESULT kFrameTimedOut = HResultFromWin32Code(ERROR_TIMEOUT);
 // The header does not fit the layout or the mapping.
 constexpr HRESULT kFrameHeaderMismatch = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0201);
 // The interrupt handle was signalled first; nothing was read, the request stands.

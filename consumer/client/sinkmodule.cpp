@@ -2,6 +2,7 @@
 
 #include "errortext.h"
 #include "moduleimage.h"
+#include "win32result.h"
 
 const CLSID CLSID_TavrinSink = {
     0x6B2E41D7, 0x3C95, 0x4A08, {0x9F, 0x1E, 0x72, 0xD0, 0xC5, 0x8A, 0x3B, 0x64}};
@@ -25,7 +26,7 @@ HRESULT CSinkModule::Load(const wchar_t* path) {
     const std::string shown = NarrowText(path);
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return Fail(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+        return Fail(HResultFromWin32Code(ERROR_FILE_NOT_FOUND),
                     "module not found: " + shown + " is no file; give the path of Tavrin.ax");
     }
     HMODULE module = LoadLibraryW(path);
@@ -33,11 +34,11 @@ HRESULT CSinkModule::Load(const wchar_t* path) {
         const DWORD code = GetLastError();
         const ImageKind kind = ReadImageKind(path);
         if (IsOtherBitness(kind)) {
-            return Fail(HRESULT_FROM_WIN32(code), "cannot load the module " + shown + ": this is a " +
+            return Fail(HResultFromWin32Code(code), "cannot load the module " + shown + ": this is a " +
                                                       ImageBitnessName(kind) + " module; use the " +
                                                       ImageArchName(kind) + " tavrin-grab");
         }
-        return Fail(HRESULT_FROM_WIN32(code), "cannot load the module " + shown + ": " +
+        return Fail(HResultFromWin32Code(code), "cannot load the module " + shown + ": " +
                                                   DescribeWin32Error(code) + "; it must be a " +
                                                   ImageBitnessName(ProcessImageKind()) + " Tavrin.ax");
     }
@@ -45,7 +46,7 @@ HRESULT CSinkModule::Load(const wchar_t* path) {
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     if (!getClassObject) {
         FreeLibrary(module);
-        return Fail(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND),
+        return Fail(HResultFromWin32Code(ERROR_PROC_NOT_FOUND),
                     "the module " + shown + " exports no DllGetClassObject: it is no COM server");
     }
     IClassFactory* factory = nullptr;

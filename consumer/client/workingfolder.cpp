@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "errortext.h"
+#include "win32result.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
         const DWORD code = GetLastError();
         error = "cannot remove the previous working folder " + NarrowText(m_path.c_str()) + ": " +
                 DescribeWin32Error(code) + "; release the sink that still holds its file first";
-        return code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(code) : E_FAIL;
+        return code != ERROR_SUCCESS ? HResultFromWin32Code(code) : E_FAIL;
     }
     std::wstring base;
     std::wstring finalBase;
@@ -93,18 +94,18 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
             Remove();
             error = "cannot make the owner file in the working folder " + NarrowText(path.c_str()) + ": " +
                     DescribeWin32Error(code);
-            return HRESULT_FROM_WIN32(code);
+            return HResultFromWin32Code(code);
         }
         const DWORD code = GetLastError();
         if (code != ERROR_ALREADY_EXISTS) {
             error = "cannot create the working folder " + NarrowText(path.c_str()) + ": " +
                     DescribeWin32Error(code);
-            return HRESULT_FROM_WIN32(code);
+            return HResultFromWin32Code(code);
         }
     }
     error = "cannot create a working folder in " + NarrowText(base.c_str()) +
             ": every candidate name is taken";
-    return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+    return HResultFromWin32Code(ERROR_ALREADY_EXISTS);
 }
 
 bool CWorkingFolder::Remove() {
