@@ -4,6 +4,7 @@
 
 #include "benchsizes.h"
 #include "frameregion.h"
+#include "win32result.h"
 
 HRESULT CProtocolResponder::Start(const std::string& baseName, LONG width, LONG height) {
     Stop();
@@ -14,7 +15,7 @@ HRESULT CProtocolResponder::Start(const std::string& baseName, LONG width, LONG 
     m_mapping.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                        sizeof(FrameHeader), names.mapping.c_str()));
     if (!m_start.IsOpen() || !m_ready.IsOpen() || !m_mapping.IsOpen()) {
-        const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+        const HRESULT hr = HResultFromLastError();
         Stop();
         return FAILED(hr) ? hr : E_FAIL;
     }
@@ -27,7 +28,7 @@ HRESULT CProtocolResponder::Start(const std::string& baseName, LONG width, LONG 
     m_stop = 0;
     m_thread.Reset(CreateThread(nullptr, 0, &CProtocolResponder::Respond, this, 0, nullptr));
     if (!m_thread.IsOpen()) {
-        const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+        const HRESULT hr = HResultFromLastError();
         Stop();
         return hr;
     }
