@@ -28,14 +28,16 @@ public:
 
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-    // IFileSinkFilter. SetFileName returns the bare Win32 codes 206 (name over
-    // 260 characters) and 123 (no usable path) as they are, not as HRESULTs;
-    // the channel's replacement policy, its refusals included (another sink
-    // holding the base name, a kept section too small), is CFrameChannel::Rename.
-    // On a paused or running sink a name taken whose events cannot be opened
-    // gives their refusal (CChannelEvents::Refusal); a stopped sink posts it
-    // from Pause and Run. A 206 keeps the held name, events and format, but
-    // closes the channel, which opens again only under the next name taken.
+    // IFileSinkFilter. SetFileName returns the bare Win32 codes
+    // kNameTooLongResult (name over 260 characters) and kInvalidNameResult
+    // (no usable path) as they are, not as HRESULTs; the channel's
+    // replacement policy, its refusals included (another sink holding the
+    // base name, a kept section too small), is CFrameChannel::Rename. On a
+    // paused or running sink a name taken whose events cannot be opened gives
+    // their refusal (CChannelEvents::Refusal); a stopped sink posts it from
+    // Pause and Run. A kNameTooLongResult keeps the held name, events and
+    // format, but closes the channel, which opens again only under the next
+    // name taken.
     STDMETHODIMP SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
     STDMETHODIMP GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
 
@@ -43,11 +45,11 @@ public:
     // operation of the sink on the channel, each takes the receive lock and
     // makes one call of the channel. OpenChannel gives a name that was given
     // and opens nothing its reason as a failure (kNameTooLongRefusal after a
-    // 206, else CFrameChannel::NameRefusal), which the bare codes of
-    // SetFileName do not show; the bare 123 while never named; and for a
-    // channel that opened, why the consumer's events are not open
-    // (CChannelEvents::Refusal), since no frame is asked for or announced
-    // without them.
+    // kNameTooLongResult, else CFrameChannel::NameRefusal), which the bare
+    // codes of SetFileName do not show; the bare kInvalidNameResult while
+    // never named; and for a channel that opened, why the consumer's events
+    // are not open (CChannelEvents::Refusal), since no frame is asked for or
+    // announced without them.
     HRESULT OpenChannel();
     HRESULT CloseChannel();
     // For the pin's Receive, with the receive lock held: whether a frame can
@@ -70,7 +72,8 @@ private:
     CFrameSink(LPUNKNOWN pUnkOuter, HRESULT* phr);
     ~CFrameSink() override;
 
-    // SetFileName's answer to a name over MAX_PATH characters: the bare 206.
+    // SetFileName's answer to a name over MAX_PATH characters: the bare
+    // kNameTooLongResult.
     HRESULT RefuseLongName();
 
     CFrameSinkFilter* m_pFilter = nullptr;
@@ -84,6 +87,7 @@ private:
     // held as well, it was taken first. Receive reads the channel under the
     // same lock.
     CFrameChannel m_Channel;
-    // The last name given was refused with 206, under the receive lock.
+    // The last name given was refused with kNameTooLongResult, under the
+    // receive lock.
     bool m_nameTooLong = false;
 };

@@ -16,7 +16,8 @@ void CFrameSinkFilter::OpenAndReportChannel() {
     const HRESULT opened = m_pSink->OpenChannel();
     // A graph pauses a running filter on its way to Stop: no news for the host.
     if (m_State == State_Running) return;
-    // A sink never named (the bare 123) has no channel to refuse.
+    // A sink never named (the bare kInvalidNameResult) has no channel to
+    // refuse.
     if (!FAILED(opened)) {
         m_reportedRefusal = S_OK;
         return;

@@ -68,7 +68,8 @@ HRESULT CFrameChannel::Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reope
 }
 
 HRESULT CFrameChannel::CheckClaim(const char* baseName, bool reopen, CChannelClaim* pClaim) const {
-    // A name without base name claims nothing; its probe gives 123.
+    // A name without base name claims nothing; its probe gives
+    // kInvalidNameResult.
     if (!baseName || m_claim.IsFor(baseName)) return S_OK;
     // Only a sink that opens the channel again needs the claim; taken before
     // anything changes, so that no other sink comes in between. Any failure

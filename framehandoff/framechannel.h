@@ -15,7 +15,7 @@
 #include "win32result.h"
 
 // Results: S_OK; kInvalidNameResult (the bare 123) when no usable name is held;
-// a Win32 failure as HRESULT_FROM_WIN32 of its last error (win32result.h);
+// a Win32 failure as the HRESULT of its last error (HResultFromLastError);
 // kChannelBusyResult when another holder of the base name's claim lives;
 // kRegionTooSmallResult when the section of the name that lives already
 // cannot hold the region; kMappingTakenResult when a section of the name
@@ -24,8 +24,8 @@
 // Names: the channel name is the backing file's path, converted to CP_ACP for
 // the narrow Win32 functions; the mapping is "Ox_Map" + base name and the
 // claim "Ox_Sink" + base name (channelnames.h). A name without base name
-// (ChannelBaseName) is no usable name (123), and so is a name whose ANSI path
-// with its terminator takes more than MAX_PATH bytes.
+// (ChannelBaseName) is no usable name (kInvalidNameResult), and so is a name
+// whose ANSI path with its terminator takes more than MAX_PATH bytes.
 //
 // States (claim / backing file / mapping / view): Closed (none), File only,
 // Open (all four), Mapped with file closed (after CloseBackingFile on an open
@@ -63,15 +63,15 @@ public:
     // stays only for reopening on the new base name), deletes the old name's
     // file when the name changes, takes name and, given pmt, format
     // (*pRenamed: the events must follow), probes the backing file, and
-    // reopens when asked. The probe's result (123 for a name without base
-    // name, held all the same), else the reopening's.
+    // reopens when asked. The probe's result (kInvalidNameResult for a name
+    // without base name, held all the same), else the reopening's.
     HRESULT Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reopen, bool* pRenamed);
     LPCWSTR ChannelName() const { return m_name.get(); }
     // Why the held name opens no channel, as a failure that a host's
-    // FAILED() sees where the bare 123 passes: kNameTooLongRefusal for a
-    // path that does not fit MAX_PATH ANSI bytes, kInvalidNameRefusal for
-    // any other name without base name; S_OK for a usable name, and the bare
-    // 123 while no name is held.
+    // FAILED() sees where the bare kInvalidNameResult passes:
+    // kNameTooLongRefusal for a path that does not fit MAX_PATH ANSI bytes,
+    // kInvalidNameRefusal for any other name without base name; S_OK for a
+    // usable name, and kInvalidNameResult while no name is held.
     HRESULT NameRefusal() const;
     // Whether name is the name held now, compared unit by unit.
     bool IsChannelName(LPCWSTR name) const;
@@ -85,23 +85,25 @@ public:
     bool CanLayFrame() const { return m_writer.CanWrite(); }
     void SetConnectedPicture(const CConnectedPicture* picture) { m_writer.SetConnectedPicture(picture); }
 
-    // S_OK at once when the file is open; 123 without a usable name; else
-    // CreateFileA(path, read/write, share read/write, CREATE_ALWAYS, temporary
-    // and hidden), which empties a file left there. While a section over that
-    // file still lives (a consumer's view from an earlier run) it cannot be
-    // emptied, and it is opened as it is instead. S_OK, or the error.
+    // S_OK at once when the file is open; kInvalidNameResult without a
+    // usable name; else CreateFileA(path, read/write, share read/write,
+    // CREATE_ALWAYS, temporary and hidden), which empties a file left there.
+    // While a section over that file still lives (a consumer's view from an
+    // earlier run) it cannot be emptied, and it is opened as it is instead.
+    // S_OK, or the error.
     HRESULT OpenBackingFile();
     // Closes the backing file if open; the mapping and the view stay. S_OK.
     HRESULT CloseBackingFile();
     // Closes the backing file, then deletes the file named by the current
-    // name: S_OK, 123 without a usable name, or DeleteFileA's error.
+    // name: S_OK, kInvalidNameResult without a usable name, or DeleteFileA's
+    // error.
     HRESULT DeleteBackingFile();
-    // When a view is held: OpenBackingFile's result. Else 123 without a
-    // usable name; then claims the base name unless it holds that claim
-    // (kChannelBusyResult, or the claim's error); opens the backing file (its
-    // result is passed on unless S_OK); creates the mapping of RegionSize()
-    // bytes and maps it whole. Refused, with no view kept and the file
-    // closed, to be made anew by the next opening:
+    // When a view is held: OpenBackingFile's result. Else kInvalidNameResult
+    // without a usable name; then claims the base name unless it holds that
+    // claim (kChannelBusyResult, or the claim's error); opens the backing
+    // file (its result is passed on unless S_OK); creates the mapping of
+    // RegionSize() bytes and maps it whole. Refused, with no view kept and
+    // the file closed, to be made anew by the next opening:
     // - kRegionTooSmallResult for a backing file that could not be emptied
     //   (a consumer's view keeps a section over it alive, as large as the
     //   file) and is smaller than the region, before the file grows; and for
