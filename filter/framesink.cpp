@@ -7,9 +7,6 @@
 #include "framesinkinputpin.h"
 #include "pospassthru.h"
 
-const CLSID CLSID_TavrinFrameSink = {
-    0x6b2e41d7, 0x3c95, 0x4a08, {0x9f, 0x1e, 0x72, 0xd0, 0xc5, 0x8a, 0x3b, 0x64}};
-
 CUnknown* WINAPI CFrameSink::CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr) {
     CFrameSink* sink = new (std::nothrow) CFrameSink(pUnkOuter, phr);
     if (!sink) *phr = E_OUTOFMEMORY;

@@ -9,14 +9,12 @@
 
 #include "critsec.h"
 #include "framechannel.h"
+#include "sinkclass.h"
 #include "unknown.h"
 
 class CFrameSinkFilter;
 class CFrameSinkInputPin;
 class CPosPassThru;
-
-// {6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}
-extern const CLSID CLSID_TavrinFrameSink;
 
 class CFrameSink : public CUnknown, public IFileSinkFilter {
 public:
