@@ -26,15 +26,14 @@ public:
     // Whether pmt is a format SetFrameFormat takes, without reading more than
     // its block: S_FALSE for a null pmt; E_INVALIDARG when pbFormat is null,
     // cbFormat is smaller than a VIDEOINFOHEADER, its picture is not sane
-    // (IsSanePicture), or the region it asks for is above kMaxRegionSize;
-    // else S_OK.
+    // (IsSanePicture), or the region it asks for (RegionSizeFor) is above
+    // kMaxRegionSize; else S_OK.
     static HRESULT CheckFrameFormat(const AM_MEDIA_TYPE* pmt);
 
     // CheckFrameFormat's result when that is not S_OK, changing nothing.
     // Otherwise copies the VIDEOINFOHEADER, derives the geometry (used from the
-    // next frame on) and the region size (used by the next mapping): the sample
-    // size (lSampleSize when bFixedSizeSamples is set) or, when that is 0,
-    // |rowBytes| * height, plus kRegionSizeMargin. S_OK.
+    // next frame on) and the region size (used by the next mapping,
+    // RegionSizeFor). S_OK.
     HRESULT SetFrameFormat(const AM_MEDIA_TYPE* pmt);
 
     // The region that frames go to. writableSize is the number of bytes from

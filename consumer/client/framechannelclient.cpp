@@ -11,6 +11,7 @@
 #include "errortext.h"
 #include "framewriter.h"
 #include "pictureplanes.h"
+#include "regionsize.h"
 #include "sinkconnection.h"
 #include "comptr.h"
 #include "win32result.h"
@@ -83,9 +84,10 @@ const char* ChannelRefusalReason(HRESULT hr) {
 
 // The bytes of the region the sink makes for type, by the sink's own rule; 0
 // for a type it does not take.
-DWORD RegionSizeFor(const AM_MEDIA_TYPE& type) {
-    CFrameWriter writer;
-    return writer.SetFrameFormat(&type) == S_OK ? writer.RegionSize() : 0;
+SIZE_T SinkRegionSize(const AM_MEDIA_TYPE& type) {
+    if (CFrameWriter::CheckFrameFormat(&type) != S_OK) return 0;
+    const VIDEOINFOHEADER& format = *reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+    return static_cast<SIZE_T>(RegionSizeFor(type, ComputeFrameGeometry(format)));
 }
 
 // The base name in UTF-8: the channel name less the characters the sink cuts.
@@ -188,7 +190,7 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
     // cannot open a larger region over it; frames of another layout want a
     // new view in any case.
     if (m_reader.RegionOpen() && (!SameLayout(layout, m_reader.Layout()) ||
-                                  RegionSizeFor(videoType) > m_reader.RegionSize())) {
+                                  SinkRegionSize(videoType) > m_reader.RegionSize())) {
         m_reader.CloseRegion();
     }
 
