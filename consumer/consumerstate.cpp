@@ -132,10 +132,7 @@ TavrinStatus CConsumerState::CheckGraphEvent(long eventCode, LONG_PTR param1) {
 
 TavrinStatus CConsumerState::Attach(const char* baseName, const TavrinLayout& layout) {
     Close();
-    CFrameLayout shape;
-    shape.width = layout.width;
-    shape.height = layout.height;
-    shape.rowBytes = layout.rowBytes;
+    const FrameGeometry shape = {layout.width, layout.height, layout.rowBytes};
     const HRESULT hr = m_client.Attach(baseName, shape);
     if (FAILED(hr)) return StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_CHANNEL}});
     m_open = true;
@@ -195,7 +192,7 @@ void CConsumerState::Close() {
 }
 
 TavrinLayout CConsumerState::Layout() const {
-    const CFrameLayout& shape = m_client.Layout();
+    const FrameGeometry& shape = m_client.Layout();
     TavrinLayout layout = {sizeof(TavrinLayout), shape.width, shape.height, shape.rowBytes};
     return layout;
 }

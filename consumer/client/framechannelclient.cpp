@@ -38,7 +38,7 @@ const char kEventsDeniedReason[] =
     "and EVENT_MODIFY_STATE on Ox_Ready (as with the events of a consumer run as administrator, or "
     "at another integrity level, seen from a host that is not)";
 
-bool SameLayout(const CFrameLayout& a, const CFrameLayout& b) {
+bool SameLayout(const FrameGeometry& a, const FrameGeometry& b) {
     return a.width == b.width && a.height == b.height && a.rowBytes == b.rowBytes;
 }
 
@@ -98,7 +98,7 @@ std::string BaseNameOf(const std::wstring& channelName) {
 // The first type out proposes that has the named type's subtype and frames of
 // layout, made fixed-size; false when it proposes none. A pin may take only
 // the types it proposes, format block and all.
-bool FindProposedType(IPin* out, const GUID& subtype, const CFrameLayout& layout, CMediaType& type) {
+bool FindProposedType(IPin* out, const GUID& subtype, const FrameGeometry& layout, CMediaType& type) {
     CInterfacePtr<IEnumMediaTypes> types;
     if (FAILED(out->EnumMediaTypes(&types)) || !types) return false;
     AM_MEDIA_TYPE* proposed = nullptr;
@@ -108,8 +108,9 @@ bool FindProposedType(IPin* out, const GUID& subtype, const CFrameLayout& layout
         found = proposed->majortype == MEDIATYPE_Video && proposed->subtype == subtype &&
                 proposed->formattype == FORMAT_VideoInfo && proposed->pbFormat &&
                 proposed->cbFormat >= sizeof(VIDEOINFOHEADER) &&
-                SameLayout(FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(proposed->pbFormat)),
-                           layout) &&
+                SameLayout(
+                    ComputeFrameGeometry(*reinterpret_cast<const VIDEOINFOHEADER*>(proposed->pbFormat)),
+                    layout) &&
                 SUCCEEDED(MakeChannelMediaType(proposed->pbFormat, proposed->cbFormat, type, ignored));
         DeleteMediaType(proposed);
     }
@@ -184,8 +185,8 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
         return m_error.Fail(hr, "the filter is no Tavrin sink: it has no IFileSinkFilter (" +
                                     DescribeHResult(hr) + ")");
     }
-    const CFrameLayout layout =
-        FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(videoType.pbFormat));
+    const FrameGeometry layout =
+        ComputeFrameGeometry(*reinterpret_cast<const VIDEOINFOHEADER*>(videoType.pbFormat));
     // Our view would keep the old section alive at its old size, and the sink
     // cannot open a larger region over it; frames of another layout want a
     // new view in any case.
@@ -283,7 +284,7 @@ HRESULT CFrameChannelClient::ConnectSink(IUnknown* sink, IUnknown* sourcePin) {
     return FAILED(hr) ? m_error.Fail(hr, error) : S_OK;
 }
 
-HRESULT CFrameChannelClient::Attach(const std::string& baseName, const CFrameLayout& layout) {
+HRESULT CFrameChannelClient::Attach(const std::string& baseName, const FrameGeometry& layout) {
     Close();
     const HRESULT hr = m_reader.OpenEvents(baseName);
     if (FAILED(hr)) return hr;

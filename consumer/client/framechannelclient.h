@@ -68,7 +68,7 @@ public:
     // In another process than the one that named the channel: opens the
     // events of the channel baseName (UTF-8, see BaseName), whose frames have
     // layout.
-    HRESULT Attach(const std::string& baseName, const CFrameLayout& layout);
+    HRESULT Attach(const std::string& baseName, const FrameGeometry& layout);
 
     // Once the graph is paused or running: maps the sink's region.
     HRESULT OpenRegion() { return m_reader.OpenRegion(); }
@@ -87,7 +87,7 @@ public:
     // names are made.
     const std::wstring& ChannelName() const { return m_channelName; }
     const std::string& BaseName() const { return m_reader.BaseName(); }
-    const CFrameLayout& Layout() const { return m_reader.Layout(); }
+    const FrameGeometry& Layout() const { return m_reader.Layout(); }
     CFrameReader& Reader() { return m_reader; }
 
 private:
