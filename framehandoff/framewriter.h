@@ -36,9 +36,11 @@ public:
     // RegionSizeFor). S_OK.
     HRESULT SetFrameFormat(const AM_MEDIA_TYPE* pmt);
 
-    // The region that frames go to. writableSize is the number of bytes from
-    // view on that may be written: the region, which the caller found the
-    // view to hold. Not owned.
+    // The region that frames go to: the channel's view (framechannel.h),
+    // which the writer borrows and the owner takes back (DetachView) before
+    // it may be unmapped. writableSize is the number of bytes from view on
+    // that may be written: the region, which the caller found the view to
+    // hold.
     void AttachView(BYTE* view, SIZE_T writableSize);
     // The picture the connected pin receives, from the next frame on; null
     // while unconnected. YUY2 (and no picture) is laid as rows of the stored
@@ -64,8 +66,6 @@ public:
     DWORD RegionSize() const { return m_regionSize; }
     const FrameGeometry& Geometry() const { return m_geometry; }
     const VIDEOINFOHEADER& StoredFormat() const { return m_format; }
-    BYTE* View() const { return m_view; }
-    SIZE_T ViewSize() const { return m_viewSize; }
 
 private:
     void PlanRows();
