@@ -23,8 +23,10 @@
 // Names: the channel name is the backing file's path, converted to CP_ACP for
 // the narrow Win32 functions; the mapping is "Ox_Map" + base name and the
 // claim "Ox_Sink" + base name (channelnames.h). A name without base name
-// (ChannelBaseName) is no usable name (kInvalidNameResult), and so is a name
-// whose ANSI path with its terminator takes more than MAX_PATH bytes.
+// (ChannelBaseName) is no usable name (kInvalidNameResult), and so are a
+// name whose ANSI path with its terminator takes more than MAX_PATH bytes and
+// one with a character that the code page lacks, whose narrow path would name
+// a look-alike file.
 //
 // States (claim / backing file / mapping / view): Closed (none), File only,
 // Open (all four), Mapped with file closed (after CloseBackingFile on an open
@@ -71,9 +73,10 @@ public:
     LPCWSTR ChannelName() const { return m_name.get(); }
     // Why the held name opens no channel, as a failure that a host's
     // FAILED() sees where the bare kInvalidNameResult passes:
-    // kNameTooLongRefusal for a path that does not fit MAX_PATH ANSI bytes,
-    // kInvalidNameRefusal for any other name without base name; S_OK for a
-    // usable name, and kInvalidNameResult while no name is held.
+    // kLostCharactersResult for a name with a character the ANSI code page
+    // lacks, kNameTooLongRefusal for a path that does not fit MAX_PATH ANSI
+    // bytes, kInvalidNameRefusal for any other name without base name; S_OK
+    // for a usable name, and kInvalidNameResult while no name is held.
     HRESULT NameRefusal() const;
     // Whether name is the name held now, compared unit by unit.
     bool IsChannelName(LPCWSTR name) const;

@@ -2,22 +2,24 @@
 
 #include <objbase.h>
 
+#include <cwchar>
+
 namespace {
 
 // A string value as COM reads it: REG_EXPAND_SZ comes with its environment
 // variables expanded.
-bool ReadString(HKEY hKey, const char* valueName, std::string& value) {
-    char buffer[1024];
+bool ReadString(HKEY hKey, const wchar_t* valueName, std::wstring& value) {
+    wchar_t buffer[1024];
     DWORD size = sizeof buffer;
     DWORD type = 0;
-    if (RegQueryValueExA(hKey, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0)
+    if (RegQueryValueExW(hKey, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ) || size < sizeof(wchar_t))
         return false;
-    value.assign(buffer, strnlen(buffer, size));
+    value.assign(buffer, wcsnlen(buffer, size / sizeof(wchar_t)));
     if (type == REG_SZ) return true;
-    char expanded[1024];
-    const DWORD length = ExpandEnvironmentStringsA(value.c_str(), expanded, sizeof expanded);
-    if (length == 0 || length > sizeof expanded) return false;
+    wchar_t expanded[1024];
+    const DWORD length = ExpandEnvironmentStringsW(value.c_str(), expanded, ARRAYSIZE(expanded));
+    if (length == 0 || length > ARRAYSIZE(expanded)) return false;
     value = expanded;
     return true;
 }
@@ -41,10 +43,10 @@ ClassEntries ReadClassEntries(REFCLSID clsid, REGSAM view) {
     entries.exists = true;
     ReadString(hClass, nullptr, entries.name);
     HKEY hServer = nullptr;
-    if (RegOpenKeyExA(hClass, "InprocServer32", 0, KEY_READ | view, &hServer) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(hClass, L"InprocServer32", 0, KEY_READ | view, &hServer) == ERROR_SUCCESS) {
         entries.hasServerKey = true;
         ReadString(hServer, nullptr, entries.serverPath);
-        ReadString(hServer, "ThreadingModel", entries.threadingModel);
+        ReadString(hServer, L"ThreadingModel", entries.threadingModel);
         RegCloseKey(hServer);
     }
     RegCloseKey(hClass);
