@@ -37,12 +37,12 @@ HRESULT CSinkModule::Load(const wchar_t* path) {
         const ImageKind kind = ReadImageKind(path);
         if (IsOtherBitness(kind)) {
             return Fail(HResultFromWin32Code(code), "cannot load the module " + shown + ": this is a " +
-                                                      ImageBitnessName(kind) + " module; use the " +
-                                                      ImageArchName(kind) + " tavrin-grab");
+                                                        ImageBitnessName(kind) + " module; use the " +
+                                                        ImageArchName(kind) + " tavrin-grab");
         }
         return Fail(HResultFromWin32Code(code), "cannot load the module " + shown + ": " +
-                                                  DescribeWin32Error(code) + "; it must be a " +
-                                                  ImageBitnessName(ProcessImageKind()) + " Tavrin.ax");
+                                                    DescribeWin32Error(code) + "; it must be a " +
+                                                    ImageBitnessName(ProcessImageKind()) + " Tavrin.ax");
     }
     const auto getClassObject = reinterpret_cast<GetClassObjectFunction>(
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));

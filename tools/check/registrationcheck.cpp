@@ -180,8 +180,8 @@ void CRegistrationCheck::CheckFilterMapper() {
 
 void CRegistrationCheck::CheckCreation() {
     IBaseFilter* filter = nullptr;
-    const HRESULT hr = CoCreateInstance(CLSID_TavrinFrameSink, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                        reinterpret_cast<void**>(&filter));
+    const HRESULT hr = CoCreateInstance(CLSID_TavrinFrameSink, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_IBaseFilter, reinterpret_cast<void**>(&filter));
     if (SUCCEEDED(hr) && filter) {
         filter->Release();
         Add(CheckVerdict::Passed, "creation", "CoCreateInstance made the filter");
