@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "videoframe.h"
+#include "framegeometry.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(FrameLayout, RowsAndSizeFollowTheSinksRule) {
         format.bmiHeader.biWidth = c.width;
         format.bmiHeader.biHeight = c.height;
         format.rcTarget = c.target;
-        const CFrameLayout layout = FrameLayoutOf(format);
+        const FrameGeometry layout = ComputeFrameGeometry(format);
         EXPECT_EQ(layout.width, c.expectWidth) << c.bits << "/" << c.width;
         EXPECT_EQ(layout.height, c.expectHeight) << c.bits << "/" << c.width;
         EXPECT_EQ(layout.rowBytes, c.expectRowBytes) << c.bits << "/" << c.width;
