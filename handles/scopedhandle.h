@@ -1,16 +1,24 @@
-// Owners for the kernel handles and the mapped view of the frame channel.
+// Owners of handles, each kind closed by its own call, and of mapped views.
 #pragma once
 
 #include <windows.h>
 
-// Kernel objects that report failure with a null handle (events, mappings).
+// Each kind of handle: its type, the value that means "none" (the one its
+// opening call fails with), and the call that closes it.
+
+// Kernel objects that report failure with a null handle (events, mappings,
+// processes, threads).
 struct CNullHandleTraits {
+    using Handle = HANDLE;
     static HANDLE Empty() { return nullptr; }
+    static void Close(HANDLE handle) { CloseHandle(handle); }
 };
 
 // Files, which report failure with INVALID_HANDLE_VALUE.
 struct CFileHandleTraits {
+    using Handle = HANDLE;
     static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE handle) { CloseHandle(handle); }
 };
 
 // Owns one handle and closes it on destruction. Holds Traits::Empty() while
@@ -18,35 +26,37 @@ struct CFileHandleTraits {
 template <class Traits>
 class CScopedHandle {
 public:
+    using Handle = typename Traits::Handle;
+
     CScopedHandle() = default;
     ~CScopedHandle() { Close(); }
     CScopedHandle(const CScopedHandle&) = delete;
     CScopedHandle& operator=(const CScopedHandle&) = delete;
 
-    HANDLE Get() const { return m_handle; }
+    Handle Get() const { return m_handle; }
     bool IsOpen() const { return m_handle != Traits::Empty(); }
 
     // Takes ownership of handle, which may be the empty value; closes the old one.
-    void Reset(HANDLE handle) {
+    void Reset(Handle handle) {
         Close();
         m_handle = handle;
     }
 
     void Close() {
         if (IsOpen()) {
-            CloseHandle(m_handle);
+            Traits::Close(m_handle);
             m_handle = Traits::Empty();
         }
     }
 
     void Swap(CScopedHandle& other) {
-        const HANDLE handle = m_handle;
+        const Handle handle = m_handle;
         m_handle = other.m_handle;
         other.m_handle = handle;
     }
 
 private:
-    HANDLE m_handle = Traits::Empty();
+    Handle m_handle = Traits::Empty();
 };
 
 using CKernelHandle = CScopedHandle<CNullHandleTraits>;
