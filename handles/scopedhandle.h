@@ -21,6 +21,13 @@ struct CFileHandleTraits {
     static void Close(HANDLE handle) { CloseHandle(handle); }
 };
 
+// Registry keys, which their opening calls leave null on failure.
+struct CRegKeyTraits {
+    using Handle = HKEY;
+    static HKEY Empty() { return nullptr; }
+    static void Close(HKEY key) { RegCloseKey(key); }
+};
+
 // Owns one handle and closes it on destruction. Holds Traits::Empty() while
 // nothing is open.
 template <class Traits>
@@ -42,6 +49,12 @@ public:
         m_handle = handle;
     }
 
+    // For an opening call's out parameter: closes the held handle first.
+    Handle* Receive() {
+        Close();
+        return &m_handle;
+    }
+
     void Close() {
         if (IsOpen()) {
             Traits::Close(m_handle);
@@ -61,6 +74,7 @@ private:
 
 using CKernelHandle = CScopedHandle<CNullHandleTraits>;
 using CFileHandle = CScopedHandle<CFileHandleTraits>;
+using CRegKey = CScopedHandle<CRegKeyTraits>;
 
 // Owns a view from MapViewOfFile; null while none is held.
 class CMappedView {
