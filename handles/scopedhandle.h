@@ -21,6 +21,13 @@ struct CFileHandleTraits {
     static void Close(HANDLE handle) { CloseHandle(handle); }
 };
 
+// Searches of FindFirstFile, which fails with INVALID_HANDLE_VALUE.
+struct CFindHandleTraits {
+    using Handle = HANDLE;
+    static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE search) { FindClose(search); }
+};
+
 // Registry keys, which their opening calls leave null on failure.
 struct CRegKeyTraits {
     using Handle = HKEY;
@@ -74,6 +81,7 @@ private:
 
 using CKernelHandle = CScopedHandle<CNullHandleTraits>;
 using CFileHandle = CScopedHandle<CFileHandleTraits>;
+using CFindHandle = CScopedHandle<CFindHandleTraits>;
 using CRegKey = CScopedHandle<CRegKeyTraits>;
 
 // Owns a view from MapViewOfFile; null while none is held.
