@@ -28,6 +28,14 @@ struct CFindHandleTraits {
     static void Close(HANDLE search) { FindClose(search); }
 };
 
+// Waits of RegisterWaitForSingleObject. Closing one waits for a callback
+// that runs to return, so that nothing the callback uses goes before it.
+struct CWaitHandleTraits {
+    using Handle = HANDLE;
+    static HANDLE Empty() { return nullptr; }
+    static void Close(HANDLE wait) { UnregisterWaitEx(wait, INVALID_HANDLE_VALUE); }
+};
+
 // Registry keys, which their opening calls leave null on failure.
 struct CRegKeyTraits {
     using Handle = HKEY;
@@ -82,6 +90,7 @@ private:
 using CKernelHandle = CScopedHandle<CNullHandleTraits>;
 using CFileHandle = CScopedHandle<CFileHandleTraits>;
 using CFindHandle = CScopedHandle<CFindHandleTraits>;
+using CRegisteredWait = CScopedHandle<CWaitHandleTraits>;
 using CRegKey = CScopedHandle<CRegKeyTraits>;
 
 // Owns a view from MapViewOfFile; null while none is held.
