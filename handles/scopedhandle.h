@@ -43,6 +43,13 @@ struct CRegKeyTraits {
     static void Close(HKEY key) { RegCloseKey(key); }
 };
 
+// Modules of LoadLibrary.
+struct CModuleTraits {
+    using Handle = HMODULE;
+    static HMODULE Empty() { return nullptr; }
+    static void Close(HMODULE module) { FreeLibrary(module); }
+};
+
 // Owns one handle and closes it on destruction. Holds Traits::Empty() while
 // nothing is open.
 template <class Traits>
@@ -70,6 +77,13 @@ public:
         return &m_handle;
     }
 
+    // Gives the handle up without closing it.
+    Handle Detach() {
+        const Handle handle = m_handle;
+        m_handle = Traits::Empty();
+        return handle;
+    }
+
     void Close() {
         if (IsOpen()) {
             Traits::Close(m_handle);
@@ -92,6 +106,7 @@ using CFileHandle = CScopedHandle<CFileHandleTraits>;
 using CFindHandle = CScopedHandle<CFindHandleTraits>;
 using CRegisteredWait = CScopedHandle<CWaitHandleTraits>;
 using CRegKey = CScopedHandle<CRegKeyTraits>;
+using CModuleHandle = CScopedHandle<CModuleTraits>;
 
 // Owns a view from MapViewOfFile; null while none is held.
 class CMappedView {

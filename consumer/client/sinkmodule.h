@@ -8,6 +8,7 @@
 #include <string>
 
 #include "channelerror.h"
+#include "scopedhandle.h"
 
 // {6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}: the sink's class, as the module
 // registers it.
@@ -38,7 +39,7 @@ private:
     HRESULT Fail(HRESULT hr, const std::string& message);
 
     CChannelError& m_error;
-    HMODULE m_module = nullptr;
+    CModuleHandle m_module;
     std::string m_path;
     IClassFactory* m_factory = nullptr;  // referenced while the module is loaded
 };
