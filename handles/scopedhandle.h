@@ -14,7 +14,8 @@ struct CNullHandleTraits {
     static void Close(HANDLE handle) { CloseHandle(handle); }
 };
 
-// Files, which report failure with INVALID_HANDLE_VALUE.
+// Files, and other objects whose opening calls fail with INVALID_HANDLE_VALUE
+// (snapshots of the process list).
 struct CFileHandleTraits {
     using Handle = HANDLE;
     static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
@@ -61,6 +62,12 @@ public:
     ~CScopedHandle() { Close(); }
     CScopedHandle(const CScopedHandle&) = delete;
     CScopedHandle& operator=(const CScopedHandle&) = delete;
+    // Moved, so that a value that holds one can be returned.
+    CScopedHandle(CScopedHandle&& other) noexcept : m_handle(other.Detach()) {}
+    CScopedHandle& operator=(CScopedHandle&& other) noexcept {
+        if (this != &other) Reset(other.Detach());
+        return *this;
+    }
 
     Handle Get() const { return m_handle; }
     bool IsOpen() const { return m_handle != Traits::Empty(); }
