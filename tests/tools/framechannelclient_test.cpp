@@ -21,6 +21,7 @@
 #include "framefeed.h"
 #include "grabtesting.h"
 #include "patternsource.h"
+#include "scopedhandle.h"
 #include "scriptedsink.h"
 #include "sinkconnection.h"
 #include "sinkmodule.h"
@@ -69,13 +70,17 @@ TEST_F(FrameChannelClientTest, TheChannelLivesInAPrivateFolderUnderANameWithoutB
     EXPECT_TRUE(PathExists(folder));
     EXPECT_NE(folder.find(L"tavrin-channel-"), std::wstring::npos);
 
-    HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, ("Ox_Start" + client.BaseName()).c_str());
-    EXPECT_NE(start, nullptr);
-    if (start) CloseHandle(start);
+    {
+        CKernelHandle start;
+        start.Reset(OpenEventA(SYNCHRONIZE, FALSE, ("Ox_Start" + client.BaseName()).c_str()));
+        EXPECT_TRUE(start.IsOpen());
+    }
 
     client.Close();
     EXPECT_FALSE(PathExists(folder));
-    EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, ("Ox_Start" + client.BaseName()).c_str()), nullptr);
+    CKernelHandle gone;
+    gone.Reset(OpenEventA(SYNCHRONIZE, FALSE, ("Ox_Start" + client.BaseName()).c_str()));
+    EXPECT_FALSE(gone.IsOpen());
 }
 
 TEST_F(FrameChannelClientTest, TheSinkTakesTheNameAndTheFolderGoesWithTheSink) {
@@ -204,9 +209,11 @@ TEST_F(NonAsciiTempTest, TheBaseNameIsUtf8AndNamesTheObjectsInTheAnsiCodePage) {
     // The sink's own rule, from the channel name, names the events.
     CAnsiString ansi;
     ASSERT_EQ(ChannelBaseName(client.ChannelName().c_str(), &ansi), S_OK);
-    HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, MakeStartEventName(ansi.Data()).Data());
-    EXPECT_NE(start, nullptr);
-    if (start) CloseHandle(start);
+    {
+        CKernelHandle start;
+        start.Reset(OpenEventA(SYNCHRONIZE, FALSE, MakeStartEventName(ansi.Data()).Data()));
+        EXPECT_TRUE(start.IsOpen());
+    }
 
     CChannelError otherError;
     CFrameChannelClient other(otherError);
