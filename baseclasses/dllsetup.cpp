@@ -1,9 +1,6 @@
 #include "dllsetup.h"
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <new>
+#include <cwchar>
 #include <objbase.h>
 #include <strmif.h>
 #include <uuids.h>
@@ -17,71 +14,59 @@ namespace {
 // "CLSID\{...}": "CLSID\" and a braced CLSID of 38 characters.
 const size_t kClassKeyChars = 6 + CHARS_IN_GUID;
 
-void FormatClassKey(const CLSID& clsid, char (&key)[kClassKeyChars]) {
+void FormatClassKey(const CLSID& clsid, WCHAR (&key)[kClassKeyChars]) {
     WCHAR guid[CHARS_IN_GUID];
     StringFromGUID2(clsid, guid, CHARS_IN_GUID);
-    snprintf(key, kClassKeyChars, "CLSID\\%ls", guid);
+    swprintf(key, kClassKeyChars, L"CLSID\\%ls", guid);
 }
 
-HRESULT ToAnsi(LPCWSTR text, std::unique_ptr<char[]>& ansi) {
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size == 0) return HRESULT_FROM_WIN32(GetLastError());
-    ansi.reset(new (std::nothrow) char[size]);
-    if (!ansi) return E_OUTOFMEMORY;
-    if (WideCharToMultiByte(CP_ACP, 0, text, -1, ansi.get(), size, nullptr, nullptr) == 0)
-        return HRESULT_FROM_WIN32(GetLastError());
-    return S_OK;
-}
-
-LONG SetStringValue(HKEY hKey, const char* name, const char* data) {
-    return RegSetValueExA(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
-                          static_cast<DWORD>(strlen(data) + 1));
+LONG SetStringValue(HKEY hKey, const WCHAR* name, const WCHAR* data) {
+    return RegSetValueExW(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                          static_cast<DWORD>((wcslen(data) + 1) * sizeof(WCHAR)));
 }
 
 // The class key with the class's name, and InprocServer32 with the module's
-// path and threading model. The first failure ends the writing; what was
-// written stays.
-HRESULT WriteClassEntries(const CFactoryTemplate& entry, const char* modulePath) {
-    char key[kClassKeyChars];
+// path and threading model, all as they are: a path or name in the ANSI code
+// page would lose the characters it lacks and name no file. The first
+// failure ends the writing; what was written stays.
+HRESULT WriteClassEntries(const CFactoryTemplate& entry, const WCHAR* modulePath) {
+    WCHAR key[kClassKeyChars];
     FormatClassKey(*entry.m_ClsID, key);
-    std::unique_ptr<char[]> name;
-    const HRESULT hr = ToAnsi(entry.m_Name, name);
-    if (FAILED(hr)) return hr;
 
     CRegKey classKey;
-    LONG error = RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, REG_OPTION_NON_VOLATILE,
+    LONG error = RegCreateKeyExW(HKEY_CLASSES_ROOT, key, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                  KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, classKey.Receive(),
                                  nullptr);
-    if (error == ERROR_SUCCESS) error = SetStringValue(classKey.Get(), nullptr, name.get());
+    if (error == ERROR_SUCCESS) error = SetStringValue(classKey.Get(), nullptr, entry.m_Name);
     CRegKey serverKey;
     if (error == ERROR_SUCCESS)
-        error = RegCreateKeyExA(classKey.Get(), "InprocServer32", 0, nullptr,
+        error = RegCreateKeyExW(classKey.Get(), L"InprocServer32", 0, nullptr,
                                 REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
                                 serverKey.Receive(), nullptr);
     if (error == ERROR_SUCCESS) error = SetStringValue(serverKey.Get(), nullptr, modulePath);
-    if (error == ERROR_SUCCESS) error = SetStringValue(serverKey.Get(), "ThreadingModel", "Both");
+    if (error == ERROR_SUCCESS) error = SetStringValue(serverKey.Get(), L"ThreadingModel", L"Both");
     return HRESULT_FROM_WIN32(error);
 }
 
 // Deletes parent\name with all its subkeys, depth first. Stops at the first
 // key that cannot be deleted rather than trying it again forever.
-LONG DeleteKeyTree(HKEY hParent, const char* name) {
+LONG DeleteKeyTree(HKEY hParent, const WCHAR* name) {
     CRegKey key;
-    LONG error = RegOpenKeyExA(hParent, name, 0, KEY_ENUMERATE_SUB_KEYS, key.Receive());
+    LONG error = RegOpenKeyExW(hParent, name, 0, KEY_ENUMERATE_SUB_KEYS, key.Receive());
     if (error != ERROR_SUCCESS) return error;
     for (;;) {
-        char subkey[256];  // the longest key name the registry allows, and its terminator
-        DWORD length = sizeof subkey;
-        error = RegEnumKeyExA(key.Get(), 0, subkey, &length, nullptr, nullptr, nullptr, nullptr);
+        WCHAR subkey[256];  // the longest key name the registry allows, and its terminator
+        DWORD length = ARRAYSIZE(subkey);
+        error = RegEnumKeyExW(key.Get(), 0, subkey, &length, nullptr, nullptr, nullptr, nullptr);
         if (error == ERROR_NO_MORE_ITEMS) break;
         if (error == ERROR_SUCCESS) error = DeleteKeyTree(key.Get(), subkey);
         if (error != ERROR_SUCCESS) return error;
     }
-    return RegDeleteKeyA(hParent, name);
+    return RegDeleteKeyW(hParent, name);
 }
 
 HRESULT RemoveClassEntries(const CFactoryTemplate& entry) {
-    char key[kClassKeyChars];
+    WCHAR key[kClassKeyChars];
     FormatClassKey(*entry.m_ClsID, key);
     // A class key that is not there leaves nothing to do.
     const LONG error = DeleteKeyTree(HKEY_CLASSES_ROOT, key);
@@ -149,8 +134,8 @@ HRESULT RegisterFilters(BOOL bRegister) {
 }  // namespace
 
 STDAPI AMovieDllRegisterServer2(BOOL bRegister) {
-    char modulePath[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(g_hInst, modulePath, MAX_PATH);
+    WCHAR modulePath[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(g_hInst, modulePath, MAX_PATH);
     if (length == 0) return HRESULT_FROM_WIN32(GetLastError());
     // A path that filled the buffer was cut short; it names no file.
     if (length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);

@@ -59,6 +59,9 @@ const CStatusCase kEventsDenied = {kEventsDeniedRefusal, TAVRIN_E_NO_CHANNEL};
 // Names that open no channel, posted at Pause and Run; SetFileName gave 123 or 206.
 const CStatusCase kNameUnusable = {kInvalidNameRefusal, TAVRIN_E_NAME_REFUSED};
 const CStatusCase kNameTooLong = {kNameTooLongRefusal, TAVRIN_E_NAME_REFUSED};
+// A name with characters the ANSI code page lacks, posted by the sink, or a
+// base name of such characters handed to attach.
+const CStatusCase kNameNotInCodePage = {kLostCharactersResult, TAVRIN_E_NAME_REFUSED};
 
 }  // namespace
 
@@ -126,7 +129,8 @@ TavrinStatus CConsumerState::CheckGraphEvent(long eventCode, LONG_PTR param1) {
     const HRESULT hr = m_client.CheckGraphEvent(eventCode, param1);
     if (hr == S_OK) return TAVRIN_OK;
     return StatusOf(hr, TAVRIN_E_SINK,
-                    {kBusy, kMappingTaken, kRegionTooSmall, kEventsMissing, kEventsDenied, kNameUnusable, kNameTooLong});
+                    {kBusy, kMappingTaken, kRegionTooSmall, kEventsMissing, kEventsDenied, kNameUnusable, kNameTooLong,
+                     kNameNotInCodePage});
 }
 
 TavrinStatus CConsumerState::Attach(const char* baseName, const TavrinLayout& layout) {
@@ -136,7 +140,7 @@ TavrinStatus CConsumerState::Attach(const char* baseName, const TavrinLayout& la
     shape.height = layout.height;
     shape.rowBytes = layout.rowBytes;
     const HRESULT hr = m_client.Attach(baseName, shape);
-    if (FAILED(hr)) return StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_CHANNEL}});
+    if (FAILED(hr)) return StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_CHANNEL}, kNameNotInCodePage});
     m_open = true;
     return TAVRIN_OK;
 }

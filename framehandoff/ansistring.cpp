@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
 
@@ -146,4 +147,56 @@ bool ConvertWidePrefix(UINT codePage, const WCHAR* text, int units, char* dest) 
     }
     memset(dest, 0, size);
     return false;
+}
+
+namespace {
+
+// UTF-8 and UTF-7 carry every character and take neither the best-fit flag
+// nor the default-character query.
+bool TakesBestFitFlag(UINT codePage) {
+    const UINT actual = codePage == CP_ACP ? GetACP() : codePage;
+    return actual != CP_UTF8 && actual != CP_UTF7;
+}
+
+}  // namespace
+
+HRESULT ConvertExactForm(UINT codePage, const WCHAR* text, char* dest, int destBytes) {
+    const bool bestFitFlag = TakesBestFitFlag(codePage);
+    const DWORD flags = bestFitFlag ? WC_NO_BEST_FIT_CHARS : 0;
+    BOOL defaulted = FALSE;
+    BOOL* const pDefaulted = bestFitFlag ? &defaulted : nullptr;
+    const int bytes = WideCharToMultiByte(codePage, flags, text, -1, nullptr, 0, nullptr, pDefaulted);
+    if (bytes <= 0 || defaulted) return kLostCharactersResult;
+
+    // The form is made where it is wanted, or where it can be checked.
+    char local[MAX_PATH];
+    std::unique_ptr<char[]> scratch;
+    char* form = dest && bytes <= destBytes ? dest : local;
+    if (bytes > static_cast<int>(sizeof local) && form == local) {
+        scratch.reset(new (std::nothrow) char[static_cast<size_t>(bytes)]);
+        if (!scratch) return E_OUTOFMEMORY;
+        form = scratch.get();
+    }
+    if (WideCharToMultiByte(codePage, flags, text, -1, form, bytes, nullptr, pDefaulted) != bytes || defaulted) {
+        return kLostCharactersResult;
+    }
+
+    // Back as the narrow functions take it: the same units, one by one.
+    const size_t units = wcslen(text) + 1;
+    const int back = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, form, bytes, nullptr, 0);
+    if (back <= 0 || static_cast<size_t>(back) != units) return kLostCharactersResult;
+    WCHAR localWide[MAX_PATH + 1];
+    std::unique_ptr<WCHAR[]> scratchWide;
+    WCHAR* wide = localWide;
+    if (units > ARRAYSIZE(localWide)) {
+        scratchWide.reset(new (std::nothrow) WCHAR[units]);
+        if (!scratchWide) return E_OUTOFMEMORY;
+        wide = scratchWide.get();
+    }
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, form, bytes, wide, back) != back ||
+        wmemcmp(wide, text, units) != 0) {
+        return kLostCharactersResult;
+    }
+    if (dest && form != dest) return HResultFromWin32Code(ERROR_INSUFFICIENT_BUFFER);
+    return S_OK;
 }

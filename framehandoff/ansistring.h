@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "win32result.h"
+
 // Holds length characters plus a NUL in a heap buffer, or no buffer at all.
 //
 // Allocation failure: an operation whose allocation fails leaves the string
@@ -67,3 +69,13 @@ private:
 // than units bytes. False, with dest all NUL, when the conversion fails or its
 // scratch buffer (needed only for a form longer than units) cannot be allocated.
 bool ConvertWidePrefix(UINT codePage, const WCHAR* text, int units, char* dest);
+
+// Converts the NUL-terminated text into codePage (CP_ACP for the narrow Win32
+// functions) only when that form carries every character: taken back, as the
+// narrow functions take it, it is the very text again, with no character
+// replaced by the default character or by a best-fit look-alike. S_OK, with
+// the form and its NUL in dest when dest is given; kLostCharactersResult;
+// HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) when dest's destBytes cannot
+// hold it; E_OUTOFMEMORY (only for a text or a form longer than MAX_PATH).
+// dest holds nothing of use unless S_OK.
+HRESULT ConvertExactForm(UINT codePage, const WCHAR* text, char* dest, int destBytes);

@@ -34,6 +34,11 @@ bool HasChannelBaseName(LPCWSTR channelName) {
 HRESULT ChannelBaseName(LPCWSTR channelName, CAnsiString* base) {
     *base = CAnsiString();
     if (!HasChannelBaseName(channelName)) return kInvalidNameResult;
+    // A name the code page cannot carry whole would name look-alike objects,
+    // and its path a look-alike file.
+    const HRESULT exact = ConvertExactForm(CP_ACP, channelName, nullptr, 0);
+    if (exact == E_OUTOFMEMORY) return E_OUTOFMEMORY;
+    if (exact != S_OK) return kInvalidNameResult;
     CScopedBstr copy(channelName);
     if (!copy.Get()) return E_OUTOFMEMORY;
     CAnsiString cut;

@@ -14,8 +14,10 @@ constexpr int kChannelNameCut = 4;
 // UTF-16 units, less the last 4 of those bytes: cam1.tmp -> cam1; a name of
 // exactly 4 characters gives the empty base name (with storage).
 // This is the one place that decides which names are usable anywhere: a null
-// name, one of fewer than 4 characters, and one whose base name no object
-// name can be built on have no base name: a base name with a backslash (a
+// name, one of fewer than 4 characters, one with a character that the ANSI
+// code page lacks (which it would replace by "?" or a look-alike:
+// ConvertExactForm), and one whose base name no object name can be built on
+// have no base name: a base name with a backslash (a
 // separator of the kernel object namespace), or one so long that a prefixed
 // name would pass MAX_PATH characters (more than 252 bytes). S_OK with *base;
 // kInvalidNameResult (the bare 123) for a name without base name;

@@ -111,9 +111,11 @@ HRESULT CFrameChannel::NameRefusal() const {
 
 HRESULT CFrameChannel::MakeNamePath(char (&path)[MAX_PATH]) const {
     if (!m_name) return kInvalidNameResult;
-    if (WideCharToMultiByte(CP_ACP, 0, m_name.get(), -1, path, MAX_PATH, nullptr, nullptr) == 0) {
-        return kNameTooLongRefusal;
-    }
+    // Never a look-alike path: the file it names is not the channel's.
+    const HRESULT converted = ConvertExactForm(CP_ACP, m_name.get(), path, MAX_PATH);
+    if (converted == kLostCharactersResult) return converted;
+    // Too long; memory runs short only for a form that does not fit either.
+    if (converted != S_OK) return kNameTooLongRefusal;
     return m_baseName.Data() ? S_OK : kInvalidNameRefusal;
 }
 

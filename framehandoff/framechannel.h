@@ -24,8 +24,9 @@
 // Names: the channel name is the backing file's path, converted to CP_ACP for
 // the narrow Win32 functions; the mapping is "Ox_Map" + base name and the
 // claim "Ox_Sink" + base name (channelnames.h). A name without base name
-// (ChannelBaseName) is no usable name (123), and so is a name whose ANSI path
-// with its terminator takes more than MAX_PATH bytes.
+// (ChannelBaseName) is no usable name (123), and so are a name whose ANSI path
+// with its terminator takes more than MAX_PATH bytes and one with a character
+// that the code page lacks, whose narrow path would name a look-alike file.
 //
 // States (claim / backing file / mapping / view): Closed (none), File only,
 // Open (all four), Mapped with file closed (after CloseBackingFile on an open
@@ -68,8 +69,9 @@ public:
     HRESULT Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reopen, bool* pRenamed);
     LPCWSTR ChannelName() const { return m_name.get(); }
     // Why the held name opens no channel, as a failure that a host's
-    // FAILED() sees where the bare 123 passes: kNameTooLongRefusal for a
-    // path that does not fit MAX_PATH ANSI bytes, kInvalidNameRefusal for
+    // FAILED() sees where the bare 123 passes: kLostCharactersResult for a
+    // name with a character the ANSI code page lacks, kNameTooLongRefusal for
+    // a path that does not fit MAX_PATH ANSI bytes, kInvalidNameRefusal for
     // any other name without base name; S_OK for a usable name, and the bare
     // 123 while no name is held.
     HRESULT NameRefusal() const;

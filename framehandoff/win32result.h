@@ -5,7 +5,8 @@
 
 // ERROR_INVALID_NAME returned as the plain number, not as an HRESULT: the
 // consumer tests for exactly this positive value, which FAILED() does not count.
-// Means no usable channel name, or a path that does not fit MAX_PATH ANSI bytes.
+// Means no usable channel name (one with characters the ANSI code page lacks
+// included), or a path that does not fit MAX_PATH ANSI bytes.
 constexpr HRESULT kInvalidNameResult = ERROR_INVALID_NAME;
 
 // ERROR_FILENAME_EXCED_RANGE, likewise bare: a channel name longer than MAX_PATH.
@@ -31,9 +32,14 @@ constexpr HRESULT kMappingTakenResult = HResultFromWin32Code(ERROR_ALREADY_EXIST
 // Why a name that was given opens no channel, as failures that a host's
 // FAILED() sees, posted from Pause and Run where SetFileName gave the bare
 // code: a path too long (over MAX_PATH characters, or more than MAX_PATH ANSI
-// bytes), or a name without base name.
+// bytes), or a name without base name; and kLostCharactersResult (below).
 constexpr HRESULT kNameTooLongRefusal = HResultFromWin32Code(ERROR_FILENAME_EXCED_RANGE);
 constexpr HRESULT kInvalidNameRefusal = HResultFromWin32Code(ERROR_INVALID_NAME);
+
+// A text with characters that the code page it is converted into lacks
+// (ERROR_NO_UNICODE_TRANSLATION): its narrow form would name a look-alike
+// path or object, so it names none. Also posted for such a channel name.
+constexpr HRESULT kLostCharactersResult = HResultFromWin32Code(ERROR_NO_UNICODE_TRANSLATION);
 
 // Why the sink cannot use the consumer's events, posted from Pause and Run
 // where the channel itself opened: an event of the channel's names does not

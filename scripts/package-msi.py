@@ -8,8 +8,10 @@ One package per Windows platform. The x64 one is for 64-bit Windows and
 installs both modules, so that 32-bit and 64-bit programs find the filter,
 as install.cmd does there; the x86 one is for 32-bit Windows and leaves out
 x64/, which that Windows cannot run. Both install under Program Files,
-per machine: the feature Filter (the modules, the tools, README.txt) always,
-the feature SDK (sdk/ and docs/) unless ADDLOCAL leaves it out. The scripts
+per machine: the feature Filter (the modules, the tools, README.txt) always
+(an installation without it is refused), the feature SDK (sdk/ and docs/)
+unless ADDLOCAL leaves it out. In the x64 package every component is a
+64-bit one, as its folder under ProgramFiles64Folder asks. The scripts
 install.cmd and uninstall.cmd stay out: the package registers the modules
 itself, by calling each module's own DllRegisterServer and
 DllUnregisterServer through the regsvr32 of its bitness, so that the
@@ -24,13 +26,16 @@ A registration that another copy of Tavrin made (its InprocServer32 names
 another file) is left alone: an install or an upgrade refuses to go over
 it, a repair does not register over it, and an uninstall does not remove
 it. An older Tavrin package is replaced, with its own registration: the
-one that names the module it installed.
+one that names the module it installed. Its removal runs first, inside this
+installation's script, so that a failed upgrade leaves the older product as
+it was.
 
 wixl (msitools 0.101) builds the package; what it cannot express is added
 to its tables afterwards with msibuild: the custom actions (wixl drops a
 rollback action's Execute), the search for the module an older package
 installed, the inclusive upper bound and the feature migration of the
-upgrade, and the removal of folders that hold no file of their own.
+upgrade, the components' 64-bit attribute, the features' attributes, and
+the removal of folders that hold no file of their own.
 """
 
 import os
@@ -171,8 +176,15 @@ def wix_source(layout, arch, version, product_code):
         lines.append("</Feature>")
 
     lines.append("<InstallExecuteSequence>")
-    # The older package goes first, its registration with it.
-    lines.append('  <RemoveExistingProducts After="InstallValidate"/>')
+    # The older package goes first, its registration with it, in the same
+    # script as this one's installation: when that fails, the rollback
+    # brings the older product back whole, its files and then its
+    # registration (its own rollback actions). Before InstallInitialize the
+    # older one would be gone for good by then; after this installation
+    # (InstallExecute, InstallFinalize) the older one's files that this one
+    # shares would stay behind where it was installed elsewhere, and would
+    # not be replaced by one of a lower version.
+    lines.append('  <RemoveExistingProducts After="InstallInitialize"/>')
     lines += ["</InstallExecuteSequence>", "</Product>", "</Wix>"]
     return "\n".join(lines) + "\n"
 
@@ -190,6 +202,15 @@ IN_SCRIPT = 0x400        # deferred: runs in the script, in its place between In
 NO_IMPERSONATE = 0x800   # with IN_SCRIPT: as the system, which may write HKLM for all users
 REGSVR32 = RUN_EXE | IN_SCRIPT | NO_IMPERSONATE                 # 3122; its failure fails the installation
 REGSVR32_ROLLBACK = REGSVR32 | ROLLBACK | IGNORE_EXIT           # 3442
+
+# Attributes of the Component and the Feature table.
+COMPONENT_64BIT = 256
+FEATURE_DISALLOW_ADVERTISE = 8
+FEATURE_UI_DISALLOW_ABSENT = 16
+
+WITHOUT_FILTER_MESSAGE = ("Tavrin's feature Filter, the filter and its tools, cannot be left out or removed"
+                          " alone: install it with the other features (leave ADDLOCAL out, or name Filter in"
+                          " it), and remove it with the whole of Tavrin (msiexec /x).")
 
 
 def table_rows(layout, arch, components):
@@ -251,6 +272,13 @@ def table_rows(layout, arch, components):
                "$%s=3 AND %s AND %s ~= %s AND NOT %s" % (component, registered, registered, installed, mine),
                ("InstallFiles", 12 + 3 * n))
         action("Register" + bits, REGSVR32, tool, '/s "[%s]"' % own, register, ("InstallFiles", 13 + 3 * n))
+    # The feature Filter is Tavrin itself: an installation that would leave
+    # the product without it (ADDLOCAL without it, REMOVE of it alone) is
+    # refused, and only the removal of the whole product (REMOVE=ALL, also
+    # an upgrade's of the older one) takes it away. (The feature's
+    # attributes only keep it out of a user interface.)
+    action("RefuseWithoutFilter", SHOW_ERROR, "", WITHOUT_FILTER_MESSAGE,
+           '(NOT (REMOVE~="ALL")) AND (&Filter=2 OR (NOT Installed AND &Filter<>3))', ("CostFinalize", 20))
     # Folders are removed when empty, also those with no component: each by
     # the component of the first file below it.
     for folder in [""] + layout.folders:
@@ -270,9 +298,20 @@ def upgrade_row(row):
 
 
 def feature_row(row):
-    """The filter cannot be left out, not even by REMOVE."""
+    """The filter is offered neither for removal in a user interface nor for
+    advertising (what keeps it from REMOVE is RefuseWithoutFilter)."""
     if row[0] == "Filter":
-        row[7] = str(16)
+        row[7] = str(FEATURE_UI_DISALLOW_ABSENT | FEATURE_DISALLOW_ADVERTISE)
+    return row
+
+
+def component_row(row, arch):
+    """In the x64 package every folder lies under ProgramFiles64Folder, where
+    a component is a 64-bit one (ICE80): the x86 module's too, since the
+    attribute speaks of where the component lives and which registry view it
+    writes, not of the code in its files."""
+    if arch == "x64":
+        row[3] = str(int(row[3]) | COMPONENT_64BIT)
     return row
 
 
@@ -298,12 +337,14 @@ def amend_tables(msi, work, layout, arch):
     again (msibuild's SQL has no working WHERE)."""
     components = {row[0]: row[1] for row in export_table(msi, "Component")[1]}
     added = table_rows(layout, arch, components)
-    for table in sorted(set(added) | {"Upgrade", "Feature"}):
+    for table in sorted(set(added) | {"Upgrade", "Feature", "Component"}):
         header, rows = export_table(msi, table)
         if table == "Upgrade":
             rows = [upgrade_row(row) for row in rows]
         if table == "Feature":
             rows = [feature_row(row) for row in rows]
+        if table == "Component":
+            rows = [component_row(row, arch) for row in rows]
         if table == "InstallExecuteSequence":
             standard = {row[0]: int(row[2]) for row in rows}
             rows += [[name, condition, str(standard[anchor] + offset)]

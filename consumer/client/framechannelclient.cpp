@@ -19,17 +19,6 @@ namespace {
 
 const wchar_t kFolderPrefix[] = L"tavrin-channel";
 
-// The sink converts the channel name to the ANSI code page and uses it as a
-// path of at most MAX_PATH bytes, terminator included.
-bool FitsAnsiPath(const std::wstring& name) {
-    // A UTF-8 code page takes every character and refuses the lossy-flag query.
-    const bool utf8 = GetACP() == CP_UTF8;
-    BOOL lossy = FALSE;
-    const int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, name.c_str(), -1,
-                                          nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
-    return bytes > 0 && bytes <= MAX_PATH && !lossy;
-}
-
 // Access denied: to the backing file, or to the events, which the sink opens
 // on SetFileName and uses from Pause and Run on.
 const char kEventsDeniedReason[] =
@@ -67,6 +56,11 @@ const char* ChannelRefusalReason(HRESULT hr) {
          "the name it was given has no usable base name (ERROR_INVALID_NAME, which SetFileName "
          "returned as the bare 123): fewer than four characters, a backslash before its last "
          "four, or a base name too long for the channel's object names"},
+        {kLostCharactersResult,
+         "the name it was given has characters that the ANSI code page lacks "
+         "(ERROR_NO_UNICODE_TRANSLATION, which SetFileName returned as the bare 123): the sink "
+         "names the backing file and the kernel objects in that code page, where the name would "
+         "become a look-alike; name a channel whose path has only characters of that code page"},
         {kNameTooLongRefusal,
          "the name it was given is too long for a path (ERROR_FILENAME_EXCED_RANGE): more than "
          "260 characters, which SetFileName refused with the bare 206, or more than 260 bytes in "
@@ -148,16 +142,10 @@ HRESULT CFrameChannelClient::Create() {
     HRESULT hr = m_folder.Create(kFolderPrefix, error);
     if (FAILED(hr)) return m_error.Fail(hr, error);
 
+    // The folder's path fits the sink's narrow calls whole (workingfolder.h).
     std::wstring name = m_folder.Path() + L"/" + CWorkingFolder::kFileName;
     for (wchar_t& c : name) {
         if (c == L'\\') c = L'/';
-    }
-    if (!FitsAnsiPath(name)) {
-        Close();
-        return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
-                            "the channel path " + NarrowText(name.c_str()) +
-                                " does not fit 260 bytes of the ANSI code page; point TMP to a "
-                                "short folder whose name has only ANSI characters");
     }
     hr = m_reader.CreateEvents(BaseNameOf(name));
     if (FAILED(hr)) {
@@ -200,8 +188,8 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
         return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
                             "the sink refused the channel name " + shown +
                                 " with 123 (ERROR_INVALID_NAME): it found no usable name in it (a "
-                                "backslash before its last four characters, or a path of more than "
-                                "260 ANSI bytes)");
+                                "backslash before its last four characters, a path of more than "
+                                "260 ANSI bytes, or a character that the ANSI code page lacks)");
     }
     if (hr == ERROR_FILENAME_EXCED_RANGE) {
         return m_error.Fail(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),

@@ -11,7 +11,8 @@
 // A reader in another process takes Attach instead of Create, NameChannel and
 // ConnectSink.
 //
-// The channel name is a path in a private folder of the user's temp folder,
+// The channel name is a path in a private working folder (workingfolder.h:
+// in the user's temp folder, or where the ANSI code page carries the path),
 // written with forward slashes. The sink derives the kernel objects' names
 // from the name less its last four characters, and a backslash in an object
 // name is a namespace separator (CreateEventA fails on "Ox_StartC:\Temp\cam1"),

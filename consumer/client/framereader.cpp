@@ -24,6 +24,13 @@ HRESULT KernelBaseName(const std::string& baseName, CAnsiString* base) {
 
 HRESULT FailBaseName(CChannelError& error, HRESULT derived, const std::string& baseName) {
     if (derived == E_OUTOFMEMORY) return error.FailFixed(E_OUTOFMEMORY, "out of memory");
+    if (ConvertExactForm(CP_ACP, WidenText(baseName.c_str()).c_str(), nullptr, 0) == kLostCharactersResult) {
+        return error.Fail(kLostCharactersResult,
+                          FormatText("the base name %s has characters that the ANSI code page (%u) lacks, in "
+                                     "which the channel's kernel objects are named: they would take a "
+                                     "look-alike name (ERROR_NO_UNICODE_TRANSLATION)",
+                                     baseName.c_str(), GetACP()));
+    }
     return error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
                       "the base name " + baseName +
                           " cannot name the channel's kernel objects: it holds a backslash, or "

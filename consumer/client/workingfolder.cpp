@@ -7,7 +7,9 @@
 
 #include <cwchar>
 
+#include "ansistring.h"
 #include "errortext.h"
+#include "privatefoldersecurity.h"
 #include "scopedhandle.h"
 
 namespace {
@@ -65,12 +67,12 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
                 DescribeWin32Error(code) + "; release the sink that still holds its file first";
         return code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(code) : E_FAIL;
     }
-    std::wstring base;
-    std::wstring finalBase;
-    if (!TempFolder(base, finalBase)) {
+    std::vector<CBaseFolder> bases;
+    if (!FindBaseFolders(bases)) {
         error = "cannot find the temp folder: " + DescribeWin32Error(GetLastError());
         return E_FAIL;
     }
+    CPrivateFolderSecurity privateSecurity;
 
     // A name taken by a folder left behind by an earlier process with the same
     // id is skipped.
@@ -83,10 +85,19 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
         wchar_t leaf[96];
         swprintf(leaf, ARRAYSIZE(leaf), L"%ls-%lu-%ld-%ls", prefix, GetCurrentProcessId(),
                  static_cast<long>(InterlockedIncrement(&g_folderCounter)), random);
-        const std::wstring path = base + leaf;
-        if (CreateDirectoryW(path.c_str(), nullptr)) {
+        const CBaseFolder* base = FindCarryingBase(bases, leaf);
+        if (!base) return RefuseUncarriedPath(bases, leaf, error);
+        // A folder that every user may write to would pass its rights on.
+        SECURITY_ATTRIBUTES* security = nullptr;
+        if (base->shared && !(security = privateSecurity.Make())) {
+            const DWORD code = GetLastError();
+            error = "cannot make the rights of a private folder: " + DescribeWin32Error(code);
+            return code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(code) : E_FAIL;
+        }
+        const std::wstring path = base->path + leaf;
+        if (CreateDirectoryW(path.c_str(), security)) {
             m_path = path;
-            m_finalPath = finalBase + L"\\" + leaf;
+            m_finalPath = base->finalPath + L"\\" + leaf;
             const std::wstring owner = std::wstring(L"\\") + kOwnerFileName;
             if (m_owner.MakeFile(m_path + owner, m_finalPath + owner)) return S_OK;
             const DWORD code = GetLastError();
@@ -102,7 +113,7 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
             return HRESULT_FROM_WIN32(code);
         }
     }
-    error = "cannot create a working folder in " + NarrowText(base.c_str()) +
+    error = "cannot create a working folder in " + NarrowText(bases.front().path.c_str()) +
             ": every candidate name is taken";
     return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
 }
@@ -119,19 +130,87 @@ bool CWorkingFolder::Remove() {
     return true;
 }
 
-bool CWorkingFolder::TempFolder(std::wstring& path, std::wstring& finalPath) {
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(ARRAYSIZE(temp), temp);
-    if (length == 0 || length >= ARRAYSIZE(temp)) return false;
-    path.assign(temp, length);
-    if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
-    // The temp folder is the user's choice, so links to it are followed.
+bool CWorkingFolder::OpenBaseFolder(const std::wstring& path, bool shared, CBaseFolder& base) {
+    base.path = path;
+    if (base.path.empty()) return false;
+    if (base.path.back() != L'\\' && base.path.back() != L'/') base.path += L'\\';
+    base.shared = shared;
     CFileHandle folder;
-    folder.Reset(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!folder.IsOpen() || !CWorkingFolderEntry::FinalPathOf(folder.Get(), finalPath)) return false;
-    if (finalPath.back() == L'\\') finalPath.pop_back();
+    folder.Reset(CreateFileW(base.path.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.IsOpen() || !CWorkingFolderEntry::FinalPathOf(folder.Get(), base.finalPath)) return false;
+    if (base.finalPath.back() == L'\\') base.finalPath.pop_back();
     return true;
+}
+
+bool CWorkingFolder::FindBaseFolders(std::vector<CBaseFolder>& bases) {
+    bases.clear();
+    // A temp path too long for MAX_PATH may still have a short form that fits.
+    std::vector<wchar_t> temp(MAX_PATH + 1);
+    DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
+    if (length >= temp.size()) {
+        temp.resize(length + 1);
+        length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
+    }
+    CBaseFolder userTemp;
+    if (length == 0 || length >= temp.size() ||
+        !OpenBaseFolder(std::wstring(temp.data(), length), false, userTemp)) {
+        return false;
+    }
+    bases.push_back(userTemp);
+
+    const DWORD shortSize = GetShortPathNameW(userTemp.path.c_str(), nullptr, 0);
+    std::vector<wchar_t> shortPath(shortSize + 1);
+    const DWORD shortLength =
+        shortSize ? GetShortPathNameW(userTemp.path.c_str(), shortPath.data(), shortSize + 1) : 0;
+    // A volume without short names gives the long path back.
+    CBaseFolder shortTemp;
+    if (shortLength > 0 && shortLength <= shortSize &&
+        std::wstring(shortPath.data(), shortLength) != userTemp.path &&
+        OpenBaseFolder(std::wstring(shortPath.data(), shortLength), false, shortTemp)) {
+        bases.push_back(shortTemp);
+    }
+
+    wchar_t windows[MAX_PATH];
+    const UINT windowsLength = GetSystemWindowsDirectoryW(windows, ARRAYSIZE(windows));
+    if (windowsLength == 0 || windowsLength >= ARRAYSIZE(windows)) return true;
+    std::wstring systemTempPath(windows, windowsLength);
+    if (systemTempPath.back() != L'\\') systemTempPath += L'\\';
+    CBaseFolder systemTemp;
+    if (!OpenBaseFolder(systemTempPath + L"Temp", true, systemTemp)) return true;
+    // A temp folder that is the Windows one is shared too.
+    for (CBaseFolder& other : bases) {
+        if (CWorkingFolderEntry::SamePath(other.finalPath, systemTemp.finalPath)) other.shared = true;
+    }
+    bases.push_back(systemTemp);
+    return true;
+}
+
+HRESULT CWorkingFolder::FileInBaseForm(const CBaseFolder& base, const wchar_t* leaf) {
+    // As the sink converts the channel name (framechannel.h).
+    char form[MAX_PATH];
+    const std::wstring file = base.path + leaf + L"\\" + kFileName;
+    return ConvertExactForm(CP_ACP, file.c_str(), form, sizeof form);
+}
+
+HRESULT CWorkingFolder::RefuseUncarriedPath(const std::vector<CBaseFolder>& bases, const wchar_t* leaf,
+                                            std::string& error) {
+    error = FormatText("no folder for the channel has a path that the ANSI code page (%u) carries whole within "
+                       "260 bytes, as the sink's narrow file calls take it; tried ",
+                       GetACP());
+    for (size_t i = 0; i < bases.size(); ++i) error += (i ? ", " : "") + NarrowText(bases[i].path.c_str());
+    error += "; point TMP and TEMP to a folder whose path has only characters of that code page";
+    const HRESULT refusal = FileInBaseForm(bases.front(), leaf);
+    return refusal == kLostCharactersResult ? refusal : HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+}
+
+const CWorkingFolder::CBaseFolder* CWorkingFolder::FindCarryingBase(const std::vector<CBaseFolder>& bases,
+                                                                    const wchar_t* leaf) {
+    for (const CBaseFolder& base : bases) {
+        if (FileInBaseForm(base, leaf) == S_OK) return &base;
+    }
+    return nullptr;
 }
 
 bool CWorkingFolder::RemoveFolder(CWorkingFolderEntry& folder, const std::wstring& path,
@@ -165,14 +244,24 @@ void CWorkingFolder::RemoveIfAbandoned(const std::wstring& path, const std::wstr
 }
 
 void CWorkingFolder::RemoveAbandoned(const wchar_t* prefix) {
-    std::wstring base;
-    std::wstring finalBase;
-    if (!TempFolder(base, finalBase)) return;
+    std::vector<CBaseFolder> bases;
+    if (!FindBaseFolders(bases)) return;
+    for (size_t i = 0; i < bases.size(); ++i) {
+        // The short form is the same folder as the long one.
+        bool seen = false;
+        for (size_t j = 0; j < i; ++j) {
+            seen = seen || CWorkingFolderEntry::SamePath(bases[i].finalPath, bases[j].finalPath);
+        }
+        if (!seen) RemoveAbandonedIn(bases[i], prefix);
+    }
+}
+
+void CWorkingFolder::RemoveAbandonedIn(const CBaseFolder& base, const wchar_t* prefix) {
     const std::wstring lead = std::wstring(prefix) + L"-";
     const int leadLength = static_cast<int>(lead.size());
     WIN32_FIND_DATAW found;
     CFindHandle search;
-    search.Reset(FindFirstFileW((base + lead + L"*").c_str(), &found));
+    search.Reset(FindFirstFileW((base.path + lead + L"*").c_str(), &found));
     if (!search.IsOpen()) return;
     do {
         // The listing's attributes only sift: a link to a folder shows as a
@@ -189,6 +278,6 @@ void CWorkingFolder::RemoveAbandoned(const wchar_t* prefix) {
             !ReadFolderName(found.cFileName + lead.size(), processId)) {
             continue;
         }
-        RemoveIfAbandoned(base + found.cFileName, finalBase + L"\\" + found.cFileName, processId);
+        RemoveIfAbandoned(base.path + found.cFileName, base.finalPath + L"\\" + found.cFileName, processId);
     } while (FindNextFileW(search.Get(), &found));
 }

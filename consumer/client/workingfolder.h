@@ -1,6 +1,17 @@
 // A private folder for the files the frame channel needs, removed with its
 // contents when the channel is done.
 //
+// The sink takes the path of its backing file in the ANSI code page, with
+// the narrow Win32 calls, so the folder is made where that path, kFileName
+// in it, is carried whole within MAX_PATH bytes: in the user's temp folder as
+// TMP or TEMP name it; else in its short (8.3) form, for a user whose temp
+// folder's path holds characters the code page lacks (a Chinese user name on
+// a Western system) on a volume that has short names; else in the Windows
+// temp folder, where every user may make folders and no user but an
+// administrator can list them. A folder made there gets a DACL of its own,
+// the user's alone, so that no other account reads the frames or puts
+// anything in it.
+//
 // The folder holds two names, and only those are ever deleted in a folder
 // of its kind: the sink's backing file (kFileName) and the owner file, which
 // its owner keeps open without sharing while the folder lives. A folder
@@ -11,6 +22,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "workingfolderentry.h"
 
@@ -28,11 +40,14 @@ public:
     CWorkingFolder(const CWorkingFolder&) = delete;
     CWorkingFolder& operator=(const CWorkingFolder&) = delete;
 
-    // Makes a new folder in the user's temp folder, named after prefix, the
-    // process id, a counter and a random part, so that concurrent users never
-    // share one and no other process can know its name beforehand, and its
-    // owner file in it. The previous folder is removed first; when it cannot
-    // be, Create fails and Path() still names it.
+    // Makes a new folder in the first of the folders above that carries its
+    // path, named after prefix, the process id, a counter and a random part,
+    // so that concurrent users never share one and no other process can know
+    // its name beforehand, and its owner file in it. The previous folder is
+    // removed first; when it cannot be, Create fails and Path() still names
+    // it. When no folder carries the path, kLostCharactersResult or
+    // HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), as the temp folder's
+    // path gives.
     HRESULT Create(const wchar_t* prefix, std::string& error);
 
     // The folder's full path without a trailing separator; empty while none.
@@ -45,17 +60,38 @@ public:
     // Path() still names it.
     bool Remove();
 
-    // Removes the folders of prefix in the user's temp folder that no owner
-    // holds any more (of a process killed, or ended by a second Ctrl+C), as
-    // Remove does: only the names it deletes, and a folder only once empty.
+    // Removes the folders of prefix in the user's temp folder and in the
+    // Windows temp folder (where the system lets this user list it) that no
+    // owner holds any more (of a process killed, or ended by a second
+    // Ctrl+C), as Remove does: only the names it deletes, and a folder only
+    // once empty.
     // A folder of an older version of this library, which has no owner
     // file, goes only when the process whose id it is named after has ended.
     static void RemoveAbandoned(const wchar_t* prefix);
 
 private:
-    // The user's temp folder, with a separator, and as the system resolves
-    // it, without one.
-    static bool TempFolder(std::wstring& path, std::wstring& finalPath);
+    // A folder that working folders are made in.
+    struct CBaseFolder {
+        std::wstring path;       // with a separator
+        std::wstring finalPath;  // as the system resolves it, without one
+        bool shared = false;     // every user may make entries in it
+    };
+    // The user's temp folder, its short form when that differs, then the
+    // Windows temp folder when it can be opened; false when the user's temp
+    // folder cannot be.
+    static bool FindBaseFolders(std::vector<CBaseFolder>& bases);
+    // Opens the existing folder path for its resolved path; links to it are
+    // followed, since it is the user's or the system's choice.
+    static bool OpenBaseFolder(const std::wstring& path, bool shared, CBaseFolder& base);
+    // The ANSI form of the path of kFileName in the folder leaf of base, as
+    // ConvertExactForm gives it, and the first base where it is S_OK.
+    static HRESULT FileInBaseForm(const CBaseFolder& base, const wchar_t* leaf);
+    static const CBaseFolder* FindCarryingBase(const std::vector<CBaseFolder>& bases, const wchar_t* leaf);
+    // Create's failure when no base carries the path: the temp folder's reason.
+    static HRESULT RefuseUncarriedPath(const std::vector<CBaseFolder>& bases, const wchar_t* leaf,
+                                       std::string& error);
+    // RemoveAbandoned in one base folder.
+    static void RemoveAbandonedIn(const CBaseFolder& base, const wchar_t* prefix);
     // Deletes the backing file, then owner (when open), then the folder.
     static bool RemoveFolder(CWorkingFolderEntry& folder, const std::wstring& path, const std::wstring& finalPath,
                              CWorkingFolderEntry& owner);

@@ -28,7 +28,8 @@
  * it gives the calling thread's text when passed a null channel.
  * Every text in and out is UTF-8: paths, names, the base name and the error
  * texts; the library converts to the ANSI code page inside, where the kernel
- * objects' names are made. Strings handed out stay valid until the next call
+ * objects' names are made, and refuses a name that the code page cannot carry
+ * whole rather than use a look-alike. Strings handed out stay valid until the next call
  * on the same channel. A channel is used by one thread at a time. COM must be
  * initialised on the calling thread for TavrinCreateSink, TavrinNameChannel
  * and TavrinConnectSink.
@@ -208,9 +209,12 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCreateSink(TavrinChannel* channel, con
                                                     IUnknown** sink);
 
 /* Makes a private working folder in the user's temp folder, chooses the
- * channel name in it and creates the start and ready events. First removes
- * the working folders that no process holds any more (of a process killed),
- * never through a link or junction. */
+ * channel name in it and creates the start and ready events. The sink takes
+ * the name in the ANSI code page, so where the temp folder's path holds a
+ * character the code page lacks, or is too long, the folder goes into its
+ * short (8.3) form, else into the Windows temp folder, the user's alone.
+ * First removes the working folders that no process holds any more (of a
+ * process killed), never through a link or junction. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinCreateChannel(TavrinChannel* channel);
 
 /* Names the channel on sink (its IFileSinkFilter) with a YUY2 format of the
@@ -243,7 +247,8 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinConnectSink(TavrinChannel* channel, IU
 
 /* In a second process: opens the events of the channel whose base name
  * (UTF-8) another process got from TavrinGetBaseName, for frames of layout.
- * When the owner names its channel with another layout, attach anew. */
+ * When the owner names its channel with another layout, attach anew. A base
+ * name with a character the ANSI code page lacks is TAVRIN_E_NAME_REFUSED. */
 TAVRIN_API TavrinStatus TAVRIN_CALL TavrinAttachChannel(TavrinChannel* channel,
                                                        const char* baseName,
                                                        const TavrinLayout* layout);
@@ -284,8 +289,9 @@ TAVRIN_API TavrinStatus TAVRIN_CALL TavrinWaitFrame(TavrinChannel* channel, uint
  * is smaller than the format's region, kept so by a reader's view or made so
  * by another process (ERROR_USER_MAPPED_FILE), or the name the sink was given
  * opens no channel, which SetFileName answered with the bare 123 or 206 that
- * FAILED() passes: no usable base name (ERROR_INVALID_NAME) or a path too
- * long (ERROR_FILENAME_EXCED_RANGE); TAVRIN_E_MAPPING_TAKEN;
+ * FAILED() passes: no usable base name (ERROR_INVALID_NAME), a path too
+ * long (ERROR_FILENAME_EXCED_RANGE) or a character the ANSI code page lacks
+ * (ERROR_NO_UNICODE_TRANSLATION); TAVRIN_E_MAPPING_TAKEN;
  * TAVRIN_E_NO_CHANNEL: the sink cannot open the channel's events (missing,
  * or access denied);
  * TAVRIN_E_SINK for any other EC_ERRORABORT, of the sink or another filter.

@@ -173,6 +173,12 @@ static void CheckRefusedCalls(TavrinChannel* channel) {
     CheckFailure(channel, TavrinAttachChannel(channel, "tavrin-c-test-no-such-channel", &layout),
                  TAVRIN_E_NO_CHANNEL, "cannot open the event Ox_Starttavrin-c-test-no-such-channel",
                  "attaching to a channel nobody made");
+    /* U+6A21 U+5757, which the Western ANSI code page 1252 lacks. */
+    if (GetACP() == 1252) {
+        CheckFailure(channel, TavrinAttachChannel(channel, "C:/\xE6\xA8\xA1\xE5\x9D\x97/frame", &layout),
+                     TAVRIN_E_NAME_REFUSED, "has characters that the ANSI code page (1252) lacks",
+                     "a base name that the ANSI code page cannot carry is refused by name");
+    }
 
     IUnknown* sink = NULL;
     CheckFailure(channel, TavrinCreateSink(channel, "Z:\\no\\such\\Tavrin.ax", &sink),

@@ -43,10 +43,10 @@ DWORD RunRegsvr32(const CBitness& bits, bool unregister) {
 void ExpectRegisteredInItsView(const CBitness& bits) {
     const ClassEntries entries = ReadClassEntries(kTavrinClsid, ViewOf(bits));
     ASSERT_TRUE(entries.exists) << "no class key in the " << bits.name << " view";
-    EXPECT_EQ(entries.name, "Tavrin");
-    EXPECT_EQ(lstrcmpiA(entries.serverPath.c_str(), Narrow(bits.module).c_str()), 0)
-        << "the " << bits.name << " view names " << entries.serverPath;
-    EXPECT_EQ(entries.threadingModel, "Both");
+    EXPECT_EQ(entries.name, L"Tavrin");
+    EXPECT_EQ(lstrcmpiW(entries.serverPath.c_str(), bits.module.c_str()), 0)
+        << "the " << bits.name << " view names " << Narrow(entries.serverPath);
+    EXPECT_EQ(entries.threadingModel, L"Both");
 }
 
 class CrossBitnessRegistrationTest : public ::testing::Test {

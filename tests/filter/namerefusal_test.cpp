@@ -39,6 +39,12 @@ std::vector<RefusedName> RefusedNames() {
          HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)},
         {"261 characters", std::wstring(261, L'n'), ERROR_FILENAME_EXCED_RANGE,
          HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)},
+        // Characters that the ANSI code page of the tests (1252) lacks: its
+        // narrow form would name a look-alike file.
+        {"characters without an ANSI form", UniqueChannelName(L"\u6a21\u5757"), ERROR_INVALID_NAME,
+         HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION)},
+        {"a character with a best-fit look-alike", UniqueChannelName(L"\u0108am"), ERROR_INVALID_NAME,
+         HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION)},
     };
 }
 

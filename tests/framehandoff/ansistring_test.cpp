@@ -172,4 +172,42 @@ TEST(AnsiString, ConvertWidePrefixWritesExactlyUnitsBytes) {
     EXPECT_NE(dest.Data()[3], 'x');
 }
 
+// The form a name takes in a code page, only where it carries every
+// character: a character without a form, one with a best-fit look-alike and
+// an unpaired surrogate are all lost, whatever the code page.
+TEST(AnsiString, ConvertExactFormGivesOnlyFormsThatCarryEveryCharacter) {
+    const std::wstring longName = std::wstring(300, L'n') + L".tmp";
+    const std::string longForm = std::string(300, 'n') + ".tmp";
+    struct Case {
+        const char* what;
+        UINT codePage;
+        std::wstring text;
+        HRESULT expected;
+        std::string form;  // with S_OK
+    };
+    const Case cases[] = {
+        {"a character of the code page", 1252, L"Jos\u00e9.tmp", S_OK, "Jos\xE9.tmp"},
+        {"no form: it would be \"?\"", 1252, L"C:/\u6a21\u5757/cam1.tmp", kLostCharactersResult, ""},
+        {"a best-fit look-alike", 1252, L"\u0108am1.tmp", kLostCharactersResult, ""},
+        {"an unpaired surrogate", 1252, L"cam\xD800.tmp", kLostCharactersResult, ""},
+        {"every character in UTF-8", CP_UTF8, L"\u6a21\u5757.tmp", S_OK, "\xE6\xA8\xA1\xE5\x9D\x97.tmp"},
+        {"an unpaired surrogate in UTF-8", CP_UTF8, L"cam\xD800.tmp", kLostCharactersResult, ""},
+        {"longer than MAX_PATH", 1252, longName, S_OK, longForm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ConvertExactForm(c.codePage, c.text.c_str(), nullptr, 0), c.expected);
+        if (c.expected != S_OK) continue;
+        // Into exactly its size, and not a byte less.
+        const int bytes = static_cast<int>(c.form.size()) + 1;
+        CGuardedBuffer dest(static_cast<size_t>(bytes));
+        char* const form = reinterpret_cast<char*>(dest.Data());
+        ASSERT_EQ(ConvertExactForm(c.codePage, c.text.c_str(), form, bytes), S_OK);
+        EXPECT_EQ(std::string(form), c.form);
+        CGuardedBuffer shorter(static_cast<size_t>(bytes - 1));
+        EXPECT_EQ(ConvertExactForm(c.codePage, c.text.c_str(), reinterpret_cast<char*>(shorter.Data()), bytes - 1),
+                  HResultFromWin32Code(ERROR_INSUFFICIENT_BUFFER));
+    }
+}
+
 }  // namespace

@@ -26,11 +26,14 @@ TEST(ChannelNames, BaseNameIsTheNameLessItsLastFourCharacters) {
     }
 }
 
-// Names the kernel objects cannot take: too short for a base name, or one
-// with a backslash, which the object namespace takes for a separator.
+// Names the kernel objects cannot take: too short for a base name, one with
+// a backslash, which the object namespace takes for a separator, and one
+// with characters that the ANSI code page of the tests (1252) lacks, before
+// the cut or in it, which would name look-alike objects and files.
 TEST(ChannelNames, UnusableNamesHaveNoBaseAndGive123) {
     for (const wchar_t* name : {static_cast<const wchar_t*>(nullptr), L"", L"a", L"abc", L"C:\\tmp\\cam1.tmp",
-                                L"\\cam1.tmp", L"cam\\.tmp"}) {
+                                L"\\cam1.tmp", L"cam\\.tmp", L"C:/\u6a21\u5757/cam1.tmp", L"\u0108am1.tmp",
+                                L"cam1.\u6a21mp", L"cam\xD800.tmp"}) {
         CAnsiString base("left");
         EXPECT_EQ(ChannelBaseName(name, &base), 123);
         EXPECT_EQ(base.Data(), nullptr);

@@ -92,6 +92,51 @@ TEST_F(FrameChannelTest, WithoutUsableNameEveryFileOperationGives123) {
     EXPECT_EQ(kInvalidNameResult, 123);
 }
 
+// A name that the ANSI code page cannot carry whole opens nothing and says
+// why; its narrow form, which would name another file and other objects, is
+// never opened, emptied or deleted.
+TEST_F(FrameChannelTest, ANameTheCodePageLacksNeverTouchesItsLookAlike) {
+    const struct {
+        const char* what;
+        std::wstring name;
+    } cases[] = {
+        {"characters without a form, which become \"?\"", L"\u6a21\u5757" + Widen(m_path)},
+        {"a character with a best-fit look-alike", L"\u0108" + Widen(m_path)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string lookAlike = Narrow(c.name);
+        wchar_t back[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, lookAlike.c_str(), -1, back, MAX_PATH);
+        if (c.name == back) GTEST_SKIP() << "the ANSI code page " << GetACP() << " carries the name";
+        // Another's file at the look-alike path, where such a path can be.
+        const std::vector<BYTE> others = {1, 2, 3};
+        const bool fileThere = lookAlike.find('?') == std::string::npos;
+        if (fileThere) {
+            ASSERT_TRUE(WriteWholeFile(lookAlike.c_str(), others));
+        }
+
+        CFrameChannel channel;
+        ASSERT_EQ(channel.SetChannelName(c.name.c_str()), S_OK);
+        ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+        EXPECT_EQ(channel.NameRefusal(), kLostCharactersResult);
+        EXPECT_EQ(channel.OpenBackingFile(), 123);
+        EXPECT_EQ(channel.OpenChannel(), 123);
+        ExpectClosed(channel);
+        EXPECT_EQ(channel.DeleteBackingFile(), 123);
+        channel.Discard();
+        const std::string lookAlikeMapping = "Ox_Map" + lookAlike.substr(0, lookAlike.size() - 4);
+        const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, lookAlikeMapping.c_str());
+        EXPECT_EQ(mapping, nullptr) << "a mapping under the look-alike's name";
+        if (mapping) CloseHandle(mapping);
+        if (fileThere) {
+            EXPECT_EQ(FileSizeOf(lookAlike.c_str()), static_cast<LONGLONG>(others.size()))
+                << "the look-alike file changed";
+            DeleteFileA(lookAlike.c_str());
+        }
+    }
+}
+
 TEST_F(FrameChannelTest, SetChannelNameKeepsItsOwnCopy) {
     CFrameChannel channel;
     wchar_t name[] = L"first.tmp";

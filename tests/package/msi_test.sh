@@ -4,17 +4,20 @@
 # runs Windows Installer (Wine's msiexec) on them in a fresh prefix of their
 # own: the x64 package in a win64 prefix (64-bit Windows, both modules), the
 # x86 package in a win32 one (32-bit Windows). In order: the package's tables
-# and its custom actions' types and places; the other platform's package is
-# refused and changes nothing; a package with a broken module fails and
-# leaves nothing; a registration of another copy is refused and stays; an
-# install without the SDK; an install of an older package, the upgrade over
-# it refused beside another copy's registration and then done, after which
-# tavrin-check is ok and tavrin-grab grabs through the registered class in
-# each bitness, and the registration is the one regsvr32 makes; a repair of
-# a deleted module and key; an uninstall that leaves no file and no key; the
-# upgrade of an older package installed elsewhere; a lower version refused;
-# a repair and an uninstall that leave another copy's registration over the
-# package's alone; and a failed uninstall that leaves the registration.
+# (its custom actions' types and places, the older product's removal inside
+# the script, the components of the package's platform); the other
+# platform's package is refused and changes nothing; a package with a broken
+# module fails and leaves nothing; a registration of another copy is refused
+# and stays; an install without the filter is refused; an install without
+# the SDK; an install of an older package, the upgrade over it refused beside
+# another copy's registration and then done, after which tavrin-check is ok
+# and tavrin-grab grabs through the registered class in each bitness, and
+# the registration is the one regsvr32 makes; a repair of a deleted module
+# and key; the filter's removal alone refused; an uninstall that leaves no
+# file and no key; the upgrade of an older package installed elsewhere; a
+# lower version refused; a repair and an uninstall that leave another copy's
+# registration over the package's alone; and a failed uninstall that leaves
+# the registration.
 # Usage: msi_test.sh SOURCE_DIR X64_TREE X86_TREE WORK_DIR win64|win32
 set -euo pipefail
 source_dir=$1 build=$2 peer=$3 work=$4 winearch=$5
@@ -66,9 +69,11 @@ done
 # Every custom action's type: deferred (in the script) as the system, and
 # the rollback ones with the rollback bit and their exit code ignored; each
 # rollback action before the action it undoes, all of them inside the
-# script, the unregistrations before the files go, the rest after they come.
-declare -A action_types=([Set]=51 [RefuseRegistered]=19 [Probe]=3122 [Register]=3122 [Unregister]=3122
-                         [RollbackRegister]=3442 [RollbackToOlder]=3442 [RollbackUnregister]=3442)
+# script, the unregistrations before the files go, the rest after they come;
+# the error actions, which end an installation before anything changes,
+# after the costing that sets the features' states and before the script.
+declare -A action_types=([Set]=51 [RefuseRegistered]=19 [RefuseWithoutFilter]=19 [Probe]=3122 [Register]=3122
+                         [Unregister]=3122 [RollbackRegister]=3442 [RollbackToOlder]=3442 [RollbackUnregister]=3442)
 for arch in x64 x86; do
   msi=$work/package/Tavrin-$version-$arch.msi
   actions=$(msiinfo export "$msi" CustomAction | tr -d '\r' | tail -n +4)
@@ -92,8 +97,38 @@ for arch in x64 x86; do
         }
         if (a ~ /^Probe/) for (b in type) if (b ~ /^Register/ && place[a] >= place[b]) print a ": not before " b
       }
+      for (a in type) {
+        if (type[a] == 19 && (place[a] <= place["CostFinalize"] || place[a] >= place["InstallInitialize"]))
+          print a ": not between CostFinalize and InstallInitialize"
+      }
     }' <(printf '%s\n' "$actions") <(printf '%s\n' "$sequence"))
   [ -z "$problems" ] || fail "the $arch package's custom actions are wrong:"$'\n'"$problems"
+  # The older product's removal comes right after InstallInitialize, in the
+  # same script as the installation, so that a failed upgrade rolls back to
+  # it; before InstallInitialize it would be gone for good.
+  problems=$(awk -F '\t' '
+    { place[$1] = $3 }
+    END {
+      first = place["InstallInitialize"]; removal = place["RemoveExistingProducts"]
+      if (removal <= first) print "RemoveExistingProducts at " removal ", not after InstallInitialize at " first
+      for (a in place) if (place[a] > first && place[a] < removal) print a " between InstallInitialize and RemoveExistingProducts"
+    }' <<<"$sequence")
+  [ -z "$problems" ] || fail "the $arch package's upgrade is sequenced wrong:"$'\n'"$problems"
+  # ICE80: a component in a folder under ProgramFiles64Folder is a 64-bit one
+  # (attribute 256), one under ProgramFilesFolder is not; every folder of
+  # the package is under the one of its platform.
+  platform_folder=$([ $arch = x64 ] && echo ProgramFiles64Folder || echo ProgramFilesFolder)
+  problems=$(awk -F '\t' -v platform="$platform_folder" '
+    FNR == NR { parent[$1] = $2; next }
+    {
+      root = $3
+      while (root != "" && root != "ProgramFiles64Folder" && root != "ProgramFilesFolder") root = parent[root]
+      wide = int($4 / 256) % 2
+      if (root != platform) print $1 ": in " $3 ", not under " platform
+      else if (wide != (root == "ProgramFiles64Folder")) print $1 ": attributes " $4 " under " root
+    }' <(msiinfo export "$msi" Directory | tr -d '\r' | tail -n +4) \
+       <(msiinfo export "$msi" Component | tr -d '\r' | tail -n +4))
+  [ -z "$problems" ] || fail "the $arch package's components are not of its platform (ICE80):"$'\n'"$problems"
 done
 summary=$(msiinfo suminfo "$package")
 grep -qx "Template: $([ $package_arch = x64 ] && echo x64 || echo Intel);1033" <<<"$summary" ||
@@ -213,6 +248,11 @@ msiexec "over another copy's registration" 1603 /i "$(windows_package $package_a
 [ ! -e "$install_dir" ] || fail "the refused install left $install_dir"
 register_other_copy /u
 
+# The filter cannot be left out: an installation of the SDK alone is
+# refused and changes nothing.
+msiexec "ADDLOCAL=SDK" 1603 /i "$(windows_package $package_arch)" ADDLOCAL=SDK
+expect_untouched "the installation of the SDK alone"
+
 # Without the SDK feature: the filter and the tools, but no sdk/ and no docs/.
 msiexec "ADDLOCAL=Filter" 0 /i "$(windows_package $package_arch)" ADDLOCAL=Filter
 for path in README.txt "${archs[@]/%//Tavrin.ax}"; do
@@ -281,6 +321,16 @@ msiexec "the repair" 0 /i "$(windows_package $package_arch)" REINSTALL=ALL REINS
 [ -f "$install_dir/${archs[-1]}/Tavrin.ax" ] || fail "the repair did not bring back ${archs[-1]}/Tavrin.ax"
 [ "$(registration)" = "$installed" ] || fail "the repair did not bring back the registration:"$'\n'"$(registration)"
 expect_working "the repair"
+
+# Nor can the filter be removed alone: REMOVE=Filter is refused, and the
+# modules, the SDK and the registration stay.
+products=$(listed_products)
+msiexec "REMOVE=Filter" 1603 /i "$(windows_package $package_arch)" REMOVE=Filter
+[ "$(registration)" = "$installed" ] || fail "REMOVE=Filter changed the registration:"$'\n'"$(registration)"
+for path in "${archs[@]/%//Tavrin.ax}" "${archs[@]/%//tavrin-grab.exe}" sdk/include/tavrinconsumer.h; do
+  [ -f "$install_dir/$path" ] || fail "REMOVE=Filter removed $path"
+done
+[ "$(listed_products)" = "$products" ] || fail "REMOVE=Filter changed what Programs and Features lists: $(listed_products)"
 
 # The uninstall: no file, no folder and no key of the class in either view.
 msiexec "the uninstall" 0 /x "$(windows_package $package_arch)"

@@ -10,4 +10,3 @@
 
 // The build tree's path of the module (buildtreepath.h).
 std::wstring ModulePath();
-std::string ModulePathAnsi();

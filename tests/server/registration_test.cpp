@@ -95,11 +95,10 @@ void ExpectNotRegistered() {
 void ExpectRegistered() {
     const ClassEntries entries = ReadClassEntries(kTavrinClsid);
     ASSERT_TRUE(entries.exists);
-    EXPECT_EQ(entries.name, "Tavrin");
+    EXPECT_EQ(entries.name, L"Tavrin");
     ASSERT_TRUE(entries.hasServerKey);
-    EXPECT_EQ(lstrcmpiA(entries.serverPath.c_str(), ModulePathAnsi().c_str()), 0)
-        << entries.serverPath << " is not " << ModulePathAnsi();
-    EXPECT_EQ(entries.threadingModel, "Both");
+    EXPECT_EQ(entries.serverPath, ModulePath());
+    EXPECT_EQ(entries.threadingModel, L"Both");
 
     // Exactly one mapper entry, under the filter's name.
     const std::vector<MappedFilter> mapped = FindMappedFilters(kTavrinClsid, FilterQuery{});
@@ -244,7 +243,7 @@ TEST_F(RegistrationTest, AClassKeyThatRefusesItsSubkeyFailsWithTheWin32Error) {
     EXPECT_EQ(g_pModule->DllRegisterServer(), HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE));
     EXPECT_EQ(MappedCount(FilterQuery{}), 0u) << "no filter is registered";
     const ClassEntries entries = ReadClassEntries(kTavrinClsid);
-    EXPECT_EQ(entries.name, "Tavrin") << "what was written before the failure stays";
+    EXPECT_EQ(entries.name, L"Tavrin") << "what was written before the failure stays";
     EXPECT_FALSE(entries.hasServerKey);
 
     EXPECT_EQ(g_pModule->DllUnregisterServer(), S_OK);

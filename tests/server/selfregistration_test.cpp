@@ -19,16 +19,10 @@ namespace {
 
 const HRESULT kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
-std::string OwnPath() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
+std::wstring OwnPath() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
     return path;
-}
-
-std::string Ansi(LPCWSTR text) {
-    char buffer[256];
-    WideCharToMultiByte(CP_ACP, 0, text, -1, buffer, sizeof buffer, nullptr, nullptr);
-    return buffer;
 }
 
 std::vector<std::string> Methods(const MapperScript& script) {
@@ -46,10 +40,10 @@ void ExpectClassEntriesWritten() {
         SCOPED_TRACE(i);
         const ClassEntries entries = ReadClassEntries(*g_Templates[i].m_ClsID);
         ASSERT_TRUE(entries.exists);
-        EXPECT_EQ(entries.name, Ansi(g_Templates[i].m_Name));
+        EXPECT_EQ(entries.name, g_Templates[i].m_Name);
         ASSERT_TRUE(entries.hasServerKey);
         EXPECT_EQ(entries.serverPath, OwnPath());
-        EXPECT_EQ(entries.threadingModel, "Both");
+        EXPECT_EQ(entries.threadingModel, L"Both");
     }
 }
 
@@ -257,7 +251,7 @@ TEST_F(SelfRegistrationTest, AFailedClassEntryWriteStopsBeforeTheMapper) {
     EXPECT_EQ(AMovieDllRegisterServer2(TRUE), HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE));
     EXPECT_TRUE(script.calls.empty()) << "no filter is registered";
     const ClassEntries first = ReadClassEntries(CLSID_TestObject);
-    EXPECT_EQ(first.name, "Test object") << "what was written before the failure stays";
+    EXPECT_EQ(first.name, L"Test object") << "what was written before the failure stays";
     EXPECT_FALSE(first.hasServerKey);
     EXPECT_FALSE(ReadClassEntries(CLSID_TestConfigurable).exists) << "later entries are not written";
 }

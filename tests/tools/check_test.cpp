@@ -1,18 +1,24 @@
 // tavrin-check as users run it: a separate process that reads the
 // registration which the test sets up in the prefix with regsvr32 (by hand
 // only for a module of the wrong bitness, which regsvr32 cannot register in
-// this view) and answers one line per question.
+// this view, and for a path written as an ANSI registration writes it) and
+// answers one line per question; and a grab through the class registered
+// from a folder whose name the ANSI code page lacks.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <objbase.h>
+#include <strmif.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "childprocess.h"
+#include "classkey.h"
 #include "errortext.h"
 #include "grabtesting.h"
 #include "scopedhandle.h"
+#include "sinkmodule.h"
 
 namespace {
 
@@ -76,6 +82,18 @@ bool SetServerValue(const wchar_t* name, DWORD type, const std::wstring& text) {
 
 bool SetServerPath(const std::wstring& module) { return SetServerValue(nullptr, REG_SZ, module); }
 
+// path as a registration in the ANSI code page records it: a character the
+// code page lacks becomes "?" or a look-alike.
+std::wstring AnsiRecorded(const std::wstring& path) {
+    char ansi[MAX_PATH * 2];
+    wchar_t recorded[MAX_PATH * 2];
+    if (WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr) == 0 ||
+        MultiByteToWideChar(CP_ACP, 0, ansi, -1, recorded, ARRAYSIZE(recorded)) == 0) {
+        return std::wstring();
+    }
+    return recorded;
+}
+
 // The folder of path, without its last separator.
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/")); }
 
@@ -98,6 +116,18 @@ protected:
     // The build's module stays registered, as the registration tests leave it.
     void TearDown() override { EXPECT_TRUE(Register(ModulePath())); }
 
+    // A copy of the module in a folder whose name the ANSI code page lacks;
+    // empty when the code page carries it.
+    std::wstring CopyBeyondAnsi() const {
+        const std::wstring folder = m_folder.Child(kBeyondAnsiName);
+        const std::wstring copy = folder + L"\\Tavrin.ax";
+        if (AnsiCarries(folder) || !CreateDirectoryW(folder.c_str(), nullptr) ||
+            !CopyFileW(ModulePath().c_str(), copy.c_str(), FALSE)) {
+            return std::wstring();
+        }
+        return copy;
+    }
+
     CTestFolder m_folder{L"tavrin-check-test"};
 };
 
@@ -105,6 +135,9 @@ TEST_F(CheckTest, AnswersEachStateOfTheRegistration) {
     const std::wstring copy = m_folder.Child(L"Tavrin.ax");
     const std::wstring moved = m_folder.Child(L"Tavrin-moved.ax");
     ASSERT_TRUE(CopyFileW(ModulePath().c_str(), copy.c_str(), FALSE));
+    const std::wstring beyond = CopyBeyondAnsi();
+    ASSERT_FALSE(beyond.empty()) << "the ANSI code page " << GetACP() << " carries the folder's name";
+    const std::wstring recorded = AnsiRecorded(beyond);
 #ifdef TAVRIN_PEER_MODULE_FILE
     ASSERT_TRUE(PathExists(PeerModulePath())) << "the other bitness's Tavrin.ax is missing; build its tree first";
 #endif
@@ -159,6 +192,21 @@ TEST_F(CheckTest, AnswersEachStateOfTheRegistration) {
          1,
          {"FAIL  module file: " + Narrow(copy) + " does not exist", "skip  module bitness",
           "ok    threading model", "ok    filter mapper", "FAIL  creation", "tavrin-check: 2 things are wrong"}},
+        {"registered from a folder whose name the ANSI code page lacks", [&] { ASSERT_TRUE(Register(beyond)); }, 0,
+         {"ok    module file: " + Narrow(beyond) + " exists", "ok    creation", "tavrin-check: all is well"}},
+        {"a path recorded in the ANSI code page, with \"?\" for what it lacks",
+         [&] {
+             ASSERT_TRUE(Register(beyond));
+             ASSERT_NE(recorded.find(L'?'), std::wstring::npos) << Narrow(recorded);
+             ASSERT_TRUE(SetServerPath(recorded));
+         },
+         1,
+         {"FAIL  module file: " + Narrow(recorded) + " names no file: a \"?\" stands where characters of the "
+                                                      "module's path were lost",
+          "skip  module bitness", "ok    filter mapper",
+          "FAIL  creation: CoCreateInstance failed with",
+          "since the registered module path names no file (see \"module file\")",
+          "tavrin-check: 2 things are wrong"}},
 #ifdef TAVRIN_PEER_MODULE_FILE
         {"module of the wrong bitness",
          [&] {
@@ -177,6 +225,32 @@ TEST_F(CheckTest, AnswersEachStateOfTheRegistration) {
         if (HasFatalFailure()) return;
         ExpectCheck(c.exitCode, c.parts);
     }
+}
+
+// A module that registers itself from a folder whose name the ANSI code page
+// lacks records its path whole, and programs create the filter through the
+// class: tavrin-grab, without --module, grabs through it.
+TEST_F(CheckTest, AModuleRegisteredBeyondTheAnsiCodePageServesAGrab) {
+    const std::wstring beyond = CopyBeyondAnsi();
+    ASSERT_FALSE(beyond.empty()) << "the ANSI code page " << GetACP() << " carries the folder's name";
+    ASSERT_TRUE(Register(beyond));
+    const ClassEntries entries = ReadClassEntries(CLSID_TavrinSink);
+    EXPECT_EQ(entries.serverPath, beyond) << "registered as " << Narrow(entries.serverPath);
+    // COM loads the copy by that path.
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    IBaseFilter* filter = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_TavrinSink, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void**>(&filter)),
+              S_OK);
+    EXPECT_NE(GetModuleHandleW(beyond.c_str()), nullptr) << "the filter came from another module";
+    if (filter) filter->Release();
+    CoUninitialize();
+
+    const std::wstring out = m_folder.Child(L"frames");
+    const CRunResult run =
+        RunProgram(GrabProgramPath(), {L"--fps", L"0", L"--size", L"96x64", L"--frames", L"3", L"--out", out});
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(LoadGrabbedFrames(out).size(), 3u);
 }
 
 #ifdef TAVRIN_PEER_MODULE_FILE

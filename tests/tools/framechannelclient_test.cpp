@@ -8,6 +8,7 @@
 #include <control.h>
 #include <uuids.h>
 #include <vfwmsgs.h>
+#include <aclapi.h>
 
 #include <algorithm>
 #include <memory>
@@ -147,33 +148,6 @@ TEST_F(FrameChannelClientTest, AFormatWithoutVideoInfoNeverReachesTheSink) {
     EXPECT_EQ(sink->Calls(), 0);
 }
 
-// TMP and TEMP point to folder while it lives, for this process and the
-// programs it starts.
-class CScopedTempFolder {
-public:
-    explicit CScopedTempFolder(const std::wstring& folder) {
-        for (int i = 0; i < 2; ++i) {
-            wchar_t value[MAX_PATH * 2];
-            const DWORD length = GetEnvironmentVariableW(kNames[i], value, ARRAYSIZE(value));
-            m_had[i] = length > 0 && length < ARRAYSIZE(value);
-            if (m_had[i]) m_saved[i] = value;
-            SetEnvironmentVariableW(kNames[i], folder.c_str());
-        }
-    }
-    ~CScopedTempFolder() {
-        for (int i = 0; i < 2; ++i) {
-            SetEnvironmentVariableW(kNames[i], m_had[i] ? m_saved[i].c_str() : nullptr);
-        }
-    }
-    CScopedTempFolder(const CScopedTempFolder&) = delete;
-    CScopedTempFolder& operator=(const CScopedTempFolder&) = delete;
-
-private:
-    static constexpr const wchar_t* kNames[2] = {L"TMP", L"TEMP"};
-    bool m_had[2] = {};
-    std::wstring m_saved[2];
-};
-
 // A temp folder whose name holds a character of the ANSI code page beyond
 // ASCII, "José", inside the test's own folder.
 class NonAsciiTempTest : public FrameChannelClientTest {
@@ -231,6 +205,138 @@ TEST_F(NonAsciiTempTest, AReaderProcessFindsTheChannel) {
     ASSERT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_NE(run.output.find("reader process"), std::string::npos) << run.output;
     EXPECT_EQ(LoadGrabbedFrames(out).size(), 3u);
+}
+
+// Temp folders whose path the ANSI code page lacks characters of, as a user
+// with a Chinese name has on a Western system, inside the test's own folder.
+class TempBeyondAnsiTest : public FrameChannelClientTest {
+protected:
+    void SetUp() override {
+        FrameChannelClientTest::SetUp();
+        m_beyond = m_folder.Child(kBeyondAnsiName);
+        if (AnsiCarries(m_beyond)) GTEST_SKIP() << "the ANSI code page " << GetACP() << " carries the name";
+        ASSERT_TRUE(CreateDirectoryW(m_beyond.c_str(), nullptr));
+    }
+
+    // A folder below m_beyond whose short form is too long for a channel's
+    // path in it as well; empty when it cannot be made.
+    std::wstring MakeDeepFolder() const {
+        std::wstring deep = m_beyond;
+        for (int i = 0; ShortPathOf(deep).size() < 210; ++i) {
+            // Names that are their own short form.
+            deep += L"\\deep" + std::to_wstring(1000 + i);
+            if (deep.size() >= MAX_PATH - 2 || !CreateDirectoryW(deep.c_str(), nullptr)) return std::wstring();
+        }
+        return deep;
+    }
+
+    CTestFolder m_folder{kToolsTestFolder};
+    std::wstring m_beyond;
+};
+
+std::wstring Slashed(std::wstring path) {
+    for (wchar_t& c : path) {
+        if (c == L'\\') c = L'/';
+    }
+    return path;
+}
+
+// Whether only this user's account (and the system's, which the runtime
+// adds) is granted anything on the folder at path.
+bool IsTheUsersAlone(const std::wstring& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    HANDLE token = nullptr;
+    BYTE user[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
+    DWORD size = 0;
+    bool alone = dacl && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+                 GetTokenInformation(token, TokenUser, user, sizeof user, &size);
+    if (token) CloseHandle(token);
+    BYTE system[SECURITY_MAX_SID_SIZE];
+    DWORD systemSize = sizeof system;
+    alone = alone && CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize);
+    for (DWORD i = 0; alone && i < dacl->AceCount; ++i) {
+        ACE_HEADER* ace = nullptr;
+        alone = GetAce(dacl, i, reinterpret_cast<void**>(&ace)) != FALSE;
+        if (!alone || ace->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        PSID sid = &reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        alone = EqualSid(sid, reinterpret_cast<TOKEN_USER*>(user)->User.Sid) || EqualSid(sid, system);
+    }
+    LocalFree(descriptor);
+    return alone;
+}
+
+// The library finds a folder for the channel by itself, whose path the code
+// page carries; the sink takes the name, and tavrin-grab, which inherits TMP
+// and TEMP, grabs through such a channel.
+TEST_F(TempBeyondAnsiTest, TheChannelFindsAFolderThatTheCodePageCarriesAndFramesComeThrough) {
+    const std::wstring deep = MakeDeepFolder();
+    ASSERT_FALSE(deep.empty()) << "cannot make a folder whose short form is long";
+    const struct {
+        const char* what;
+        std::wstring temp;
+        std::wstring base;  // where the channel's folder goes
+        bool shared;        // every user may make folders there
+    } cases[] = {
+        {"in the temp folder's short form", m_beyond, ShortPathOf(m_beyond), false},
+        {"in the Windows temp folder, where the short form is too long as well", deep, SystemTempFolder(), true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.base.empty()) << "the volume gives the temp folder no short form";
+        CScopedTempFolder temp(c.temp);
+        CFrameChannelClient client(m_error);
+        ASSERT_EQ(client.Create(), S_OK) << Error();
+        const std::wstring name = client.ChannelName();
+        EXPECT_TRUE(AnsiCarries(name)) << NarrowText(name.c_str());
+        const std::wstring base = Slashed(c.base) + L"/";
+        EXPECT_EQ(CompareStringOrdinal(name.c_str(), static_cast<int>(std::min(name.size(), base.size())),
+                                       base.c_str(), static_cast<int>(base.size()), TRUE),
+                  CSTR_EQUAL)
+            << NarrowText(name.c_str());
+        const std::wstring folder = name.substr(0, name.rfind(L'/'));
+        EXPECT_EQ(IsTheUsersAlone(folder), c.shared) << NarrowText(folder.c_str());
+
+        CInterfacePtr<IBaseFilter> sink;
+        ASSERT_EQ(m_module.CreateFilter(&sink), S_OK) << Error();
+        ASSERT_EQ(client.NameChannel(sink.Get(), PatternType(96, 64)), S_OK) << Error();
+        EXPECT_TRUE(PathExists(name)) << "the sink made no backing file";
+        sink.Release();
+        client.Close();
+        EXPECT_FALSE(PathExists(folder));
+
+        const std::wstring out = m_beyond + L"\\frames-" + std::to_wstring(++round);
+        const CRunResult run = RunGrab({L"--fps", L"0", L"--size", L"96x64", L"--frames", L"3", L"--out", out});
+        ASSERT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_EQ(LoadGrabbedFrames(out).size(), 3u);
+        EXPECT_TRUE(ChannelFoldersIn(c.base, run.processId).empty()) << "the run left its channel's folder";
+    }
+}
+
+// A base name that the code page cannot carry is refused by name: the
+// objects of its look-alike, which exist, are not taken for the channel's.
+TEST_F(TempBeyondAnsiTest, ABaseNameThatTheCodePageLacksIsRefusedAndNoLookAlikeIsOpened) {
+    const std::wstring wide = Slashed(m_beyond) + L"/frame";
+    char lookAlike[MAX_PATH * 2];
+    ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, lookAlike, sizeof lookAlike, nullptr, nullptr), 0);
+    CKernelHandle start, ready;
+    start.Reset(CreateEventA(nullptr, FALSE, FALSE, (std::string("Ox_Start") + lookAlike).c_str()));
+    ready.Reset(CreateEventA(nullptr, FALSE, FALSE, (std::string("Ox_Ready") + lookAlike).c_str()));
+    ASSERT_TRUE(start.IsOpen() && ready.IsOpen()) << DescribeWin32Error(GetLastError());
+
+    CFrameChannelClient reader(m_error);
+    CFrameLayout layout;
+    layout.width = 96;
+    layout.height = 64;
+    layout.rowBytes = 192;
+    EXPECT_EQ(reader.Attach(NarrowText(wide.c_str()), layout), HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION));
+    EXPECT_TRUE(ErrorHolds("has characters that the ANSI code page (" + std::to_string(GetACP()) + ") lacks"))
+        << Error();
 }
 
 // The consumer's whole order in one graph: events, name, connection, run,

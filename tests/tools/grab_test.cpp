@@ -103,6 +103,18 @@ TEST_F(GrabTest, ReaderProcessGivesTheSameFramesAsOneProcess) {
     ExpectNoLeftovers(second);
 }
 
+// An output folder past MAX_PATH, where the system allows such paths (here
+// always): more than 1040 characters, written by the reader process.
+TEST_F(GrabTest, AnOutputFolderLongerThanMaxPathTakesTheFrames) {
+    std::wstring out = m_folder.Path();
+    while (out.size() < 1100) out += L"\\" + std::wstring(100, L'o');
+    const CRunResult run = RunGrab({L"--fps", L"0", L"--size", L"96x64", L"--frames", L"3", L"--reader-process",
+                                    L"--out", out});
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    ExpectPatternFrames(LoadGrabbedFrames(out), 96, 64, Counting(3));
+    ExpectNoLeftovers(run);
+}
+
 class GrabFileTest : public GrabTest {
 protected:
     void SetUp() override {

@@ -10,6 +10,7 @@
 #define STBI_NO_STDIO
 #include <stb_image.h>
 
+#include "ansistring.h"
 #include "fromyuy2.h"
 #include "readerprocess.h"
 #include "testpattern.h"
@@ -25,6 +26,34 @@ std::wstring TempPath() {
 }
 
 }  // namespace
+
+bool AnsiCarries(const std::wstring& text) { return ConvertExactForm(CP_ACP, text.c_str(), nullptr, 0) == S_OK; }
+
+std::wstring ShortPathOf(const std::wstring& path) {
+    wchar_t shortPath[MAX_PATH * 2];
+    const DWORD length = GetShortPathNameW(path.c_str(), shortPath, ARRAYSIZE(shortPath));
+    return length > 0 && length < ARRAYSIZE(shortPath) ? std::wstring(shortPath, length) : std::wstring();
+}
+
+std::wstring SystemTempFolder() {
+    wchar_t windows[MAX_PATH];
+    const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    return std::wstring(windows, length < MAX_PATH ? length : 0) + L"\\Temp";
+}
+
+CScopedTempFolder::CScopedTempFolder(const std::wstring& folder) {
+    for (int i = 0; i < 2; ++i) {
+        wchar_t value[MAX_PATH * 2];
+        const DWORD length = GetEnvironmentVariableW(kNames[i], value, ARRAYSIZE(value));
+        m_had[i] = length > 0 && length < ARRAYSIZE(value);
+        if (m_had[i]) m_saved[i] = value;
+        SetEnvironmentVariableW(kNames[i], folder.c_str());
+    }
+}
+
+CScopedTempFolder::~CScopedTempFolder() {
+    for (int i = 0; i < 2; ++i) SetEnvironmentVariableW(kNames[i], m_had[i] ? m_saved[i].c_str() : nullptr);
+}
 
 std::wstring GrabProgramPath() { return BuildTreePath(TAVRIN_GRAB_PROGRAM); }
 std::wstring ModulePath() { return BuildTreePath(TAVRIN_MODULE_FILE); }
@@ -117,12 +146,19 @@ std::vector<DWORD> GrabProcessesStartedBy(DWORD processId) {
     return children;
 }
 
-std::vector<std::wstring> ChannelFoldersOf(const CRunResult& run) {
+std::vector<std::wstring> ChannelFoldersIn(const std::wstring& folder, DWORD processId) {
     wchar_t prefix[64];
-    swprintf(prefix, ARRAYSIZE(prefix), L"tavrin-channel-%lu-", static_cast<unsigned long>(run.processId));
+    swprintf(prefix, ARRAYSIZE(prefix), L"tavrin-channel-%lu-", static_cast<unsigned long>(processId));
+    std::vector<std::wstring> found;
+    for (const std::wstring& name : FolderEntries(folder)) {
+        if (name.compare(0, wcslen(prefix), prefix) == 0) found.push_back(name);
+    }
+    return found;
+}
+
+std::vector<std::wstring> ChannelFoldersOf(const CRunResult& run) {
     std::vector<std::wstring> left;
-    for (const std::wstring& name : FolderEntries(TempPath())) {
-        if (name.compare(0, wcslen(prefix), prefix) != 0) continue;
+    for (const std::wstring& name : ChannelFoldersIn(TempPath(), run.processId)) {
         if (std::find(run.tempBefore.begin(), run.tempBefore.end(), name) != run.tempBefore.end()) continue;
         left.push_back(name);
     }

@@ -21,6 +21,33 @@ std::wstring PeerModulePath();
 // The tag of the tool tests' own folders (CTestFolder).
 constexpr wchar_t kToolsTestFolder[] = L"tavrin-tools-test";
 
+// A folder name that the ANSI code page of Western systems (1252) lacks, as
+// a Chinese user name is there.
+constexpr wchar_t kBeyondAnsiName[] = L"\u6a21\u5757";
+// Whether the ANSI code page carries text whole.
+bool AnsiCarries(const std::wstring& text);
+// The short (8.3) form of an existing path; empty when the system gives none.
+std::wstring ShortPathOf(const std::wstring& path);
+// The Windows temp folder, without a separator.
+std::wstring SystemTempFolder();
+// Folders tavrin-channel-<processId>-* in folder.
+std::vector<std::wstring> ChannelFoldersIn(const std::wstring& folder, DWORD processId);
+
+// TMP and TEMP point to folder while it lives, for this process and the
+// programs it starts.
+class CScopedTempFolder {
+public:
+    explicit CScopedTempFolder(const std::wstring& folder);
+    ~CScopedTempFolder();
+    CScopedTempFolder(const CScopedTempFolder&) = delete;
+    CScopedTempFolder& operator=(const CScopedTempFolder&) = delete;
+
+private:
+    static constexpr const wchar_t* kNames[2] = {L"TMP", L"TEMP"};
+    bool m_had[2] = {};
+    std::wstring m_saved[2];
+};
+
 // Names of the entries of folder, "." and ".." left out.
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 

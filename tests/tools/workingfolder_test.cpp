@@ -263,6 +263,7 @@ TEST(WorkingFolder, OnlyTheLibrarysOwnFoldersThatNoOwnerHoldsGo) {
         CSinkFile sinkFile;
         bool strangersFile;
         bool stays;
+        bool inSystemTemp = false;  // where a library whose temp folder it cannot use makes them
     } cases[] = {
         {"an abandoned folder", CNamedId::kEnded, L"-1-0123456789abcdef", CFolderKind::kFolder, COwner::kGone,
          CSinkFile::kFile, false, false},
@@ -294,6 +295,8 @@ TEST(WorkingFolder, OnlyTheLibrarysOwnFoldersThatNoOwnerHoldsGo) {
          COwner::kNone, CSinkFile::kFile, false, true},
         {"a name without a process id", CNamedId::kNone, L"x-15", CFolderKind::kFolder, COwner::kGone,
          CSinkFile::kFile, false, true},
+        {"an abandoned folder in the Windows temp folder", CNamedId::kEnded, L"-16-0123456789abcdef",
+         CFolderKind::kFolder, COwner::kGone, CSinkFile::kFile, false, false, true},
     };
     // Taken away at the end however the test ends, the links first: the
     // runtime deletes a link's target, not the link.
@@ -311,8 +314,9 @@ TEST(WorkingFolder, OnlyTheLibrarysOwnFoldersThatNoOwnerHoldsGo) {
         const DWORD id = c.id == CNamedId::kEnded ? endedId
                          : c.id == CNamedId::kRunning ? running.Id()
                                                       : GetCurrentProcessId();
+        const std::wstring base = c.inSystemTemp ? SystemTempFolder() + L"\\" : std::wstring(temp);
         const std::wstring folder =
-            std::wstring(temp) + prefix + L"-" + (c.id == CNamedId::kNone ? L"" : std::to_wstring(id)) + c.rest;
+            base + prefix + L"-" + (c.id == CNamedId::kNone ? L"" : std::to_wstring(id)) + c.rest;
         folders.push_back(folder);
         if (c.kind != CFolderKind::kFolder) made.links.push_back(folder);
         if (c.kind == CFolderKind::kLinkToVictim) {

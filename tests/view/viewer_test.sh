@@ -7,7 +7,9 @@
 # picture scaled, with black bars beside it. Closing the window (Alt+F4) and
 # Ctrl+C (SIGINT) must each end the run with status 0 and leave no working
 # folder behind. A source that stalls for longer than --timeout leaves the
-# window open, saying that it waits, and its next frames are shown. The letterboxed screenshot is kept as SCREENSHOT.
+# window open, saying that it waits, and its next frames are shown. On a
+# display scaled to 200 % the window shows the picture at twice its size,
+# whole. The letterboxed screenshot is kept as SCREENSHOT.
 # Usage: viewer_test.sh SOURCE_DIR BUILD_TREE PROGRAM MODULE SCREENSHOT
 set -euo pipefail
 
@@ -85,6 +87,14 @@ view_tree=$build/tests/view/wine
 tavrin_start_own_prefix "$source_dir" "$build" "$view_tree"
 channels_before=$(tavrin_channels)
 
+# set_display_scale DPI: the display's scale from the next program on (96 is
+# 100 %), which a run cut short may have left at another.
+set_display_scale() {
+  "$source_dir/scripts/wine-run.sh" "$view_tree" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
+    /t REG_DWORD /d "$1" /f >/dev/null 2>&1 || fail "cannot set the display's scale to $1 dpi"
+}
+set_display_scale 96
+
 window=''
 find_window() {
   kill -0 "$viewer_pid" 2>/dev/null || fail "the viewer ended early: $(cat "$work/viewer.out")"
@@ -93,6 +103,8 @@ find_window() {
   [ -n "$window" ]
 }
 
+# The window's picture area at first: the picture's size at the display's scale.
+shown=${width}x${height}
 # start_viewer [OPTIONS]: the pattern at 30 fps, or as OPTIONS say
 start_viewer() {
   "$source_dir/scripts/wine-run.sh" "$view_tree" "$program" --module "$module" --view \
@@ -101,7 +113,7 @@ start_viewer() {
   wait_for 60 find_window || fail "no viewer window within 60 s: $(cat "$work/viewer.out")"
   local size
   size=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/ { print $2 }')
-  [ "$size" = "${width}x${height}" ] || fail "the window's picture area is $size, not ${width}x${height}"
+  [ "$size" = "$shown" ] || fail "the window's picture area is $size, not $shown"
 }
 
 # shot NAME: a screenshot of the viewer window as $work/NAME.png
@@ -257,3 +269,17 @@ echo "viewer test: frames come back after each stall; marker from x=$stalled_mar
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers alt+F4
 expect_clean_end "closing the window after stalls"
+
+# Fourth run: the display scaled to 200 %. The program is aware of the
+# scale, so the system leaves the window's pixels to it: it takes twice the
+# picture's size, and the picture fills it.
+set_display_scale 192
+shown=$((2 * width))x$((2 * height))
+picture=(0 0 $((2 * width)) $((2 * height)))
+start_viewer
+wait_for 30 painted || fail "at 200 % the window never showed the bars across $shown: '$(bars first)'"
+echo "viewer test: at 200 % the picture area is $shown, the picture whole in it"
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers alt+F4
+expect_clean_end "closing the window at 200 %"
+set_display_scale 96

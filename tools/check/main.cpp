@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "consoletext.h"
+#include "errortext.h"
 #include "moduleimage.h"
 #include "registrationcheck.h"
 
@@ -25,28 +27,30 @@ const char kUsage[] =
 int main(int argc, char** argv) {
     if (argc > 1) {
         const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
-        std::fputs(kUsage, help ? stdout : stderr);
+        WriteText(help ? stdout : stderr, kUsage);
         return help ? 0 : 2;
     }
     const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "tavrin-check: cannot initialise COM (0x%08lX)\n", static_cast<unsigned long>(hr));
+        WriteText(stderr,
+                  FormatText("tavrin-check: cannot initialise COM (0x%08lX)\n", static_cast<unsigned long>(hr)));
         return 1;
     }
     CRegistrationCheck check;
     check.Run();
     CoUninitialize();
 
-    std::printf("tavrin-check (%s): the Tavrin sink for %s programs\n", ImageArchName(ProcessImageKind()),
-                ImageBitnessName(ProcessImageKind()));
+    WriteText(stdout, FormatText("tavrin-check (%s): the Tavrin sink for %s programs\n",
+                                 ImageArchName(ProcessImageKind()), ImageBitnessName(ProcessImageKind())));
     for (const CCheckLine& line : check.Lines()) {
-        std::printf("%-4s  %s: %s\n", VerdictWord(line.verdict), line.question.c_str(), line.answer.c_str());
+        WriteText(stdout, FormatText("%-4s  %s: %s\n", VerdictWord(line.verdict), line.question.c_str(),
+                                     line.answer.c_str()));
     }
     const int failures = check.Failures();
     if (failures == 0) {
-        std::printf("tavrin-check: all is well\n");
+        WriteText(stdout, "tavrin-check: all is well\n");
         return 0;
     }
-    std::printf("tavrin-check: %d %s wrong\n", failures, failures == 1 ? "thing is" : "things are");
+    WriteText(stdout, FormatText("tavrin-check: %d %s wrong\n", failures, failures == 1 ? "thing is" : "things are"));
     return 1;
 }

@@ -36,18 +36,26 @@ std::string RegisterAdvice(ImageKind kind) {
            Regsvr32Of(kind) + " (or run the package's install.cmd)";
 }
 
-std::wstring WidePath(const std::string& path) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (length <= 1) return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length) - 1);
-    return wide;
-}
-
 bool FileExists(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Why a registered path names no file, and what to do. A "?" never stands in
+// a file name (beyond the "\\?\" prefix): it is what a path written in the
+// ANSI code page holds where the code page lacks a character (a look-alike
+// may stand there instead).
+std::string MissingFileAnswer(const std::wstring& path, ImageKind kind) {
+    const std::string shown = NarrowText(path.c_str());
+    const size_t prefix = path.compare(0, 4, L"\\\\?\\") == 0 ? 4 : 0;
+    if (path.find(L'?', prefix) != std::wstring::npos) {
+        return shown + " names no file: a \"?\" stands where characters of the module's path were lost, as "
+                       "they were written in the ANSI code page, which lacks them (by an older Tavrin.ax or an "
+                       "installer), so COM cannot load it; this release's Tavrin.ax records its path whole: " +
+               RegisterAdvice(kind);
+    }
+    return shown + " does not exist: the module was moved or deleted after it was registered; put Tavrin.ax " +
+           "where it is to stay and " + RegisterAdvice(kind);
 }
 
 // "a 32-bit module", "no Windows module", ...
@@ -106,6 +114,7 @@ void CRegistrationCheck::CheckClassKey() {
     Add(CheckVerdict::Passed, "class registered", ClassKeyText() + " in " + ViewName(own));
     m_serverPath = entries.serverPath;
     m_threadingModel = entries.threadingModel;
+    m_fileMissing = false;
     if (m_serverPath.empty()) {
         Add(CheckVerdict::Failed, "module file",
             "the class key names no module (no InprocServer32 path); " + RegisterAdvice(own));
@@ -118,27 +127,27 @@ void CRegistrationCheck::CheckClassKey() {
 
 void CRegistrationCheck::CheckThreadingModel() {
     // COM compares the model's name without regard to case.
-    if (lstrcmpiA(m_threadingModel.c_str(), "Both") == 0) {
-        Add(CheckVerdict::Passed, "threading model", "\"" + m_threadingModel + "\"");
+    const std::string shown = "\"" + NarrowText(m_threadingModel.c_str()) + "\"";
+    if (lstrcmpiW(m_threadingModel.c_str(), L"Both") == 0) {
+        Add(CheckVerdict::Passed, "threading model", shown);
         return;
     }
     Add(CheckVerdict::Failed, "threading model",
-        (m_threadingModel.empty() ? std::string("none") : "\"" + m_threadingModel + "\"") +
+        (m_threadingModel.empty() ? std::string("none") : shown) +
             " where \"Both\" is due, so COM may put the filter in another apartment; " +
             RegisterAdvice(ProcessImageKind()));
 }
 
 void CRegistrationCheck::CheckFile() {
     const ImageKind own = ProcessImageKind();
-    const std::wstring path = WidePath(m_serverPath);
+    const std::wstring& path = m_serverPath;
     if (!FileExists(path)) {
-        Add(CheckVerdict::Failed, "module file",
-            m_serverPath + " does not exist: the module was moved or deleted after it was registered; put " +
-                "Tavrin.ax where it is to stay and " + RegisterAdvice(own));
+        m_fileMissing = true;
+        Add(CheckVerdict::Failed, "module file", MissingFileAnswer(path, own));
         Add(CheckVerdict::Skipped, "module bitness", "not checked: the module file is missing");
         return;
     }
-    Add(CheckVerdict::Passed, "module file", m_serverPath + " exists");
+    Add(CheckVerdict::Passed, "module file", NarrowText(path.c_str()) + " exists");
     const ImageKind kind = ReadImageKind(path.c_str());
     if (kind != own) {
         Add(CheckVerdict::Failed, "module bitness",
@@ -178,6 +187,14 @@ void CRegistrationCheck::CheckCreation() {
         Add(CheckVerdict::Passed, "creation", "CoCreateInstance made the filter");
         return;
     }
+    // Whatever the system answers for a file that is not there (an access
+    // denied for a path with "?"), the missing file is the cause.
+    if (m_fileMissing) {
+        Add(CheckVerdict::Failed, "creation",
+            "CoCreateInstance failed with " + DescribeHResult(hr) +
+                ", since the registered module path names no file (see \"module file\")");
+        return;
+    }
     Add(CheckVerdict::Failed, "creation",
         "CoCreateInstance failed with " + DescribeHResult(hr) + "; " + RegisterAdvice(ProcessImageKind()));
 }
@@ -196,18 +213,18 @@ void CRegistrationCheck::CheckOtherBitness() {
                 " programs do not find the filter; if they should, " + RegisterAdvice(other));
         return;
     }
-    const std::wstring path = WidePath(entries.serverPath);
+    const std::wstring& path = entries.serverPath;
+    const std::string shown = NarrowText(path.c_str());
     const ImageKind kind = path.empty() ? ImageKind::Unreadable : ReadImageKind(path.c_str());
     if (kind == other) {
-        Add(CheckVerdict::Passed, question, "registered in " + ViewName(other) + ": " + entries.serverPath);
+        Add(CheckVerdict::Passed, question, "registered in " + ViewName(other) + ": " + shown);
     } else if (!path.empty() && !FileExists(path)) {
         Add(CheckVerdict::Failed, question,
-            "registered in " + ViewName(other) + ", but " + entries.serverPath + " does not exist; " +
-                RegisterAdvice(other));
+            "registered in " + ViewName(other) + ", but " + MissingFileAnswer(path, other));
     } else {
         Add(CheckVerdict::Failed, question,
             "registered in " + ViewName(other) + " with " +
-                (path.empty() ? std::string("no module") : entries.serverPath + ", " + DescribeImage(kind)) +
+                (path.empty() ? std::string("no module") : shown + ", " + DescribeImage(kind)) +
                 ", which " + ImageBitnessName(other) + " programs cannot load; " + RegisterAdvice(other));
     }
 }

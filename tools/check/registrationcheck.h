@@ -41,8 +41,9 @@ private:
     void CheckCreation();
     void CheckOtherBitness();
 
-    std::string m_serverPath;  // what the class key names
-    std::string m_threadingModel;
+    std::wstring m_serverPath;  // what the class key names
+    std::wstring m_threadingModel;
+    bool m_fileMissing = false;  // the path names no file
     std::vector<CCheckLine> m_lines;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "connectedpicture.h"
+#include "consoletext.h"
 #include "errortext.h"
 #include "pictureplanes.h"
 #include "sinkconnection.h"
@@ -304,7 +305,7 @@ HRESULT CDeviceFeed::ListFormats(FILE* out, std::string& error) {
     if (FAILED(hr)) return hr;
     CInterfacePtr<IAMStreamConfig> config;
     for (const CCapability& cap : ReadCapabilities(m_output.Get(), config)) {
-        std::fprintf(out, "%s\n", DescribeCapability(cap).c_str());
+        WriteText(out, DescribeCapability(cap) + "\n");
     }
     return S_OK;
 }

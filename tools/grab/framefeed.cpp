@@ -7,6 +7,7 @@
 
 #include "channeltype.h"
 #include "connectedpicture.h"
+#include "consoletext.h"
 #include "devicefeed.h"
 #include "filefeed.h"
 #include "patternfeed.h"
@@ -54,7 +55,7 @@ int ListDeviceFormats(const CGrabOptions& options) {
     CDeviceFeed device(MakeDeviceRequest(options));
     std::string error;
     if (SUCCEEDED(device.ListFormats(stdout, error))) return 0;
-    std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
+    WriteText(stderr, "tavrin-grab: error: " + error + "\n");
     return kExitFailed;
 }
 

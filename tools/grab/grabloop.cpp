@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "channelptr.h"
+#include "consoletext.h"
 #include "errortext.h"
 #include "pngfile.h"
 #include "zeroframe.h"
@@ -14,11 +15,6 @@ double Now() {
     QueryPerformanceCounter(&counter);
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-bool IsConsole(DWORD stdHandle) {
-    const HANDLE handle = GetStdHandle(stdHandle);
-    return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR;
 }
 
 }  // namespace
@@ -71,7 +67,7 @@ HRESULT FetchFrame(TavrinChannel* channel, CGrabHooks& hooks, unsigned long inde
 HRESULT CGrabLoop::Run(unsigned long frames, DWORD everyMs, DWORD timeoutMs, std::string& error) {
     const HRESULT hr = GrabFrames(frames, everyMs, timeoutMs, error);
     // Whatever follows starts on a line of its own.
-    if (m_progressShown) std::fputc('\n', stderr);
+    if (m_progressShown) WriteText(stderr, "\n");
     m_progressShown = false;
     return hr;
 }
@@ -138,12 +134,12 @@ void CGrabLoop::ShowProgress(unsigned long done, unsigned long total, double lat
     // open-ended one, so that logs stay short.
     const std::string count =
         total == 0 ? FormatText("frame %lu", done) : FormatText("frame %lu of %lu", done, total);
-    if (IsConsole(STD_ERROR_HANDLE)) {
-        std::fprintf(stderr, "\rgrabbing: %s, latency %.1f ms   ", count.c_str(), latencyMs);
+    if (IsConsoleStream(stderr)) {
+        WriteText(stderr, FormatText("\rgrabbing: %s, latency %.1f ms   ", count.c_str(), latencyMs));
         m_progressShown = true;
     } else if (total == 0 ? done == 1 || Now() - m_lastProgress >= 10.0
                           : done == total || done % ((total + 9) / 10) == 0) {
-        std::fprintf(stderr, "grabbing: %s, latency %.1f ms\n", count.c_str(), latencyMs);
+        WriteText(stderr, FormatText("grabbing: %s, latency %.1f ms\n", count.c_str(), latencyMs));
         m_lastProgress = Now();
     }
     std::fflush(stderr);
@@ -151,10 +147,10 @@ void CGrabLoop::ShowProgress(unsigned long done, unsigned long total, double lat
 
 void PrintGrabFailure(const std::string& error, unsigned long frames, const std::string& destination) {
     if (frames == 0) {
-        std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
+        WriteText(stderr, FormatText("tavrin-grab: error: %s\n", error.c_str()));
     } else {
-        std::fprintf(stderr, "tavrin-grab: error: %s; the run stopped after %lu frame%s, kept in %s\n",
-                     error.c_str(), frames, frames == 1 ? "" : "s", destination.c_str());
+        WriteText(stderr, FormatText("tavrin-grab: error: %s; the run stopped after %lu frame%s, kept in %s\n",
+                                     error.c_str(), frames, frames == 1 ? "" : "s", destination.c_str()));
     }
     std::fflush(stderr);
 }
@@ -162,12 +158,12 @@ void PrintGrabFailure(const std::string& error, unsigned long frames, const std:
 void PrintGrabSummary(const CGrabResult& result, const std::string& source,
                       const std::string& destination, FILE* to) {
     const double seconds = result.seconds > 0.0 ? result.seconds : 1e-9;
-    std::fprintf(to, "grabbed %lu frame%s from %s into %s\n", result.frames,
-                 result.frames == 1 ? "" : "s", source.c_str(), destination.c_str());
-    std::fprintf(to, "request-to-ready latency: mean %.2f ms, p50 %.2f ms, p99 %.2f ms\n",
-                 result.latency.Mean(), result.latency.Percentile(50.0),
-                 result.latency.Percentile(99.0));
-    std::fprintf(to, "rate: %.1f frames/s, %.1f MB/s of frame data over %.2f s\n",
-                 result.frames / seconds, result.bytes / seconds / 1e6, result.seconds);
+    WriteText(to, FormatText("grabbed %lu frame%s from %s into %s\n", result.frames,
+                             result.frames == 1 ? "" : "s", source.c_str(), destination.c_str()));
+    WriteText(to, FormatText("request-to-ready latency: mean %.2f ms, p50 %.2f ms, p99 %.2f ms\n",
+                             result.latency.Mean(), result.latency.Percentile(50.0),
+                             result.latency.Percentile(99.0)));
+    WriteText(to, FormatText("rate: %.1f frames/s, %.1f MB/s of frame data over %.2f s\n",
+                             result.frames / seconds, result.bytes / seconds / 1e6, result.seconds));
     std::fflush(to);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "consoletext.h"
 #include "errortext.h"
 #include "readerprocess.h"
 #include "scopedhandle.h"
@@ -16,8 +17,8 @@ int CGrabSession::Run() {
     if (SUCCEEDED(hr)) return 0;
     KeepFrames();
     if (hr == kStreamClosed) {
-        std::fprintf(stderr, "tavrin-grab: %s after %lu frame%s; the grab stopped\n", error.c_str(),
-                     m_framesWritten, m_framesWritten == 1 ? "" : "s");
+        WriteText(stderr, FormatText("tavrin-grab: %s after %lu frame%s; the grab stopped\n", error.c_str(),
+                                     m_framesWritten, m_framesWritten == 1 ? "" : "s"));
         return kExitStreamClosed;
     }
     if (!error.empty()) PrintGrabFailure(error, m_framesWritten, Destination());
@@ -87,8 +88,8 @@ HRESULT CGrabSession::Execute(std::string& error) {
     // length only estimates.
     const unsigned long frames = m_options.frames;
     if (m_feed->FrameCount() != 0 && frames > m_feed->FrameCount()) {
-        std::fprintf(stderr, "tavrin-grab: the file holds only %lu frame%s; grabbing all of them\n",
-                     m_feed->FrameCount(), m_feed->FrameCount() == 1 ? "" : "s");
+        WriteText(stderr, FormatText("tavrin-grab: the file holds only %lu frame%s; grabbing all of them\n",
+                                     m_feed->FrameCount(), m_feed->FrameCount() == 1 ? "" : "s"));
     }
     if (m_options.view) return ShowHere(frames, error);
     return m_options.readerProcess ? GrabInReader(frames, error) : GrabHere(frames, error);
@@ -204,8 +205,8 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
     // length, which its sound then outlasts.
     const bool ended = frames == 0 || m_framesWritten < frames;
     if (SUCCEEDED(hr) && ended && m_feed->VideoMayEndFirst() && m_framesWritten < m_feed->FrameCount()) {
-        std::fprintf(stderr, "tavrin-grab: the video ends after %lu frame%s, before the end of the file\n",
-                     m_framesWritten, m_framesWritten == 1 ? "" : "s");
+        WriteText(stderr, FormatText("tavrin-grab: the video ends after %lu frame%s, before the end of the file\n",
+                                     m_framesWritten, m_framesWritten == 1 ? "" : "s"));
     }
     // Ctrl+C ends the grab with the frames it has; with none it is no success.
     if (hr == E_ABORT) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "consolebreak.h"
+#include "consoletext.h"
+#include "errortext.h"
 #include "framefeed.h"
 #include "grabopts.h"
 #include "grabsession.h"
@@ -26,19 +28,19 @@ int main() {
     CGrabOptions options;
     std::string error;
     if (!ParseGrabOptions(args, options, error)) {
-        std::fprintf(stderr, "tavrin-grab: error: %s\n", error.c_str());
+        WriteText(stderr, "tavrin-grab: error: " + error + "\n");
         return kExitUsage;
     }
     if (options.help) {
-        std::fputs(GrabUsage(), stdout);
+        WriteText(stdout, GrabUsage());
         return 0;
     }
     if (options.readerChild) return RunReaderChild(options);
 
     const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "tavrin-grab: error: cannot initialise COM (0x%08lX)\n",
-                     static_cast<unsigned long>(hr));
+        WriteText(stderr, FormatText("tavrin-grab: error: cannot initialise COM (0x%08lX)\n",
+                                     static_cast<unsigned long>(hr)));
         return kExitFailed;
     }
     int status = 0;

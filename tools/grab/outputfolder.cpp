@@ -1,19 +1,22 @@
 #include "outputfolder.h"
 
 #include <cwchar>
+#include <vector>
 
 #include "errortext.h"
 #include "pngfile.h"
 
 HRESULT COutputFolder::Prepare(const std::wstring& path, std::string& error) {
     m_created.clear();
-    wchar_t full[MAX_PATH * 4];
-    const DWORD length = GetFullPathNameW(path.c_str(), ARRAYSIZE(full), full, nullptr);
-    if (length == 0 || length >= ARRAYSIZE(full)) {
+    // Of any length: the first call tells the size, terminator included.
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::vector<wchar_t> full(size);
+    const DWORD length = size != 0 ? GetFullPathNameW(path.c_str(), size, full.data(), nullptr) : 0;
+    if (length == 0 || length >= size) {
         error = "bad output folder " + NarrowText(path.c_str());
         return E_INVALIDARG;
     }
-    m_path.assign(full, length);
+    m_path.assign(full.data(), length);
     while (m_path.size() > 3 && (m_path.back() == L'\\' || m_path.back() == L'/')) m_path.pop_back();
 
     // Make each missing level, outermost first; the drive or share root exists.

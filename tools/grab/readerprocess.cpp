@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "channelptr.h"
+#include "consoletext.h"
 #include "errortext.h"
 #include "grabloop.h"
 #include "outputfolder.h"
@@ -63,6 +64,19 @@ private:
     CReaderShare& m_share;
 };
 
+// This program's own file, of any length, or "". GetModuleFileNameW tells
+// no size: a path that fills the buffer may have been cut, so it grows.
+std::wstring OwnProgramPath() {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return std::wstring();
+        if (length < path.size()) return std::wstring(path.data(), length);
+        if (path.size() >= 32768) return std::wstring();
+        path.resize(path.size() * 2);
+    }
+}
+
 // Sets the stop event once the grabbing process is gone.
 void CALLBACK OnParentEnded(void* stop, BOOLEAN) { SetEvent(static_cast<HANDLE>(stop)); }
 
@@ -95,9 +109,8 @@ HRESULT CReaderProcess::Start(const CGrabOptions& options, const std::string& ba
                               const TavrinLayout& layout, const std::wstring& outDir,
                               const std::string& advanceEventName, const CReaderShare& share,
                               std::string& error) {
-    wchar_t self[MAX_PATH * 2];
-    const DWORD selfLength = GetModuleFileNameW(nullptr, self, ARRAYSIZE(self));
-    if (selfLength == 0 || selfLength >= ARRAYSIZE(self)) {
+    const std::wstring self = OwnProgramPath();
+    if (self.empty()) {
         error = "cannot find this program's own file to start the reader";
         return E_FAIL;
     }
@@ -142,8 +155,8 @@ HRESULT CReaderProcess::Start(const CGrabOptions& options, const std::string& ba
     PROCESS_INFORMATION process = {};
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(L'\0');
-    if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &process)) {
         const DWORD code = GetLastError();
         error = "cannot start the reader process: " + DescribeWin32Error(code);
         return HRESULT_FROM_WIN32(code);
@@ -178,8 +191,8 @@ int RunReaderChild(const CGrabOptions& options) {
     CKernelHandle parent;
     parent.Reset(OpenProcess(SYNCHRONIZE, FALSE, options.parentProcessId));
     if (!parent.IsOpen()) {
-        std::fprintf(stderr, "tavrin-grab: error: the reader finds no grabbing process %lu\n",
-                     static_cast<unsigned long>(options.parentProcessId));
+        WriteText(stderr, FormatText("tavrin-grab: error: the reader finds no grabbing process %lu\n",
+                                     static_cast<unsigned long>(options.parentProcessId)));
         return kExitFailed;
     }
     CKernelHandle advance;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "channelptr.h"
+#include "consoletext.h"
 #include "errortext.h"
 #include "viewmeter.h"
 
@@ -43,8 +44,8 @@ HRESULT CViewLoop::Run(unsigned long frames, bool hold, DWORD everyMs, DWORD tim
     }
     if (SUCCEEDED(hr)) {
         const double seconds = Now() - start;
-        std::printf("showed %lu frame%s from %s over %.2f s\n", m_shown, m_shown == 1 ? "" : "s",
-                    source.c_str(), seconds);
+        WriteText(stdout, FormatText("showed %lu frame%s from %s over %.2f s\n", m_shown,
+                                     m_shown == 1 ? "" : "s", source.c_str(), seconds));
         std::fflush(stdout);
     }
     return hr;

@@ -5,10 +5,12 @@
 #include "errortext.h"
 #include "letterbox.h"
 #include "scopedhandle.h"
+#include "windowdpi.h"
 
 namespace {
 
 const wchar_t kClassName[] = L"TavrinGrabView";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 // A picture or a title waits in the shared fields.
 constexpr UINT kNotifyMessage = WM_APP;
 // Close() wants the window gone, with nothing told to the owner.
@@ -59,23 +61,9 @@ void CViewWindow::RunThread(const std::wstring& title, LONG width, LONG height, 
         return;
     }
 
-    // The picture's own size, or the largest that fits nine tenths of the
-    // screen's work area with the same aspect.
-    RECT work = {0, 0, 1024, 768};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const LONG roomWidth = (work.right - work.left) * 9 / 10;
-    const LONG roomHeight = (work.bottom - work.top) * 9 / 10;
-    RECT frame = {0, 0, width, height};
-    if (width > roomWidth || height > roomHeight) {
-        const RECT fitted = LetterboxRect(roomWidth, roomHeight, width, height);
-        frame.right = fitted.right - fitted.left;
-        frame.bottom = fitted.bottom - fitted.top;
-    }
-    const DWORD style = WS_OVERLAPPEDWINDOW;
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-    const HWND window = CreateWindowExW(0, kClassName, title.c_str(), style, work.left, work.top,
-                                        frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                        nullptr, instance, this);
+    // Made hidden, and sized once the monitor it is on is known.
+    const HWND window = CreateWindowExW(0, kClassName, title.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (!window) {
         // No code at all when there is no display to show a window on (under
         // Wine: DISPLAY unset, or no X server there).
@@ -85,6 +73,7 @@ void CViewWindow::RunThread(const std::wstring& title, LONG width, LONG height, 
         SetEvent(ready);
         return;
     }
+    FitWindow(window, width, height);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     SetForegroundWindow(window);
@@ -96,6 +85,31 @@ void CViewWindow::RunThread(const std::wstring& title, LONG width, LONG height, 
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+void CViewWindow::FitWindow(HWND window, LONG width, LONG height) {
+    // The picture's own size at the monitor's scale (a 320x240 picture takes
+    // 640x480 pixels at 200 %), or the largest that fits nine tenths of the
+    // monitor's work area with the same aspect.
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    monitor.rcWork = {0, 0, 1024, 768};
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT work = monitor.rcWork;
+    const UINT dpi = WindowDpi(window);
+    const LONG scaledWidth = MulDiv(width, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+    const LONG scaledHeight = MulDiv(height, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+    const LONG roomWidth = (work.right - work.left) * 9 / 10;
+    const LONG roomHeight = (work.bottom - work.top) * 9 / 10;
+    RECT frame = {0, 0, scaledWidth, scaledHeight};
+    if (scaledWidth > roomWidth || scaledHeight > roomHeight) {
+        const RECT fitted = LetterboxRect(roomWidth, roomHeight, width, height);
+        frame.right = fitted.right - fitted.left;
+        frame.bottom = fitted.bottom - fitted.top;
+    }
+    AdjustWindowRectForDpi(frame, kStyle, dpi);
+    SetWindowPos(window, nullptr, work.left, work.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK CViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -128,6 +142,14 @@ LRESULT CViewWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_ERASEBKGND:
         return 1;  // Paint covers every pixel
+    case WM_DPICHANGED: {
+        // On a monitor of another scale: the rectangle the system suggests
+        // keeps the window's size as the user sees it.
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_CLOSE:
         DestroyWindow(window);
         m_events->OnWindowClosed();

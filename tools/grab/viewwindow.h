@@ -1,8 +1,9 @@
 // The live view's window: shows the latest frame scaled to the window with
 // its aspect ratio kept, black bars where the picture does not reach (GDI,
-// StretchDIBits of a 24-bit top-down bitmap). The window has a thread and a
-// message loop of its own, so that it stays responsive while the caller
-// blocks on the next frame.
+// StretchDIBits of a 24-bit top-down bitmap), in the pixels of its monitor
+// (the program is aware of the display's scale, see windowdpi.h). The
+// window has a thread and a message loop of its own, so that it stays
+// responsive while the caller blocks on the next frame.
 #pragma once
 
 #include <windows.h>
@@ -30,7 +31,8 @@ public:
     CViewWindow& operator=(const CViewWindow&) = delete;
 
     // Opens the window with title, its client area sized for a picture of
-    // width x height (smaller if the screen is), and returns once it is shown.
+    // width x height at its monitor's scale (smaller if the monitor is), and
+    // returns once it is shown.
     HRESULT Open(const std::wstring& title, LONG width, LONG height, CViewWindowEvents& events,
                  std::string& error);
 
@@ -46,6 +48,8 @@ private:
     // The window's thread: makes and shows the window, signals ready, then
     // serves its messages until it is destroyed.
     void RunThread(const std::wstring& title, LONG width, LONG height, HANDLE ready);
+    // Sizes the hidden window for a picture of width x height on its monitor.
+    static void FitWindow(HWND window, LONG width, LONG height);
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Paint(HWND window);
     // Tells the window's thread that a picture or a title is waiting.

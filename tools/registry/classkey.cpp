@@ -2,24 +2,26 @@
 
 #include <objbase.h>
 
+#include <cwchar>
+
 #include "scopedhandle.h"
 
 namespace {
 
 // A string value as COM reads it: REG_EXPAND_SZ comes with its environment
 // variables expanded.
-bool ReadString(HKEY hKey, const char* valueName, std::string& value) {
-    char buffer[1024];
+bool ReadString(HKEY hKey, const wchar_t* valueName, std::wstring& value) {
+    wchar_t buffer[1024];
     DWORD size = sizeof buffer;
     DWORD type = 0;
-    if (RegQueryValueExA(hKey, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0)
+    if (RegQueryValueExW(hKey, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ) || size < sizeof(wchar_t))
         return false;
-    value.assign(buffer, strnlen(buffer, size));
+    value.assign(buffer, wcsnlen(buffer, size / sizeof(wchar_t)));
     if (type == REG_SZ) return true;
-    char expanded[1024];
-    const DWORD length = ExpandEnvironmentStringsA(value.c_str(), expanded, sizeof expanded);
-    if (length == 0 || length > sizeof expanded) return false;
+    wchar_t expanded[1024];
+    const DWORD length = ExpandEnvironmentStringsW(value.c_str(), expanded, ARRAYSIZE(expanded));
+    if (length == 0 || length > ARRAYSIZE(expanded)) return false;
     value = expanded;
     return true;
 }
@@ -43,10 +45,10 @@ ClassEntries ReadClassEntries(REFCLSID clsid, REGSAM view) {
     entries.exists = true;
     ReadString(classKey.Get(), nullptr, entries.name);
     CRegKey serverKey;
-    if (RegOpenKeyExA(classKey.Get(), "InprocServer32", 0, KEY_READ | view, serverKey.Receive()) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(classKey.Get(), L"InprocServer32", 0, KEY_READ | view, serverKey.Receive()) == ERROR_SUCCESS) {
         entries.hasServerKey = true;
         ReadString(serverKey.Get(), nullptr, entries.serverPath);
-        ReadString(serverKey.Get(), "ThreadingModel", entries.threadingModel);
+        ReadString(serverKey.Get(), L"ThreadingModel", entries.threadingModel);
     }
     return entries;
 }
