@@ -126,9 +126,9 @@ TEST_F(FrameChannelTest, ANameTheCodePageLacksNeverTouchesItsLookAlike) {
         EXPECT_EQ(channel.DeleteBackingFile(), 123);
         channel.Discard();
         const std::string lookAlikeMapping = "Ox_Map" + lookAlike.substr(0, lookAlike.size() - 4);
-        const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, lookAlikeMapping.c_str());
-        EXPECT_EQ(mapping, nullptr) << "a mapping under the look-alike's name";
-        if (mapping) CloseHandle(mapping);
+        CKernelHandle mapping;
+        mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, lookAlikeMapping.c_str()));
+        EXPECT_FALSE(mapping.IsOpen()) << "a mapping under the look-alike's name";
         if (fileThere) {
             EXPECT_EQ(FileSizeOf(lookAlike.c_str()), static_cast<LONGLONG>(others.size()))
                 << "the look-alike file changed";
