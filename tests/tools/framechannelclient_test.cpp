@@ -250,12 +250,11 @@ bool IsTheUsersAlone(const std::wstring& path) {
                               nullptr, &descriptor) != ERROR_SUCCESS) {
         return false;
     }
-    HANDLE token = nullptr;
+    CKernelHandle token;
     BYTE user[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
     DWORD size = 0;
-    bool alone = dacl && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
-                 GetTokenInformation(token, TokenUser, user, sizeof user, &size);
-    if (token) CloseHandle(token);
+    bool alone = dacl && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()) &&
+                 GetTokenInformation(token.Get(), TokenUser, user, sizeof user, &size);
     BYTE system[SECURITY_MAX_SID_SIZE];
     DWORD systemSize = sizeof system;
     alone = alone && CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize);
