@@ -51,6 +51,13 @@ struct CModuleTraits {
     static void Close(HMODULE module) { FreeLibrary(module); }
 };
 
+// Activation contexts of CreateActCtx, which fails with INVALID_HANDLE_VALUE.
+struct CActCtxTraits {
+    using Handle = HANDLE;
+    static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE context) { ReleaseActCtx(context); }
+};
+
 // Owns one handle and closes it on destruction. Holds Traits::Empty() while
 // nothing is open.
 template <class Traits>
@@ -114,6 +121,7 @@ using CFindHandle = CScopedHandle<CFindHandleTraits>;
 using CRegisteredWait = CScopedHandle<CWaitHandleTraits>;
 using CRegKey = CScopedHandle<CRegKeyTraits>;
 using CModuleHandle = CScopedHandle<CModuleTraits>;
+using CActCtxHandle = CScopedHandle<CActCtxTraits>;
 
 // Owns a view from MapViewOfFile; null while none is held.
 class CMappedView {
