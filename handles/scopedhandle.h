@@ -69,12 +69,8 @@ public:
     ~CScopedHandle() { Close(); }
     CScopedHandle(const CScopedHandle&) = delete;
     CScopedHandle& operator=(const CScopedHandle&) = delete;
-    // Moved, so that a value that holds one can be returned.
+    // Moved from, so that a value that holds one can be returned.
     CScopedHandle(CScopedHandle&& other) noexcept : m_handle(other.Detach()) {}
-    CScopedHandle& operator=(CScopedHandle&& other) noexcept {
-        if (this != &other) Reset(other.Detach());
-        return *this;
-    }
 
     Handle Get() const { return m_handle; }
     bool IsOpen() const { return m_handle != Traits::Empty(); }
