@@ -15,6 +15,7 @@
 #include "comptr.h"
 #include "consumerchannel.h"
 #include "frameregion.h"
+#include "scopedhandle.h"
 #include "testfolder.h"
 
 // Every test process works in its own temporary folder, which is its current
@@ -39,8 +40,8 @@ public:
 
 private:
     static DWORD WINAPI Watch(void* self);
-    HANDLE m_done;
-    HANDLE m_thread;
+    CKernelHandle m_done;
+    CKernelHandle m_thread;
     DWORD m_timeoutMs;
     const char* m_what;
 };

@@ -17,6 +17,7 @@
 #include "buildtreepath.h"
 #include "comptr.h"
 #include "graphevents.h"
+#include "scopedhandle.h"
 #include "sinktestutil.h"
 #include "tavrinconsumer.h"
 #include "videotype.h"
@@ -177,7 +178,7 @@ protected:
         ASSERT_EQ(refused.Build(kHeight), "");
         CHostGraph holder;
         TavrinChannel* reader = nullptr;
-        HANDLE squat = nullptr;
+        CKernelHandle squat;
         switch (c.refusal) {
         case CRefusal::kNameHeld:
             // Named while the holder is stopped, refused once it runs.
@@ -202,9 +203,9 @@ protected:
             break;
         }
         case CRefusal::kSquattedMapping:
-            squat = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1 << 20,
-                                       (std::string("Ox_Map") + refused.BaseName()).c_str());
-            ASSERT_NE(squat, nullptr);
+            squat.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1 << 20,
+                                           (std::string("Ox_Map") + refused.BaseName()).c_str()));
+            ASSERT_TRUE(squat.IsOpen());
             break;
         }
 
@@ -217,7 +218,6 @@ protected:
         TavrinFreeChannel(reader);
         refused.Release(c.stopFirst);
         holder.Release();
-        if (squat) CloseHandle(squat);
     }
 };
 

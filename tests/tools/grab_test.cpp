@@ -12,6 +12,7 @@
 
 #include "grabtesting.h"
 #include "patternavi.h"
+#include "scopedhandle.h"
 
 namespace {
 
@@ -161,23 +162,23 @@ namespace {
 // A copy of the pattern AVI that declares a codec nobody knows instead of
 // YUY2 in its headers.
 bool WriteUnknownCodecCopy(const std::wstring& from, const std::wstring& to) {
-    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (in == INVALID_HANDLE_VALUE) return false;
-    std::vector<char> data(static_cast<size_t>(GetFileSize(in, nullptr)));
+    CFileHandle in;
+    in.Reset(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!in.IsOpen()) return false;
+    std::vector<char> data(static_cast<size_t>(GetFileSize(in.Get(), nullptr)));
     DWORD done = 0;
-    const bool read = ReadFile(in, data.data(), static_cast<DWORD>(data.size()), &done, nullptr);
-    CloseHandle(in);
-    if (!read || done != data.size()) return false;
+    if (!ReadFile(in.Get(), data.data(), static_cast<DWORD>(data.size()), &done, nullptr) || done != data.size()) {
+        return false;
+    }
     // The stream header and the format lie before the first frame.
     const size_t headers = std::min<size_t>(data.size(), 4096);
     for (size_t i = 0; i + 4 <= headers; ++i) {
         if (memcmp(&data[i], "YUY2", 4) == 0) memcpy(&data[i], "QQQQ", 4);
     }
-    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return false;
-    const bool written = WriteFile(out, data.data(), static_cast<DWORD>(data.size()), &done, nullptr);
-    CloseHandle(out);
-    return written && done == data.size();
+    CFileHandle out;
+    out.Reset(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!out.IsOpen()) return false;
+    return WriteFile(out.Get(), data.data(), static_cast<DWORD>(data.size()), &done, nullptr) && done == data.size();
 }
 
 int CountLinesWith(const std::string& text, const std::string& part) {
@@ -215,10 +216,10 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
     ASSERT_TRUE(WriteUnknownCodecCopy(m_avi, unknown));
     const std::wstring text = m_folder.Child(L"notes.avi");
     {
-        HANDLE file = CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CFileHandle file;
+        file.Reset(CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         DWORD written = 0;
-        WriteFile(file, "not a movie\n", 12, &written, nullptr);
-        CloseHandle(file);
+        WriteFile(file.Get(), "not a movie\n", 12, &written, nullptr);
     }
     // A stream's file inside the pictures' folder goes with it.
     const std::wstring out = m_folder.Child(L"out");
@@ -303,9 +304,11 @@ TEST_F(GrabTest, ReaderProcessKeepsAndCountsOnlyItsOwnFrames) {
         RunGrab({L"--fps", L"0", L"--size", L"160x120", L"--frames", L"4", L"--out", out});
     ASSERT_EQ(earlier.exitCode, 0u) << earlier.output;
     const std::wstring notes = out + L"\\notes.txt";
-    HANDLE file = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
+    {
+        CFileHandle file;
+        file.Reset(CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file.IsOpen());
+    }
 
     // Frame 1 of a source at 0.01 fps is 100 s away; frame 0 may come first.
     const CRunResult run = RunGrab({L"--fps", L"0.01", L"--size", L"96x64", L"--frames", L"2", L"--timeout",

@@ -7,13 +7,14 @@
 #include "grabtesting.h"
 #include "outputfolder.h"
 #include "pngfile.h"
+#include "scopedhandle.h"
 
 namespace {
 
 void Touch(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
+    CFileHandle file;
+    file.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file.IsOpen());
 }
 
 TEST(OutputFolder, KeepingNoFrameRemovesTheLevelsItMade) {

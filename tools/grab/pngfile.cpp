@@ -5,6 +5,7 @@
 #include <stb_image_write.h>
 
 #include "errortext.h"
+#include "scopedhandle.h"
 
 namespace {
 
@@ -31,17 +32,19 @@ std::wstring PartialPngPath(const std::wstring& path) { return path + L".part"; 
 bool WritePngFile(const std::wstring& path, const BYTE* rgb, LONG width, LONG height,
                   std::string& error) {
     const std::wstring partial = PartialPngPath(path);
-    HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    CFileHandle file;
+    file.Reset(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr));
+    if (!file.IsOpen()) {
         error = "cannot create " + NarrowText(partial.c_str()) + ": " +
                 DescribeWin32Error(GetLastError());
         return false;
     }
-    CWriteTarget target = {file, 0};
+    CWriteTarget target = {file.Get(), 0};
     const int encoded = stbi_write_png_to_func(WriteToFile, &target, width, height, 3, rgb,
                                                width * 3);
-    CloseHandle(file);
+    // Closed before it is moved into place.
+    file.Close();
     if (encoded && target.error == 0 &&
         !MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         target.error = GetLastError();
