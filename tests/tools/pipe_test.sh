@@ -342,16 +342,16 @@ done
   fail "Ctrl+C from the start: no press got the tool's line ($loader met the runtime's default handler)"
 echo "pipe test: Ctrl+C from the start: the tool's line for $answered of $presses presses, $loader before the program ran"
 
-# --reader-process into a folder that holds an earlier run's frames: Ctrl+C
-# ends the run with the reader's summary and status 0; the run counts and
-# keeps only what it wrote (its own size), and the earlier frames past it stay.
+# --reader-process with --overwrite into a folder that holds an earlier run's
+# frames: Ctrl+C ends the run with the reader's summary and status 0; the
+# earlier frames are gone, and the run counts and keeps only what it wrote.
 shared=$work/shared-pngs
 shared_name=$(windows_path "$shared")
 grab --fps 0 --size 160x120 --frames 30 --out "$shared_name" >"$work/earlier.out" 2>&1 ||
   fail "the earlier run: $(cat "$work/earlier.out")"
 (
   set +e
-  grab --fps 0 --size 96x64 --frames 25 --every 100 --reader-process --out "$shared_name" >"$work/reader.err" 2>&1
+  grab --fps 0 --size 96x64 --frames 25 --every 100 --reader-process --out "$shared_name" --overwrite >"$work/reader.err" 2>&1
   echo $? >"$work/reader.status"
 ) &
 run=$!
@@ -370,13 +370,12 @@ said=$(tr -d '\r' <"$work/reader.err" | grep -v '^grabbing:' || true)
 grabbed=${BASH_REMATCH[1]}
 [ "$grabbed" -ge 6 ] && [ "$grabbed" -lt 25 ] || fail "Ctrl+C with a reader process: $grabbed frames: $said"
 png_width() { od -An -tu1 -j16 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
-for ((n = 1; n <= 30; ++n)); do
-  expected=$([ $n -le "$grabbed" ] && echo 96 || echo 160)
+for ((n = 1; n <= grabbed; ++n)); do
   frame=$shared/frame-$(printf %04d $n).png
-  [ -f "$frame" ] && [ "$(png_width "$frame")" = "$expected" ] ||
-    fail "Ctrl+C with a reader process: frame $n is not $expected pixels wide after $grabbed frames: $said"
+  [ -f "$frame" ] && [ "$(png_width "$frame")" = 96 ] ||
+    fail "Ctrl+C with a reader process: frame $n is not 96 pixels wide after $grabbed frames: $said"
 done
-[ "$(find "$shared" -type f | wc -l)" = 30 ] || fail "Ctrl+C with a reader process: the folder holds $(ls "$shared")"
+[ "$(find "$shared" -type f | wc -l)" = "$grabbed" ] || fail "Ctrl+C with a reader process: the folder holds $(ls "$shared")"
 expect_clean_end "Ctrl+C with a reader process" "$work/reader.err"
 echo "pipe test: Ctrl+C with a reader process ends with its summary after $grabbed frames, the earlier run's frames past them kept"
 

@@ -50,7 +50,7 @@ HRESULT CGrabSession::Execute(std::string& error) {
         return E_OUTOFMEMORY;
     }
     HRESULT hr = m_feed->CheckArguments(error);
-    if (SUCCEEDED(hr) && m_options.writePictures) hr = m_output.Prepare(m_options.outDir, error);
+    if (SUCCEEDED(hr) && m_options.writePictures) hr = m_output.Prepare(m_options.outDir, m_options.overwrite, error);
     if (SUCCEEDED(hr)) hr = OpenStreams(error);
     if (FAILED(hr)) return hr;
     if (!m_channel.New()) {
@@ -158,7 +158,7 @@ HRESULT CGrabSession::OpenStreams(std::string& error) {
     for (const auto& w : wanted) {
         if (w.path.empty()) continue;
         m_streams.push_back(&w.stream);
-        const HRESULT hr = w.stream.Open(w.path, error);
+        const HRESULT hr = w.stream.Open(w.path, m_options.overwrite, error);
         if (FAILED(hr)) return hr;
     }
     return S_OK;
@@ -262,8 +262,7 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
     HRESULT hr = share.Create(error);
     if (SUCCEEDED(hr)) hr = reader.Start(readerOptions, baseName, layout, m_output.Path(), advanceName, share, error);
     if (SUCCEEDED(hr)) hr = ServeReader(reader, share, advance.Get(), advanced.Get(), error);
-    // The frames are those the reader counted as written whole; the folder
-    // may hold an earlier run's too.
+    // The frames are those the reader counted as written whole.
     reader.Terminate();
     m_framesWritten = share.FramesWritten();
     // The reader, asked to stop, has ended its grab with its summary.
