@@ -194,8 +194,12 @@ timeout -k 5 60 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=854x480:rate=
 # video of.
 # shellcheck disable=SC2046
 timeout -k 5 60 ffmpeg -nostdin -v error $(sized 640x480) -c:v rawvideo -pix_fmt nv12 "$work/nv12.avi"
+# A picture smaller than the sink lays, as the decoder gives it and uncompressed.
+# shellcheck disable=SC2046
+timeout -k 5 60 ffmpeg -nostdin -v error $(sized 16x16) -c:v libx264 -pix_fmt yuv420p "$work/tiny.mp4"
 # file | the error line after "tavrin-grab: error: " | stream
 refusals=(
+  "tiny.mp4|.*tiny.mp4 cannot be played into the sink: its video is video I420 16x16 .*, and the sink takes pictures of at least 20x20 pixels$|--y4m"
   "unknown-codec.avi|.*unknown-codec.avi has no video stream that the runtime can decode|--y4m"
   "notes.avi|.*notes.avi is no media file the runtime can read|--y4m"
   "i420-854.avi|frame 1 came as zero bytes, which is no picture|--raw"

@@ -239,6 +239,7 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
         {"missing value", {L"--timeout"}, 2, "--timeout needs a value"},
         {"two sources", {L"--file", m_avi, L"--device", L"cam"}, 2, "only one of --file and --device"},
         {"missing file", {L"--file", m_folder.Child(L"none.avi")}, 1, "file not found"},
+        {"a folder as the file", {L"--file", m_folder.Path()}, 1, "is a folder: --file takes a media file"},
         // The user's own arguments are checked before the machine's state.
         {"missing file and module", {L"--file", m_folder.Child(L"none.avi"), L"--module",
           m_folder.Child(L"none.ax")}, 1, "file not found"},

@@ -225,6 +225,32 @@ decode -i "$full.y4m" | cmp -s - "$full.yuv" || fail "a full disk: the Y4M file'
 expect_clean_end "a full disk" "$full.err"
 echo "pipe test: a write that fails part-way through frame 3 leaves two whole frames in every output"
 
+# PNG files on that disk say what the streams said: a frame of noise, whose
+# PNG file outgrows the limit while the channel's region stays under it.
+timeout -k 5 60 ffmpeg -nostdin -v error -f lavfi \
+  -i "color=gray:size=240x160:rate=10,noise=alls=100:allf=t+u" -t 0.3 \
+  -c:v rawvideo -pix_fmt yuyv422 "$work/noise.avi"
+set +e
+(
+  ulimit -f 100
+  trap '' XFSZ
+  grab --file "$(windows_path "$work/noise.avi")" --frames 2 --out "$(windows_path "$full-noise")" \
+    2>"$full-noise.err" >/dev/null
+)
+status=$?
+set -e
+[ $status = 1 ] || fail "PNG files on a full disk: status $status: $(cat "$full-noise.err")"
+png_last=$(tr -d '\r' <"$full-noise.err" | tail -1)
+[[ $png_last =~ ^tavrin-grab:\ error:\ cannot\ write\ .*frame-0001\.png:\ (error\ [0-9]+\ \([^\)]*\))$ ]] ||
+  fail "PNG files on a full disk: the last line is '$png_last'"
+png_error=${BASH_REMATCH[1]}
+[[ $last =~ :\ (error\ [0-9]+\ \([^\)]*\))\; ]] || fail "a full disk: no error code in '$last'"
+[ "$png_error" = "${BASH_REMATCH[1]}" ] ||
+  fail "a full disk: PNG files say '$png_error', the streams '${BASH_REMATCH[1]}'"
+[ ! -e "$full-noise" ] || fail "PNG files on a full disk: the folder stays with $(ls "$full-noise")"
+expect_clean_end "PNG files on a full disk" "$full-noise.err"
+echo "pipe test: PNG files and streams on a full disk say the same: $png_error"
+
 # Ctrl+C while the graph is built, once the channel's folder is made: the run
 # ends with its one line and status 1, and leaves neither the channel's folder
 # nor any output. The process is found first, and the folder watched without
