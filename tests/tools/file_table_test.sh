@@ -149,7 +149,7 @@ done
 # A video that ends before the file's sound does ends the grab with status 0
 # and the line that says so (the table's sound-outlasts.mp4).
 said=$(tr -d '\r' <"$work/sound-outlasts.mp4.err")
-grep -q "^tavrin-grab: the video ends after $frames frames, before the end of the file$" <<<"$said" ||
+grep -Eq "^tavrin-grab: the video ended after $frames of the [0-9]+ frames the file announces$" <<<"$said" ||
   fail "sound-outlasts.mp4: the tool said '$said'"
 echo "file table test: a video that ends early ends the grab with the line that says so"
 

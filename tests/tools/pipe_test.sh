@@ -178,6 +178,8 @@ kept_message='^grabbed ([0-9]+) frames from file .*, decoded as YUY2 into .*cut-
 kept=${BASH_REMATCH[1]}
 # 3000000 bytes hold the AVI's headers and 19 whole frames.
 [ "$kept" = 19 ] || fail "cut file: $kept frames kept"
+grep -Eq "^tavrin-grab: the video ended after 19 of the [0-9]+ frames the file announces" "$work/cut.err" ||
+  fail "cut file: no line on the video's end: $(cat "$work/cut.err")"
 cut_bytes=$((320 * 240 * 2))
 [ "$(stat -c %s "$work/cut.yuv")" = $((kept * cut_bytes)) ] ||
   fail "cut file: the raw file holds $(stat -c %s "$work/cut.yuv") bytes, not $kept frames"

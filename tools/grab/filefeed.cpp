@@ -54,26 +54,6 @@ std::string FirstVideoType(IBaseFilter* filter, bool& small) {
     return offered;
 }
 
-// Whether an output pin of one of graph's filters is connected to nothing:
-// a stream of the file that the sink does not take.
-bool HasUntakenPin(IFilterGraph* graph) {
-    CInterfacePtr<IEnumFilters> filters;
-    if (FAILED(graph->EnumFilters(&filters))) return false;
-    for (CInterfacePtr<IBaseFilter> filter; filters->Next(1, &filter, nullptr) == S_OK; filter.Release()) {
-        CInterfacePtr<IEnumPins> pins;
-        if (FAILED(filter->EnumPins(&pins))) continue;
-        for (CInterfacePtr<IPin> pin; pins->Next(1, &pin, nullptr) == S_OK; pin.Release()) {
-            PIN_DIRECTION direction;
-            CInterfacePtr<IPin> peer;
-            if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT &&
-                pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 HRESULT CFileFeed::CheckArguments(std::string& error) const {
@@ -145,7 +125,6 @@ HRESULT CFileFeed::ConnectSink(IGraphBuilder* graph, IBaseFilter* sink, std::str
         error = DescribeUnplayable(graph, hr);
         return hr;
     }
-    m_otherStreams = HasUntakenPin(graph);
     const REFERENCE_TIME frameDuration =
         reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format())->AvgTimePerFrame;
     LONGLONG duration = 0;

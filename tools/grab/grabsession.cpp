@@ -201,12 +201,13 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
     }
     HRESULT hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
     m_framesWritten = loop.Result().frames;
-    // A video that ended before the frames asked for and before its file's
-    // length, which its sound then outlasts.
+    // A video that ended before the frames asked for and before the frames
+    // its file's length announces: a stream that its sound outlasts, or a
+    // file cut short.
     const bool ended = frames == 0 || m_framesWritten < frames;
-    if (SUCCEEDED(hr) && ended && m_feed->VideoMayEndFirst() && m_framesWritten < m_feed->FrameCount()) {
-        WriteText(stderr, FormatText("tavrin-grab: the video ends after %lu frame%s, before the end of the file\n",
-                                     m_framesWritten, m_framesWritten == 1 ? "" : "s"));
+    if (SUCCEEDED(hr) && ended && m_framesWritten < m_feed->FrameCount()) {
+        WriteText(stderr, FormatText("tavrin-grab: the video ended after %lu of the %lu frames the file announces\n",
+                                     m_framesWritten, m_feed->FrameCount()));
     }
     // Ctrl+C ends the grab with the frames it has; with none it is no success.
     if (hr == E_ABORT) {
