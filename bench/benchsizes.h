@@ -22,6 +22,16 @@ constexpr FrameSize kConversionSizes[] = {{640, 480}, {1280, 720}, {1920, 1080},
 // unique to this process and tag: "tavbench<pid><tag>.tmp". Kernel-object
 // names are made from it, so it carries no path separator.
 std::wstring MakeChannelName(const wchar_t* tag);
-// The base name the channel's kernel objects carry: the channel name less its
-// four-character extension.
+// The base name the channel's kernel objects carry, by the sink's own rule
+// (channelnames.h); empty for a name without one.
 std::string ChannelBaseName(const std::wstring& channelName);
+
+// The names of the channel's kernel objects for a base name, made by the
+// sink's own rule (channelnames.h).
+struct ChannelObjectNames {
+    std::string start;
+    std::string ready;
+    std::string mapping;
+};
+// False when a name cannot be allocated.
+bool MakeChannelObjectNames(const std::string& baseName, ChannelObjectNames* names);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "benchsizes.h"
 #include "consumercontrol.h"
 #include "frameregion.h"
 #include "scopedhandle.h"
@@ -15,7 +16,7 @@ constexpr DWORD kFrameTimeoutMs = 2000;
 constexpr DWORD kCommandTimeoutMs = 120000;
 
 // One window of requests; the results go into the block.
-void Measure(ConsumerControlBlock& block, const std::string& baseName, HANDLE start, HANDLE ready,
+void Measure(ConsumerControlBlock& block, const std::string& mappingName, HANDLE start, HANDLE ready,
              std::vector<BYTE>& copy) {
     block.frames = 0;
     block.failures = 0;
@@ -25,7 +26,7 @@ void Measure(ConsumerControlBlock& block, const std::string& baseName, HANDLE st
     block.copyP50 = 0;
 
     CKernelHandle mapping;
-    mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + baseName).c_str()));
+    mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, mappingName.c_str()));
     CMappedView mappedView;
     if (mapping.IsOpen()) mappedView.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
     const BYTE* const view = static_cast<const BYTE*>(mappedView.Get());
@@ -96,16 +97,18 @@ int RunConsumer(const std::string& controlTag, const std::string& baseName) {
 
     // Auto-reset both: each signal of the start event admits one frame, and
     // each wait takes one announcement.
+    ChannelObjectNames channel;
+    if (!MakeChannelObjectNames(baseName, &channel)) return 3;
     CKernelHandle start, ready;
-    start.Reset(CreateEventA(nullptr, FALSE, FALSE, ("Ox_Start" + baseName).c_str()));
-    ready.Reset(CreateEventA(nullptr, FALSE, FALSE, ("Ox_Ready" + baseName).c_str()));
+    start.Reset(CreateEventA(nullptr, FALSE, FALSE, channel.start.c_str()));
+    ready.Reset(CreateEventA(nullptr, FALSE, FALSE, channel.ready.c_str()));
     if (!start.IsOpen() || !ready.IsOpen()) return 3;
     SetEvent(done.Get());
 
     std::vector<BYTE> copy;
     while (WaitForSingleObject(go.Get(), kCommandTimeoutMs) == WAIT_OBJECT_0 &&
            block->command == kConsumerMeasure) {
-        Measure(*block, baseName, start.Get(), ready.Get(), copy);
+        Measure(*block, channel.mapping, start.Get(), ready.Get(), copy);
         SetEvent(done.Get());
     }
     return 0;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "win32result.h"
+
 CConsumerProcess::~CConsumerProcess() {
     if (!m_process.IsOpen()) return;
     if (m_block) {
@@ -21,14 +23,14 @@ HRESULT CConsumerProcess::Launch(const std::string& tag, const std::string& base
     m_go.Reset(CreateEventA(nullptr, FALSE, FALSE, names.go.c_str()));
     m_done.Reset(CreateEventA(nullptr, FALSE, FALSE, names.done.c_str()));
     if (!m_blockMapping.IsOpen() || !m_go.IsOpen() || !m_done.IsOpen())
-        return HRESULT_FROM_WIN32(GetLastError());
+        return HResultFromLastError();
     m_blockView.Reset(MapViewOfFile(m_blockMapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0,
                                     sizeof(ConsumerControlBlock)));
     m_block = static_cast<ConsumerControlBlock*>(m_blockView.Get());
-    if (!m_block) return HRESULT_FROM_WIN32(GetLastError());
+    if (!m_block) return HResultFromLastError();
 
     char self[MAX_PATH];
-    if (!GetModuleFileNameA(nullptr, self, MAX_PATH)) return HRESULT_FROM_WIN32(GetLastError());
+    if (!GetModuleFileNameA(nullptr, self, MAX_PATH)) return HResultFromLastError();
     std::string commandLine = std::string("\"") + self + "\" --consumer " + tag + " " + baseName;
     std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
     mutableLine.push_back('\0');
@@ -37,7 +39,7 @@ HRESULT CConsumerProcess::Launch(const std::string& tag, const std::string& base
     PROCESS_INFORMATION info = {};
     if (!CreateProcessA(self, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info))
-        return HRESULT_FROM_WIN32(GetLastError());
+        return HResultFromLastError();
     CloseHandle(info.hThread);
     m_process.Reset(info.hProcess);
     return WaitDone(30000);
@@ -68,6 +70,6 @@ HRESULT CConsumerProcess::WaitDone(DWORD timeoutMs) {
     case WAIT_TIMEOUT:
         return VFW_E_TIME_EXPIRED;
     default:
-        return HRESULT_FROM_WIN32(GetLastError());
+        return HResultFromLastError();
     }
 }

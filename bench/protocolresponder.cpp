@@ -2,16 +2,20 @@
 
 #include <cstring>
 
+#include "benchsizes.h"
 #include "frameregion.h"
+#include "win32result.h"
 
 HRESULT CProtocolResponder::Start(const std::string& baseName, LONG width, LONG height) {
     Stop();
-    m_start.Reset(OpenEventA(EVENT_ALL_ACCESS, FALSE, ("Ox_Start" + baseName).c_str()));
-    m_ready.Reset(OpenEventA(EVENT_ALL_ACCESS, FALSE, ("Ox_Ready" + baseName).c_str()));
+    ChannelObjectNames names;
+    if (!MakeChannelObjectNames(baseName, &names)) return E_OUTOFMEMORY;
+    m_start.Reset(OpenEventA(EVENT_ALL_ACCESS, FALSE, names.start.c_str()));
+    m_ready.Reset(OpenEventA(EVENT_ALL_ACCESS, FALSE, names.ready.c_str()));
     m_mapping.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                       sizeof(FrameHeader), ("Ox_Map" + baseName).c_str()));
+                                       sizeof(FrameHeader), names.mapping.c_str()));
     if (!m_start.IsOpen() || !m_ready.IsOpen() || !m_mapping.IsOpen()) {
-        const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+        const HRESULT hr = HResultFromLastError();
         Stop();
         return FAILED(hr) ? hr : E_FAIL;
     }
@@ -24,7 +28,7 @@ HRESULT CProtocolResponder::Start(const std::string& baseName, LONG width, LONG 
     m_stop = 0;
     m_thread.Reset(CreateThread(nullptr, 0, &CProtocolResponder::Respond, this, 0, nullptr));
     if (!m_thread.IsOpen()) {
-        const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+        const HRESULT hr = HResultFromLastError();
         Stop();
         return hr;
     }

@@ -18,8 +18,8 @@ public:
     CProtocolResponder(const CProtocolResponder&) = delete;
     CProtocolResponder& operator=(const CProtocolResponder&) = delete;
 
-    // Opens the consumer's events, makes the "Ox_Map" + base mapping with a
-    // header for width x height, and starts answering.
+    // Opens the consumer's events, makes the channel's mapping with a header
+    // for width x height, and starts answering.
     HRESULT Start(const std::string& baseName, LONG width, LONG height);
     // Stops answering and closes the mapping, so that a sink can make its own.
     void Stop();

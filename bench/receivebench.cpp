@@ -46,10 +46,15 @@ void RunReceiveBench(CBenchReport& report, const TimingPlan& plan) {
     CYuy2Format format(kWidth, kHeight);
     const std::wstring channelName = MakeChannelName(L"rx");
     const std::string base = ChannelBaseName(channelName);
+    ChannelObjectNames names;
+    if (!MakeChannelObjectNames(base, &names)) {
+        report.AddVerdict(Describe("the channel's names", E_OUTOFMEMORY));
+        return;
+    }
     // The consumer's side: both events exist, the start event stays unsignalled.
     CKernelHandle start, ready;
-    start.Reset(CreateNamedEvent("Ox_Start" + base));
-    ready.Reset(CreateNamedEvent("Ox_Ready" + base));
+    start.Reset(CreateNamedEvent(names.start));
+    ready.Reset(CreateNamedEvent(names.ready));
 
     HRESULT hr = S_OK;
     CUnknown* object = CFrameSink::CreateInstance(nullptr, &hr);
@@ -192,7 +197,7 @@ void RunReceiveBench(CBenchReport& report, const TimingPlan& plan) {
     // announced.
     FrameHeader header = {};
     CKernelHandle mapping;
-    mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + base).c_str()));
+    mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, names.mapping.c_str()));
     if (mapping.IsOpen()) {
         CMappedView view;
         view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, sizeof header));

@@ -8,6 +8,7 @@
 #include "benchsizes.h"
 #include "framechannel.h"
 #include "frameregion.h"
+#include "framewriter.h"
 #include "yuy2format.h"
 
 namespace {
@@ -86,10 +87,13 @@ void RunWriteFrameBench(CBenchReport& report, const TimingPlan& plan) {
         const LONG bytes = format.FrameBytes();
         const std::wstring name = MakeChannelName(L"wf");
 
+        // As the sink lays frames: its writer, handed the channel's view.
         CFrameChannel channel;
+        CFrameWriter writer;
         HRESULT hr = channel.SetChannelName(name.c_str());
-        if (SUCCEEDED(hr)) hr = channel.SetFrameFormat(format.MediaType());
-        if (SUCCEEDED(hr)) hr = channel.OpenChannel();
+        if (SUCCEEDED(hr)) hr = writer.SetFrameFormat(format.MediaType());
+        if (SUCCEEDED(hr)) hr = channel.OpenChannel(writer.RegionSize());
+        writer.AttachView(channel.View(), channel.ViewSize());
         CSourceFrame source(bytes);
         BYTE* const view = channel.View();
         if (FAILED(hr) || !view || !source.Data() ||
@@ -105,7 +109,7 @@ void RunWriteFrameBench(CBenchReport& report, const TimingPlan& plan) {
         volatile HRESULT lastResult = S_OK;
         std::vector<TimedCase> cases = {
             {[&](int n) {
-                 for (int i = 0; i < n; ++i) lastResult = channel.WriteFrame(src, bytes);
+                 for (int i = 0; i < n; ++i) lastResult = writer.WriteFrame(src, bytes);
              }},
             {[&](int n) {
                  for (int i = 0; i < n; ++i) std::memcpy(rows, src, bytes);
@@ -118,7 +122,7 @@ void RunWriteFrameBench(CBenchReport& report, const TimingPlan& plan) {
 
         // The last operation was a memcpy; one more frame checks what
         // WriteFrame laid.
-        lastResult = channel.WriteFrame(src, bytes);
+        lastResult = writer.WriteFrame(src, bytes);
         FrameHeader header;
         std::memcpy(&header, view, sizeof header);
         const bool laid = lastResult == S_OK && header.dataLength == bytes &&
@@ -135,6 +139,7 @@ void RunWriteFrameBench(CBenchReport& report, const TimingPlan& plan) {
                    Summarize(Ratios(times[0], times[1])));
         measured.push_back(SizeTimes{size, double(bytes), times[0], times[1]});
 
+        writer.DetachView();
         channel.CloseChannel();
         channel.DeleteBackingFile();
     }

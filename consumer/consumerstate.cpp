@@ -45,7 +45,7 @@ TavrinStatus StatusOf(HRESULT hr, TavrinStatus otherwise, std::initializer_list<
     }
 }
 
-constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+constexpr HRESULT kNotFound = HResultFromWin32Code(ERROR_FILE_NOT_FOUND);
 
 // The sink's refusals of a channel, at SetFileName and at Pause and Run.
 const CStatusCase kBusy = {kChannelBusyResult, TAVRIN_E_IN_USE};
@@ -56,7 +56,8 @@ const CStatusCase kRegionTooSmall = {kRegionTooSmallResult, TAVRIN_E_NAME_REFUSE
 // file, which SetFileName made, is rare.
 const CStatusCase kEventsMissing = {kEventsMissingRefusal, TAVRIN_E_NO_CHANNEL};
 const CStatusCase kEventsDenied = {kEventsDeniedRefusal, TAVRIN_E_NO_CHANNEL};
-// Names that open no channel, posted at Pause and Run; SetFileName gave 123 or 206.
+// Names that open no channel, posted at Pause and Run; SetFileName gave
+// kInvalidNameResult or kNameTooLongResult.
 const CStatusCase kNameUnusable = {kInvalidNameRefusal, TAVRIN_E_NAME_REFUSED};
 const CStatusCase kNameTooLong = {kNameTooLongRefusal, TAVRIN_E_NAME_REFUSED};
 // A name with characters the ANSI code page lacks, posted by the sink, or a
@@ -89,7 +90,7 @@ TavrinStatus CConsumerState::Create() {
     const HRESULT hr = m_client.Create();
     if (FAILED(hr)) {
         return StatusOf(hr, TAVRIN_E_SYSTEM,
-                        {{HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), TAVRIN_E_IN_USE}});
+                        {{HResultFromWin32Code(ERROR_ALREADY_EXISTS), TAVRIN_E_IN_USE}});
     }
     m_channelName = NarrowText(m_client.ChannelName().c_str());
     m_open = true;
@@ -135,10 +136,7 @@ TavrinStatus CConsumerState::CheckGraphEvent(long eventCode, LONG_PTR param1) {
 
 TavrinStatus CConsumerState::Attach(const char* baseName, const TavrinLayout& layout) {
     Close();
-    CFrameLayout shape;
-    shape.width = layout.width;
-    shape.height = layout.height;
-    shape.rowBytes = layout.rowBytes;
+    const FrameGeometry shape = {layout.width, layout.height, layout.rowBytes};
     const HRESULT hr = m_client.Attach(baseName, shape);
     if (FAILED(hr)) return StatusOf(hr, TAVRIN_E_SYSTEM, {{kNotFound, TAVRIN_E_NO_CHANNEL}, kNameNotInCodePage});
     m_open = true;
@@ -198,7 +196,7 @@ void CConsumerState::Close() {
 }
 
 TavrinLayout CConsumerState::Layout() const {
-    const CFrameLayout& shape = m_client.Layout();
+    const FrameGeometry& shape = m_client.Layout();
     TavrinLayout layout = {sizeof(TavrinLayout), shape.width, shape.height, shape.rowBytes};
     return layout;
 }

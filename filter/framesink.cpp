@@ -7,8 +7,13 @@
 #include "framesinkinputpin.h"
 #include "pospassthru.h"
 
-const CLSID CLSID_TavrinFrameSink = {
-    0x6b2e41d7, 0x3c95, 0x4a08, {0x9f, 0x1e, 0x72, 0xd0, 0xc5, 0x8a, 0x3b, 0x64}};
+template <class Step>
+HRESULT CFrameSink::ChangeChannel(Step step) {
+    m_Writer.DetachView();
+    const HRESULT hr = step();
+    m_Writer.AttachView(m_Channel.View(), m_Channel.ViewSize());
+    return hr;
+}
 
 CUnknown* WINAPI CFrameSink::CreateInstance(LPUNKNOWN pUnkOuter, HRESULT* phr) {
     CFrameSink* sink = new (std::nothrow) CFrameSink(pUnkOuter, phr);
@@ -28,13 +33,16 @@ CFrameSink::CFrameSink(LPUNKNOWN pUnkOuter, HRESULT* phr) : CUnknown(nullptr, pU
 CFrameSink::~CFrameSink() {
     {
         CAutoLock lock(&m_ReceiveLock);
-        m_Channel.Discard();
+        ChangeChannel([this] {
+            m_Channel.Discard();
+            return S_OK;
+        });
     }
     delete m_pPin;
     delete m_pFilter;
     delete m_pPosition;
-    // The channel name goes with m_Channel, then the receive lock, then the
-    // filter lock, in reverse order of declaration.
+    // The writer, the channel with its name, then the receive lock and the
+    // filter lock go in reverse order of declaration.
 }
 
 STDMETHODIMP CFrameSink::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -72,7 +80,7 @@ STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*
     if (!pszFileName) return E_POINTER;
     if (std::wcslen(pszFileName) > MAX_PATH) return RefuseLongName();
     // A format that cannot be laid is refused before anything is replaced.
-    if (FAILED(CFrameChannel::CheckFrameFormat(pmt))) return E_INVALIDARG;
+    if (FAILED(CFrameWriter::CheckFrameFormat(pmt))) return E_INVALIDARG;
 
     // A caller may name the channel while the graph runs: no state change and
     // no frame hand-off may see the name, the events or the format half replaced.
@@ -85,7 +93,8 @@ STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*
 
     bool renamed = false;
     const bool active = m_pFilter->IsActive();
-    const HRESULT hr = m_Channel.Rename(pszFileName, pmt, active, &renamed);
+    const HRESULT hr =
+        ChangeChannel([&] { return RenameChannel(pszFileName, pmt, active, &renamed); });
     if (!renamed) return hr;
     m_nameTooLong = false;
     m_pPin->OpenEvents(m_Channel.ChannelName());
@@ -94,11 +103,24 @@ STDMETHODIMP CFrameSink::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*
     return hr == S_OK && active ? m_pPin->EventsRefusal() : hr;
 }
 
+HRESULT CFrameSink::RenameChannel(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reopen, bool* pRenamed) {
+    HRESULT hr = m_Channel.Rename(name, reopen, pRenamed);
+    if (!*pRenamed) return hr;
+    m_Writer.SetFrameFormat(pmt);
+    // A streaming sink opens the channel at once; the consumer, which will
+    // wait for frames on it, learns when that fails.
+    if (reopen) {
+        const HRESULT opened = m_Channel.OpenChannel(m_Writer.RegionSize());
+        if (hr == S_OK) hr = opened;
+    }
+    return hr;
+}
+
 HRESULT CFrameSink::RefuseLongName() {
     CAutoLock filterLock(&m_FilterLock);
     CAutoLock receiveLock(&m_ReceiveLock);
     // A channel that cannot be unmapped now closes with the next Stop.
-    m_Channel.CloseChannel();
+    ChangeChannel([this] { return m_Channel.CloseChannel(); });
     m_nameTooLong = true;
     return kNameTooLongResult;
 }
@@ -125,16 +147,17 @@ STDMETHODIMP CFrameSink::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) 
 HRESULT CFrameSink::OpenChannel() {
     CAutoLock lock(&m_ReceiveLock);
     if (m_nameTooLong) return kNameTooLongRefusal;
-    const HRESULT opened = m_Channel.OpenChannel();
+    const HRESULT opened =
+        ChangeChannel([this] { return m_Channel.OpenChannel(m_Writer.RegionSize()); });
     if (opened == kInvalidNameResult) return m_Channel.NameRefusal();
     return opened == S_OK ? m_pPin->EventsRefusal() : opened;
 }
 
 HRESULT CFrameSink::CloseChannel() {
     CAutoLock lock(&m_ReceiveLock);
-    return m_Channel.CloseChannel();
+    return ChangeChannel([this] { return m_Channel.CloseChannel(); });
 }
 
 HRESULT CFrameSink::WriteFrame(const BYTE* buffer, LONG dataLength) {
-    return m_Channel.WriteFrame(buffer, dataLength);
+    return m_Writer.WriteFrame(buffer, dataLength);
 }

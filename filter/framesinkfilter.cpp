@@ -6,17 +6,18 @@
 #include "framesinkinputpin.h"
 
 CFrameSinkFilter::CFrameSinkFilter(CFrameSink* pSink, LPUNKNOWN pUnk, CCritSec* pLock)
-    : CBaseFilter(nullptr, pUnk, pLock, CLSID_TavrinFrameSink), m_pSink(pSink) {}
+    : CBaseFilter(nullptr, pUnk, pLock, CLSID_TavrinFrameSink), m_pFrameSink(pSink) {}
 
 int CFrameSinkFilter::GetPinCount() { return 1; }
 
-CBasePin* CFrameSinkFilter::GetPin(int n) { return n == 0 ? m_pSink->InputPin() : nullptr; }
+CBasePin* CFrameSinkFilter::GetPin(int n) { return n == 0 ? m_pFrameSink->InputPin() : nullptr; }
 
 void CFrameSinkFilter::OpenAndReportChannel() {
-    const HRESULT opened = m_pSink->OpenChannel();
+    const HRESULT opened = m_pFrameSink->OpenChannel();
     // A graph pauses a running filter on its way to Stop: no news for the host.
     if (m_State == State_Running) return;
-    // A sink never named (the bare 123) has no channel to refuse.
+    // A sink never named (the bare kInvalidNameResult) has no channel to
+    // refuse.
     if (!FAILED(opened)) {
         m_reportedRefusal = S_OK;
         return;
@@ -31,7 +32,7 @@ void CFrameSinkFilter::OpenAndReportChannel() {
 // frames while the filter is stopped, and the next Stop tries again.
 STDMETHODIMP CFrameSinkFilter::Stop() {
     CAutoLock lock(m_pLock);
-    m_pSink->CloseChannel();
+    m_pFrameSink->CloseChannel();
     m_reportedRefusal = S_OK;
     return CBaseFilter::Stop();
 }

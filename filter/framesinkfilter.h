@@ -32,6 +32,8 @@ private:
     // With the filter lock held: tries to open the channel and posts a new refusal.
     void OpenAndReportChannel();
 
-    CFrameSink* const m_pSink;
+    // The sink that owns the filter; CBaseFilter's m_pSink is the graph's
+    // event sink.
+    CFrameSink* const m_pFrameSink;
     HRESULT m_reportedRefusal = S_OK;  // last posted since the filter stopped or opened
 };

@@ -75,7 +75,7 @@ bool ConvertWidePrefix(UINT codePage, const WCHAR* text, int units, char* dest);
 // narrow functions take it, it is the very text again, with no character
 // replaced by the default character or by a best-fit look-alike. S_OK, with
 // the form and its NUL in dest when dest is given; kLostCharactersResult;
-// HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) when dest's destBytes cannot
+// HResultFromWin32Code(ERROR_INSUFFICIENT_BUFFER) when dest's destBytes cannot
 // hold it; E_OUTOFMEMORY (only for a text or a form longer than MAX_PATH).
 // dest holds nothing of use unless S_OK.
 HRESULT ConvertExactForm(UINT codePage, const WCHAR* text, char* dest, int destBytes);

@@ -41,7 +41,7 @@ HRESULT CFrameChannel::SetChannelName(LPCWSTR name) {
     return S_OK;
 }
 
-HRESULT CFrameChannel::Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reopen, bool* pRenamed) {
+HRESULT CFrameChannel::Rename(LPCWSTR name, bool reopen, bool* pRenamed) {
     *pRenamed = false;
     std::unique_ptr<WCHAR[]> copy;
     CAnsiString base;
@@ -54,21 +54,13 @@ HRESULT CFrameChannel::Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reope
     if (FAILED(hr)) return hr;
     KeepClaim(claim, base.Data(), reopen);
     ReplaceName(std::move(copy), std::move(base));
-    SetFrameFormat(pmt);
     *pRenamed = true;
-
-    hr = ProbeBackingFile();
-    // A streaming sink opens the channel at once; the consumer, which will
-    // wait for frames on it, learns when that fails.
-    if (reopen) {
-        const HRESULT opened = OpenChannel();
-        if (hr == S_OK) hr = opened;
-    }
-    return hr;
+    return ProbeBackingFile();
 }
 
 HRESULT CFrameChannel::CheckClaim(const char* baseName, bool reopen, CChannelClaim* pClaim) const {
-    // A name without base name claims nothing; its probe gives 123.
+    // A name without base name claims nothing; its probe gives
+    // kInvalidNameResult.
     if (!baseName || m_claim.IsFor(baseName)) return S_OK;
     // Only a sink that opens the channel again needs the claim; taken before
     // anything changes, so that no other sink comes in between. Any failure
@@ -155,7 +147,7 @@ void CFrameChannel::ShrinkFreshFile() {
     if (SetFilePointerEx(m_file.Get(), start, nullptr, FILE_BEGIN)) SetEndOfFile(m_file.Get());
 }
 
-HRESULT CFrameChannel::OpenChannel() {
+HRESULT CFrameChannel::OpenChannel(DWORD regionSize) {
     if (m_view.Get()) return OpenBackingFile();
     char path[MAX_PATH];
     if (!MakeBackingFilePath(path)) return kInvalidNameResult;
@@ -163,12 +155,12 @@ HRESULT CFrameChannel::OpenChannel() {
         const HRESULT claimed = m_claim.Take(m_baseName.Data());
         if (claimed != S_OK) return claimed;
     }
-    const HRESULT mapped = MapRegion();
+    const HRESULT mapped = MapRegion(regionSize);
     if (mapped != S_OK) m_claim.Release();
     return mapped;
 }
 
-HRESULT CFrameChannel::MapRegion() {
+HRESULT CFrameChannel::MapRegion(DWORD regionSize) {
     const HRESULT opened = OpenBackingFile();
     if (opened != S_OK) return opened;
 
@@ -178,7 +170,6 @@ HRESULT CFrameChannel::MapRegion() {
     // A file that could not be emptied lies under a section that a
     // consumer's view keeps alive, as large as the file, since only a mapping
     // grows it: a larger region is refused before the file grows.
-    const DWORD regionSize = m_writer.RegionSize();
     if (!m_fileFresh) {
         LARGE_INTEGER fileSize = {};
         if (!GetFileSizeEx(m_file.Get(), &fileSize)) return HResultFromLastError();
@@ -213,7 +204,7 @@ HRESULT CFrameChannel::MapRegion() {
         const HRESULT over = CheckViewOverFile(regionSize);
         if (over != S_OK) return RefuseSection(over);
     }
-    m_writer.AttachView(static_cast<BYTE*>(view), regionSize);
+    m_viewSize = regionSize;
     return S_OK;
 }
 
@@ -266,7 +257,7 @@ HRESULT CFrameChannel::RefuseSection(HRESULT refusal) {
 HRESULT CFrameChannel::CloseRegion() {
     if (m_view.Get()) {
         if (!m_view.Unmap()) return HResultFromLastError();
-        m_writer.DetachView();
+        m_viewSize = 0;
     }
     m_mapping.Close();
     CloseBackingFile();

@@ -1,21 +1,20 @@
-// The file side of the frame channel: the channel name, the backing file, the
-// named mapping over it and the view that frames are laid into, together with
-// the frame format state of the writer.
+// The file side of the frame channel: the channel name, the sinks' claim of
+// its base name, the backing file, the named mapping over it and the view
+// that frames are laid into. What a frame is, and the format it is laid in,
+// are the frame writer's (framewriter.h), which its owner hands the view.
 #pragma once
 
 #include <windows.h>
-#include <strmif.h>
 
 #include <memory>
 
 #include "ansistring.h"
 #include "channelclaim.h"
-#include "framewriter.h"
 #include "scopedhandle.h"
 #include "win32result.h"
 
 // Results: S_OK; kInvalidNameResult (the bare 123) when no usable name is held;
-// a Win32 failure as HRESULT_FROM_WIN32 of its last error (win32result.h);
+// a Win32 failure as the HRESULT of its last error (HResultFromLastError);
 // kChannelBusyResult when another holder of the base name's claim lives;
 // kRegionTooSmallResult when the section of the name that lives already
 // cannot hold the region; kMappingTakenResult when a section of the name
@@ -24,15 +23,16 @@
 // Names: the channel name is the backing file's path, converted to CP_ACP for
 // the narrow Win32 functions; the mapping is "Ox_Map" + base name and the
 // claim "Ox_Sink" + base name (channelnames.h). A name without base name
-// (ChannelBaseName) is no usable name (123), and so are a name whose ANSI path
-// with its terminator takes more than MAX_PATH bytes and one with a character
-// that the code page lacks, whose narrow path would name a look-alike file.
+// (ChannelBaseName) is no usable name (kInvalidNameResult), and so are a
+// name whose ANSI path with its terminator takes more than MAX_PATH bytes and
+// one with a character that the code page lacks, whose narrow path would name
+// a look-alike file.
 //
 // States (claim / backing file / mapping / view): Closed (none), File only,
 // Open (all four), Mapped with file closed (after CloseBackingFile on an open
 // channel). The claim (channelclaim.h) is held while a view is, and across
-// the rename of an open channel: one sink per base name. Frames reach the region only while a view is held:
-// CanLayFrame().
+// the rename of an open channel: one sink per base name. Frames reach the
+// region only while a view is held (View()).
 //
 // A consumer may keep its view of the mapping across a close. The section
 // then lives on, and the next opening reuses the file without emptying it and
@@ -43,7 +43,8 @@
 // change that grows it.
 //
 // Not thread-safe: the owner serialises all calls (the sink holds its receive
-// lock around every one of them).
+// lock around every one of them). A writer that it handed the view must let
+// go of it before any call that may unmap it: Rename, CloseChannel, Discard.
 class CFrameChannel {
 public:
     CFrameChannel();
@@ -56,54 +57,51 @@ public:
     // name. E_POINTER for a null name, E_OUTOFMEMORY when a copy cannot be
     // allocated; both change nothing. Open objects are not touched.
     HRESULT SetChannelName(LPCWSTR name);
-    // Names the channel anew, as IFileSinkFilter::SetFileName does: name not
-    // null, pmt null or a format that CheckFrameFormat takes. Refused with
-    // nothing changed: E_OUTOFMEMORY; kChannelBusyResult while another holds
-    // the new base name's claim (taken here only when reopen); the error of
-    // unmapping the view. Otherwise, in order: closes the channel (a claim
-    // stays only for reopening on the new base name), deletes the old name's
-    // file when the name changes, takes name and, given pmt, format
-    // (*pRenamed: the events must follow), probes the backing file, and
-    // reopens when asked. The probe's result (123 for a name without base
-    // name, held all the same), else the reopening's.
-    HRESULT Rename(LPCWSTR name, const AM_MEDIA_TYPE* pmt, bool reopen, bool* pRenamed);
+    // Names the channel anew, as IFileSinkFilter::SetFileName does (name not
+    // null); reopen: the caller opens the channel again right after
+    // (OpenChannel), under the new base name's claim, which is taken here
+    // before anything changes, so that no other sink comes in between.
+    // Refused with nothing changed: E_OUTOFMEMORY; kChannelBusyResult while
+    // another holds the new base name's claim (taken only when reopen); the
+    // error of unmapping the view. Otherwise, in order: closes the channel (a
+    // claim stays only for reopening on the new base name), deletes the old
+    // name's file when the name changes, takes name (*pRenamed: the events
+    // and the format must follow) and probes the backing file: the probe's
+    // result (kInvalidNameResult for a name without base name, held all the
+    // same).
+    HRESULT Rename(LPCWSTR name, bool reopen, bool* pRenamed);
     LPCWSTR ChannelName() const { return m_name.get(); }
     // Why the held name opens no channel, as a failure that a host's
-    // FAILED() sees where the bare 123 passes: kLostCharactersResult for a
-    // name with a character the ANSI code page lacks, kNameTooLongRefusal for
-    // a path that does not fit MAX_PATH ANSI bytes, kInvalidNameRefusal for
-    // any other name without base name; S_OK for a usable name, and the bare
-    // 123 while no name is held.
+    // FAILED() sees where the bare kInvalidNameResult passes:
+    // kLostCharactersResult for a name with a character the ANSI code page
+    // lacks, kNameTooLongRefusal for a path that does not fit MAX_PATH ANSI
+    // bytes, kInvalidNameRefusal for any other name without base name; S_OK
+    // for a usable name, and kInvalidNameResult while no name is held.
     HRESULT NameRefusal() const;
     // Whether name is the name held now, compared unit by unit.
     bool IsChannelName(LPCWSTR name) const;
 
-    // The frame format and the frame writer (framewriter.h).
-    static HRESULT CheckFrameFormat(const AM_MEDIA_TYPE* pmt) { return CFrameWriter::CheckFrameFormat(pmt); }
-    HRESULT SetFrameFormat(const AM_MEDIA_TYPE* pmt) { return m_writer.SetFrameFormat(pmt); }
-    // dataLength is the sample's data (CFrameWriter::WriteFrame): no byte
-    // outside it is read, none outside the region and the view written.
-    HRESULT WriteFrame(const BYTE* buffer, LONG dataLength) { return m_writer.WriteFrame(buffer, dataLength); }
-    bool CanLayFrame() const { return m_writer.CanWrite(); }
-    void SetConnectedPicture(const CConnectedPicture* picture) { m_writer.SetConnectedPicture(picture); }
-
-    // S_OK at once when the file is open; 123 without a usable name; else
-    // CreateFileA(path, read/write, share read/write, CREATE_ALWAYS, temporary
-    // and hidden), which empties a file left there. While a section over that
-    // file still lives (a consumer's view from an earlier run) it cannot be
-    // emptied, and it is opened as it is instead. S_OK, or the error.
+    // S_OK at once when the file is open; kInvalidNameResult without a
+    // usable name; else CreateFileA(path, read/write, share read/write,
+    // CREATE_ALWAYS, temporary and hidden), which empties a file left there.
+    // While a section over that file still lives (a consumer's view from an
+    // earlier run) it cannot be emptied, and it is opened as it is instead.
+    // S_OK, or the error.
     HRESULT OpenBackingFile();
     // Closes the backing file if open; the mapping and the view stay. S_OK.
     HRESULT CloseBackingFile();
     // Closes the backing file, then deletes the file named by the current
-    // name: S_OK, 123 without a usable name, or DeleteFileA's error.
+    // name: S_OK, kInvalidNameResult without a usable name, or DeleteFileA's
+    // error.
     HRESULT DeleteBackingFile();
-    // When a view is held: OpenBackingFile's result. Else 123 without a
-    // usable name; then claims the base name unless it holds that claim
+    // When a view is held: OpenBackingFile's result (a region mapped keeps
+    // its size until it is closed). Else kInvalidNameResult without a usable
+    // name; then claims the base name unless it holds that claim
     // (kChannelBusyResult, or the claim's error); opens the backing file (its
-    // result is passed on unless S_OK); creates the mapping of RegionSize()
-    // bytes and maps it whole. Refused, with no view kept and the file
-    // closed, to be made anew by the next opening:
+    // result is passed on unless S_OK); creates the mapping of regionSize
+    // bytes (the region the format asks for, CFrameWriter::RegionSize) and
+    // maps it whole. Refused, with no view kept and the file closed, to be
+    // made anew by the next opening:
     // - kRegionTooSmallResult for a backing file that could not be emptied
     //   (a consumer's view keeps a section over it alive, as large as the
     //   file) and is smaller than the region, before the file grows; and for
@@ -116,7 +114,7 @@ public:
     // Frames are written only inside the region, which the view holds. On
     // any failure the claim is released, the mapping too, and a file emptied
     // by this opening emptied again, so that no grown file stays behind.
-    HRESULT OpenChannel();
+    HRESULT OpenChannel(DWORD regionSize);
     // Unmaps the view, closes the mapping and the backing file, releases the
     // claim: S_OK. When unmapping fails, its error, and everything stays held.
     HRESULT CloseChannel();
@@ -127,12 +125,10 @@ public:
     bool IsBackingFileOpen() const { return m_file.IsOpen(); }
     bool HoldsClaim() const { return m_claim.IsHeld(); }
 
-    DWORD RegionSize() const { return m_writer.RegionSize(); }
-    const FrameGeometry& Geometry() const { return m_writer.Geometry(); }
-    const VIDEOINFOHEADER& StoredFormat() const { return m_writer.StoredFormat(); }
     BYTE* View() const { return static_cast<BYTE*>(m_view.Get()); }
-    // Bytes of the view that frames may use: the region (see OpenChannel).
-    SIZE_T ViewSize() const { return m_writer.ViewSize(); }
+    // Bytes of the view that frames may use: the region it was mapped for
+    // (see OpenChannel); 0 without a view.
+    SIZE_T ViewSize() const { return m_viewSize; }
     HANDLE MappingHandle() const { return m_mapping.Get(); }
     HANDLE BackingFileHandle() const { return m_file.Get(); }
 
@@ -153,7 +149,7 @@ private:
     // Makes the backing file once and closes it: OpenBackingFile's result.
     HRESULT ProbeBackingFile();
     // OpenChannel's work once the claim is held: file, mapping, size, view.
-    HRESULT MapRegion();
+    HRESULT MapRegion(DWORD regionSize);
     // Whether the view lies over the backing file, whose cache and views see
     // the same bytes: a random token written through the file must show
     // through the view. S_OK; kMappingTakenResult, also when no token can
@@ -178,5 +174,5 @@ private:
     bool m_fileFresh = false;  // emptied by this opening: no section over it
     CKernelHandle m_mapping;
     CMappedView m_view;  // after the mapping and the file: unmapped before they close
-    CFrameWriter m_writer;
+    SIZE_T m_viewSize = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "regionsize.h"
+
 namespace {
 
 constexpr LONGLONG kHeaderSize = sizeof(FrameHeader);
@@ -9,14 +11,6 @@ constexpr LONGLONG kHeaderSize = sizeof(FrameHeader);
 LONGLONG Magnitude(LONG value) { return value < 0 ? -static_cast<LONGLONG>(value) : value; }
 
 bool HasFormatBlock(const AM_MEDIA_TYPE& mt) { return mt.pbFormat && mt.cbFormat >= sizeof(VIDEOINFOHEADER); }
-
-// The region size a media type asks for, in 64 bits so that nothing wraps:
-// the fixed sample size, or the geometry's rows, plus the margin.
-LONGLONG RegionSizeOf(const AM_MEDIA_TYPE& mt, const FrameGeometry& geometry) {
-    const LONGLONG sampleSize = mt.bFixedSizeSamples ? static_cast<LONGLONG>(mt.lSampleSize) : 0;
-    const LONGLONG dataSize = sampleSize != 0 ? sampleSize : Magnitude(geometry.rowBytes) * geometry.height;
-    return dataSize + kRegionSizeMargin;
-}
 
 VIDEOINFOHEADER ReadFormatBlock(const AM_MEDIA_TYPE& mt) {
     VIDEOINFOHEADER format;
@@ -57,7 +51,7 @@ HRESULT CFrameWriter::CheckFrameFormat(const AM_MEDIA_TYPE* pmt) {
     if (!HasFormatBlock(*pmt)) return E_INVALIDARG;
     const VIDEOINFOHEADER format = ReadFormatBlock(*pmt);
     if (!IsSanePicture(format)) return E_INVALIDARG;
-    const LONGLONG regionSize = RegionSizeOf(*pmt, ComputeFrameGeometry(format));
+    const LONGLONG regionSize = RegionSizeFor(*pmt, ComputeFrameGeometry(format));
     return regionSize <= kMaxRegionSize ? S_OK : E_INVALIDARG;
 }
 
@@ -66,7 +60,7 @@ HRESULT CFrameWriter::SetFrameFormat(const AM_MEDIA_TYPE* pmt) {
     if (checked != S_OK) return checked;
     m_format = ReadFormatBlock(*pmt);
     m_geometry = ComputeFrameGeometry(m_format);
-    m_regionSize = static_cast<DWORD>(RegionSizeOf(*pmt, m_geometry));
+    m_regionSize = static_cast<DWORD>(RegionSizeFor(*pmt, m_geometry));
     PlanRows();
     return S_OK;
 }

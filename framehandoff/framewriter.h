@@ -26,20 +26,21 @@ public:
     // Whether pmt is a format SetFrameFormat takes, without reading more than
     // its block: S_FALSE for a null pmt; E_INVALIDARG when pbFormat is null,
     // cbFormat is smaller than a VIDEOINFOHEADER, its picture is not sane
-    // (IsSanePicture), or the region it asks for is above kMaxRegionSize;
-    // else S_OK.
+    // (IsSanePicture), or the region it asks for (RegionSizeFor) is above
+    // kMaxRegionSize; else S_OK.
     static HRESULT CheckFrameFormat(const AM_MEDIA_TYPE* pmt);
 
     // CheckFrameFormat's result when that is not S_OK, changing nothing.
     // Otherwise copies the VIDEOINFOHEADER, derives the geometry (used from the
-    // next frame on) and the region size (used by the next mapping): the sample
-    // size (lSampleSize when bFixedSizeSamples is set) or, when that is 0,
-    // |rowBytes| * height, plus kRegionSizeMargin. S_OK.
+    // next frame on) and the region size (used by the next mapping,
+    // RegionSizeFor). S_OK.
     HRESULT SetFrameFormat(const AM_MEDIA_TYPE* pmt);
 
-    // The region that frames go to. writableSize is the number of bytes from
-    // view on that may be written: the region, which the caller found the
-    // view to hold. Not owned.
+    // The region that frames go to: the channel's view (framechannel.h),
+    // which the writer borrows and the owner takes back (DetachView) before
+    // it may be unmapped. writableSize is the number of bytes from view on
+    // that may be written: the region, which the caller found the view to
+    // hold.
     void AttachView(BYTE* view, SIZE_T writableSize);
     // The picture the connected pin receives, from the next frame on; null
     // while unconnected. YUY2 (and no picture) is laid as rows of the stored
@@ -65,8 +66,6 @@ public:
     DWORD RegionSize() const { return m_regionSize; }
     const FrameGeometry& Geometry() const { return m_geometry; }
     const VIDEOINFOHEADER& StoredFormat() const { return m_format; }
-    BYTE* View() const { return m_view; }
-    SIZE_T ViewSize() const { return m_viewSize; }
 
 private:
     void PlanRows();

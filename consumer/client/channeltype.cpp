@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "errortext.h"
-#include "videoframe.h"
+#include "framegeometry.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ VIDEOINFOHEADER MakeYuy2VideoInfo(LONG width, LONG height) {
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 16;
     format.bmiHeader.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2');
-    const CFrameLayout layout = FrameLayoutOf(format);
+    const FrameGeometry layout = ComputeFrameGeometry(format);
     format.bmiHeader.biSizeImage =
         static_cast<DWORD>(layout.rowBytes) * static_cast<DWORD>(std::labs(height));
     return format;
@@ -46,7 +46,7 @@ HRESULT MakeChannelMediaType(const void* videoInfo, ULONG bytes, CMediaType& typ
     }
     auto* format = reinterpret_cast<VIDEOINFOHEADER*>(type.Format());
     if (format->bmiHeader.biSizeImage == 0) {
-        const CFrameLayout layout = FrameLayoutOf(*format);
+        const FrameGeometry layout = ComputeFrameGeometry(*format);
         format->bmiHeader.biSizeImage = static_cast<DWORD>(layout.rowBytes) *
                                         static_cast<DWORD>(std::labs(format->bmiHeader.biHeight));
     }

@@ -11,6 +11,7 @@
 #include "errortext.h"
 #include "framewriter.h"
 #include "pictureplanes.h"
+#include "regionsize.h"
 #include "sinkconnection.h"
 #include "comptr.h"
 #include "win32result.h"
@@ -26,7 +27,7 @@ const char kEventsDeniedReason[] =
     "and EVENT_MODIFY_STATE on Ox_Ready (as with the events of a consumer run as administrator, or "
     "at another integrity level, seen from a host that is not)";
 
-bool SameLayout(const CFrameLayout& a, const CFrameLayout& b) {
+bool SameLayout(const FrameGeometry& a, const FrameGeometry& b) {
     return a.width == b.width && a.height == b.height && a.rowBytes == b.rowBytes;
 }
 
@@ -77,9 +78,10 @@ const char* ChannelRefusalReason(HRESULT hr) {
 
 // The bytes of the region the sink makes for type, by the sink's own rule; 0
 // for a type it does not take.
-DWORD RegionSizeFor(const AM_MEDIA_TYPE& type) {
-    CFrameWriter writer;
-    return writer.SetFrameFormat(&type) == S_OK ? writer.RegionSize() : 0;
+SIZE_T SinkRegionSize(const AM_MEDIA_TYPE& type) {
+    if (CFrameWriter::CheckFrameFormat(&type) != S_OK) return 0;
+    const VIDEOINFOHEADER& format = *reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+    return static_cast<SIZE_T>(RegionSizeFor(type, ComputeFrameGeometry(format)));
 }
 
 // The base name in UTF-8: the channel name less the characters the sink cuts.
@@ -90,7 +92,7 @@ std::string BaseNameOf(const std::wstring& channelName) {
 // The first type out proposes that has the named type's subtype and frames of
 // layout, made fixed-size; false when it proposes none. A pin may take only
 // the types it proposes, format block and all.
-bool FindProposedType(IPin* out, const GUID& subtype, const CFrameLayout& layout, CMediaType& type) {
+bool FindProposedType(IPin* out, const GUID& subtype, const FrameGeometry& layout, CMediaType& type) {
     CInterfacePtr<IEnumMediaTypes> types;
     if (FAILED(out->EnumMediaTypes(&types)) || !types) return false;
     AM_MEDIA_TYPE* proposed = nullptr;
@@ -100,8 +102,9 @@ bool FindProposedType(IPin* out, const GUID& subtype, const CFrameLayout& layout
         found = proposed->majortype == MEDIATYPE_Video && proposed->subtype == subtype &&
                 proposed->formattype == FORMAT_VideoInfo && proposed->pbFormat &&
                 proposed->cbFormat >= sizeof(VIDEOINFOHEADER) &&
-                SameLayout(FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(proposed->pbFormat)),
-                           layout) &&
+                SameLayout(
+                    ComputeFrameGeometry(*reinterpret_cast<const VIDEOINFOHEADER*>(proposed->pbFormat)),
+                    layout) &&
                 SUCCEEDED(MakeChannelMediaType(proposed->pbFormat, proposed->cbFormat, type, ignored));
         DeleteMediaType(proposed);
     }
@@ -170,29 +173,30 @@ HRESULT CFrameChannelClient::NameChannel(IUnknown* sink, const AM_MEDIA_TYPE& vi
         return m_error.Fail(hr, "the filter is no Tavrin sink: it has no IFileSinkFilter (" +
                                     DescribeHResult(hr) + ")");
     }
-    const CFrameLayout layout =
-        FrameLayoutOf(*reinterpret_cast<const VIDEOINFOHEADER*>(videoType.pbFormat));
+    const FrameGeometry layout =
+        ComputeFrameGeometry(*reinterpret_cast<const VIDEOINFOHEADER*>(videoType.pbFormat));
     // Our view would keep the old section alive at its old size, and the sink
     // cannot open a larger region over it; frames of another layout want a
     // new view in any case.
     if (m_reader.RegionOpen() && (!SameLayout(layout, m_reader.Layout()) ||
-                                  RegionSizeFor(videoType) > m_reader.RegionSize())) {
+                                  SinkRegionSize(videoType) > m_reader.RegionSize())) {
         m_reader.CloseRegion();
     }
 
     const std::string shown = NarrowText(m_channelName.c_str());
     hr = fileSink->SetFileName(m_channelName.c_str(), &videoType);
-    // The sink returns the Win32 codes 123 and 206 bare, as positive values
-    // that FAILED does not catch; anything but S_OK is a refusal.
-    if (hr == ERROR_INVALID_NAME) {
-        return m_error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+    // The sink returns kInvalidNameResult and kNameTooLongResult bare, as
+    // positive values that FAILED does not catch; anything but S_OK is a
+    // refusal.
+    if (hr == kInvalidNameResult) {
+        return m_error.Fail(kInvalidNameRefusal,
                             "the sink refused the channel name " + shown +
                                 " with 123 (ERROR_INVALID_NAME): it found no usable name in it (a "
                                 "backslash before its last four characters, a path of more than "
                                 "260 ANSI bytes, or a character that the ANSI code page lacks)");
     }
-    if (hr == ERROR_FILENAME_EXCED_RANGE) {
-        return m_error.Fail(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
+    if (hr == kNameTooLongResult) {
+        return m_error.Fail(kNameTooLongRefusal,
                             "the sink refused the channel name " + shown +
                                 " with 206 (ERROR_FILENAME_EXCED_RANGE): it is longer than 260 "
                                 "characters");
@@ -268,7 +272,7 @@ HRESULT CFrameChannelClient::ConnectSink(IUnknown* sink, IUnknown* sourcePin) {
     return FAILED(hr) ? m_error.Fail(hr, error) : S_OK;
 }
 
-HRESULT CFrameChannelClient::Attach(const std::string& baseName, const CFrameLayout& layout) {
+HRESULT CFrameChannelClient::Attach(const std::string& baseName, const FrameGeometry& layout) {
     Close();
     const HRESULT hr = m_reader.OpenEvents(baseName);
     if (FAILED(hr)) return hr;

@@ -45,8 +45,9 @@ public:
     HRESULT Create();
 
     // Names the channel on the sink and hands it the video format, which must
-    // carry a VIDEOINFOHEADER (FORMAT_VideoInfo). The sink's bare results 123
-    // and 206 are failures here, returned as HRESULTs of those Win32 codes.
+    // carry a VIDEOINFOHEADER (FORMAT_VideoInfo). The sink's bare results
+    // kInvalidNameResult and kNameTooLongResult are failures here, returned
+    // as kInvalidNameRefusal and kNameTooLongRefusal (win32result.h).
     // A format of another layout than the mapped view's, or one whose region
     // is larger than the view, first unmaps the view: the sink cannot make a
     // larger region while a view keeps the old section alive. OpenRegion then
@@ -68,7 +69,7 @@ public:
     // In another process than the one that named the channel: opens the
     // events of the channel baseName (UTF-8, see BaseName), whose frames have
     // layout.
-    HRESULT Attach(const std::string& baseName, const CFrameLayout& layout);
+    HRESULT Attach(const std::string& baseName, const FrameGeometry& layout);
 
     // Once the graph is paused or running: maps the sink's region.
     HRESULT OpenRegion() { return m_reader.OpenRegion(); }
@@ -87,7 +88,7 @@ public:
     // names are made.
     const std::wstring& ChannelName() const { return m_channelName; }
     const std::string& BaseName() const { return m_reader.BaseName(); }
-    const CFrameLayout& Layout() const { return m_reader.Layout(); }
+    const FrameGeometry& Layout() const { return m_reader.Layout(); }
     CFrameReader& Reader() { return m_reader; }
 
 private:

@@ -22,6 +22,13 @@ HRESULT KernelBaseName(const std::string& baseName, CAnsiString* base) {
     return ChannelBaseName(channelName.c_str(), base);
 }
 
+// A kernel-object name as messages show it: the prefix that make puts before
+// a base name (channelnames.h), then the base name in UTF-8.
+std::string ShownName(CAnsiString (*make)(const char*), const std::string& baseName) {
+    const CAnsiString name = make(baseName.c_str());
+    return name.Data() ? name.Data() : baseName;
+}
+
 HRESULT FailBaseName(CChannelError& error, HRESULT derived, const std::string& baseName) {
     if (derived == E_OUTOFMEMORY) return error.FailFixed(E_OUTOFMEMORY, "out of memory");
     if (ConvertExactForm(CP_ACP, WidenText(baseName.c_str()).c_str(), nullptr, 0) == kLostCharactersResult) {
@@ -31,7 +38,7 @@ HRESULT FailBaseName(CChannelError& error, HRESULT derived, const std::string& b
                                      "look-alike name (ERROR_NO_UNICODE_TRANSLATION)",
                                      baseName.c_str(), GetACP()));
     }
-    return error.Fail(HRESULT_FROM_WIN32(ERROR_INVALID_NAME),
+    return error.Fail(HResultFromWin32Code(ERROR_INVALID_NAME),
                       "the base name " + baseName +
                           " cannot name the channel's kernel objects: it holds a backslash, or "
                           "its ANSI form is longer than 252 bytes");
@@ -51,7 +58,8 @@ HRESULT CFrameReader::TakeEvents(const std::string& baseName, Acquire acquire) {
     if (!startName.Data() || !readyName.Data()) return m_error.FailFixed(E_OUTOFMEMORY, "out of memory");
 
     const char* names[2] = {startName.Data(), readyName.Data()};
-    const std::string shown[2] = {"Ox_Start" + baseName, "Ox_Ready" + baseName};
+    const std::string shown[2] = {ShownName(MakeStartEventName, baseName),
+                                  ShownName(MakeReadyEventName, baseName)};
     CKernelHandle* handles[2] = {&m_start, &m_ready};
     for (int i = 0; i < 2; ++i) {
         const HRESULT hr = acquire(names[i], shown[i], *handles[i]);
@@ -69,12 +77,12 @@ HRESULT CFrameReader::CreateEvents(const std::string& baseName) {
         handle.Reset(CreateEventA(nullptr, FALSE, FALSE, name));
         const DWORD code = GetLastError();
         if (!handle.IsOpen()) {
-            return m_error.Fail(HRESULT_FROM_WIN32(code),
+            return m_error.Fail(HResultFromWin32Code(code),
                                 FormatText("cannot create the event %s: %s", shown.c_str(),
                                            DescribeWin32Error(code).c_str()));
         }
         if (code == ERROR_ALREADY_EXISTS) {
-            return m_error.Fail(HRESULT_FROM_WIN32(code),
+            return m_error.Fail(HResultFromWin32Code(code),
                                 FormatText("the event %s exists already: another consumer uses this "
                                            "channel name; choose another one",
                                            shown.c_str()));
@@ -96,7 +104,7 @@ HRESULT CFrameReader::OpenEvents(const std::string& baseName) {
                                    "process that is not: run both alike"
                                  : "the process that owns the channel must create it first and "
                                    "keep it open";
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             FormatText("cannot open the event %s: %s; %s", shown.c_str(),
                                        DescribeWin32Error(code).c_str(), advice));
     });
@@ -109,13 +117,13 @@ HRESULT CFrameReader::OpenRegion() {
     if (derived != S_OK) return FailBaseName(m_error, derived, m_baseName);
     const CAnsiString mappingName = MakeMappingName(base.Data());
     if (!mappingName.Data()) return m_error.FailFixed(E_OUTOFMEMORY, "out of memory");
-    const std::string shown = "Ox_Map" + m_baseName;
+    const std::string shown = ShownName(MakeMappingName, m_baseName);
 
     m_mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, mappingName.Data()));
     if (!m_mapping.IsOpen()) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND) {
-            return m_error.Fail(HRESULT_FROM_WIN32(code),
+            return m_error.Fail(HResultFromWin32Code(code),
                                 FormatText("the mapping %s is missing: the sink makes it when the "
                                            "graph is paused or run, so the graph is not running "
                                            "yet, or the sink could not open the channel (it "
@@ -123,7 +131,7 @@ HRESULT CFrameReader::OpenRegion() {
                                            "TavrinCheckGraphEvent)",
                                            shown.c_str()));
         }
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             FormatText("cannot open the mapping %s: %s", shown.c_str(),
                                        DescribeWin32Error(code).c_str()));
     }
@@ -131,7 +139,7 @@ HRESULT CFrameReader::OpenRegion() {
     if (!m_view.Get()) {
         const DWORD code = GetLastError();
         m_mapping.Close();
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             FormatText("cannot map the mapping %s: %s", shown.c_str(),
                                        DescribeWin32Error(code).c_str()));
     }
@@ -140,7 +148,7 @@ HRESULT CFrameReader::OpenRegion() {
     if (size == 0) {
         const DWORD code = GetLastError();
         CloseRegion();
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             FormatText("cannot query the view of %s: %s", shown.c_str(),
                                        DescribeWin32Error(code).c_str()));
     }
@@ -173,7 +181,7 @@ HRESULT CFrameReader::SignalRequest() {
     if (!SetEvent(m_start.Get())) {
         const DWORD code = GetLastError();
         m_request = kAnswered;
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             "cannot signal the start event: " + DescribeWin32Error(code));
     }
     m_request = kUnanswered;
@@ -200,14 +208,14 @@ HRESULT CFrameReader::WaitAnswer(DWORD timeoutMs, HANDLE interrupt, CVideoFrame&
     if (waited == WAIT_TIMEOUT) {
         return m_error.Fail(kFrameTimedOut,
                             FormatText("time-out: no frame within %lu ms of the request (nothing "
-                                       "on Ox_Ready%s); check that the source delivers frames and "
-                                       "the graph runs, or allow a longer time-out for a slow "
-                                       "source",
-                                       static_cast<unsigned long>(timeoutMs), m_baseName.c_str()));
+                                       "on %s); check that the source delivers frames and the "
+                                       "graph runs, or allow a longer time-out for a slow source",
+                                       static_cast<unsigned long>(timeoutMs),
+                                       ShownName(MakeReadyEventName, m_baseName).c_str()));
     }
     if (waited != WAIT_OBJECT_0) {
         const DWORD code = GetLastError();
-        return m_error.Fail(HRESULT_FROM_WIN32(code),
+        return m_error.Fail(HResultFromWin32Code(code),
                             "cannot wait for the ready event: " + DescribeWin32Error(code));
     }
     m_request = kAnswered;

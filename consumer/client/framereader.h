@@ -8,12 +8,14 @@
 #include <string>
 
 #include "channelerror.h"
+#include "framegeometry.h"
 #include "scopedhandle.h"
 #include "videoframe.h"
+#include "win32result.h"
 
 // WaitFrame's results besides S_OK.
 // The ready event did not come within the time-out.
-constexpr HRESULT kFrameTimedOut = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_WIN32, ERROR_TIMEOUT);
+constexpr HRESULT kFrameTimedOut = HResultFromWin32Code(ERROR_TIMEOUT);
 // The header does not fit the layout or the mapping.
 constexpr HRESULT kFrameHeaderMismatch = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0201);
 // The interrupt handle was signalled first; nothing was read, the request stands.
@@ -36,8 +38,9 @@ public:
     // A reader in another process: opens the events the owner created.
     HRESULT OpenEvents(const std::string& baseName);
 
-    // The shape of the frames to expect, from the format handed to the sink.
-    void SetLayout(const CFrameLayout& layout) { m_layout = layout; }
+    // The shape of the frames to expect: the geometry of the format handed to
+    // the sink (ComputeFrameGeometry), by which the sink lays them.
+    void SetLayout(const FrameGeometry& layout) { m_layout = layout; }
 
     // Opens "Ox_Map" + base and maps it for reading. The sink makes the mapping
     // when the graph is paused or run, so call this afterwards.
@@ -74,7 +77,7 @@ public:
 
     // UTF-8, as given to CreateEvents or OpenEvents.
     const std::string& BaseName() const { return m_baseName; }
-    const CFrameLayout& Layout() const { return m_layout; }
+    const FrameGeometry& Layout() const { return m_layout; }
     // Bytes of the mapped view, as the system reports them; 0 while unmapped.
     SIZE_T RegionSize() const { return m_regionSize; }
 
@@ -100,7 +103,7 @@ private:
 
     CChannelError& m_error;
     std::string m_baseName;
-    CFrameLayout m_layout;
+    FrameGeometry m_layout = {};
     CKernelHandle m_start;
     CKernelHandle m_ready;
     CKernelHandle m_mapping;

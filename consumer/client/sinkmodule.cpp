@@ -2,16 +2,19 @@
 
 #include "errortext.h"
 #include "moduleimage.h"
-
-const CLSID CLSID_TavrinSink = {
-    0x6B2E41D7, 0x3C95, 0x4A08, {0x9F, 0x1E, 0x72, 0xD0, 0xC5, 0x8A, 0x3B, 0x64}};
+#include "sinkclass.h"
+#include "win32result.h"
 
 namespace {
 
 using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 using CanUnloadNowFunction = HRESULT(STDAPICALLTYPE*)();
 
-const char kClassText[] = "{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}";
+// The sink's class as the registry spells it, for messages.
+std::string ClassText() {
+    WCHAR text[40];
+    return StringFromGUID2(CLSID_TavrinFrameSink, text, 40) ? NarrowText(text) : std::string();
+}
 
 }  // namespace
 
@@ -25,7 +28,7 @@ HRESULT CSinkModule::Load(const wchar_t* path) {
     const std::string shown = NarrowText(path);
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return Fail(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+        return Fail(HResultFromWin32Code(ERROR_FILE_NOT_FOUND),
                     "module not found: " + shown + " is no file; give the path of Tavrin.ax");
     }
     HMODULE module = LoadLibraryW(path);
@@ -33,28 +36,28 @@ HRESULT CSinkModule::Load(const wchar_t* path) {
         const DWORD code = GetLastError();
         const ImageKind kind = ReadImageKind(path);
         if (IsOtherBitness(kind)) {
-            return Fail(HRESULT_FROM_WIN32(code), "cannot load the module " + shown + ": this is a " +
-                                                      ImageBitnessName(kind) + " module; use the " +
-                                                      ImageArchName(kind) + " tavrin-grab");
+            return Fail(HResultFromWin32Code(code), "cannot load the module " + shown + ": this is a " +
+                                                        ImageBitnessName(kind) + " module; use the " +
+                                                        ImageArchName(kind) + " tavrin-grab");
         }
-        return Fail(HRESULT_FROM_WIN32(code), "cannot load the module " + shown + ": " +
-                                                  DescribeWin32Error(code) + "; it must be a " +
-                                                  ImageBitnessName(ProcessImageKind()) + " Tavrin.ax");
+        return Fail(HResultFromWin32Code(code), "cannot load the module " + shown + ": " +
+                                                    DescribeWin32Error(code) + "; it must be a " +
+                                                    ImageBitnessName(ProcessImageKind()) + " Tavrin.ax");
     }
     const auto getClassObject = reinterpret_cast<GetClassObjectFunction>(
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     if (!getClassObject) {
         FreeLibrary(module);
-        return Fail(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND),
+        return Fail(HResultFromWin32Code(ERROR_PROC_NOT_FOUND),
                     "the module " + shown + " exports no DllGetClassObject: it is no COM server");
     }
     IClassFactory* factory = nullptr;
-    const HRESULT hr = getClassObject(CLSID_TavrinSink, IID_IClassFactory,
+    const HRESULT hr = getClassObject(CLSID_TavrinFrameSink, IID_IClassFactory,
                                       reinterpret_cast<void**>(&factory));
     if (FAILED(hr) || !factory) {
         FreeLibrary(module);
         return Fail(FAILED(hr) ? hr : E_NOINTERFACE,
-                    "the module " + shown + " offers no sink class " + kClassText + ": " +
+                    "the module " + shown + " offers no sink class " + ClassText() + ": " +
                         DescribeHResult(hr));
     }
     m_module = module;
@@ -75,14 +78,14 @@ HRESULT CSinkModule::CreateFilter(IBaseFilter** filter) {
         }
         return S_OK;
     }
-    const HRESULT hr = CoCreateInstance(CLSID_TavrinSink, nullptr, CLSCTX_INPROC_SERVER,
+    const HRESULT hr = CoCreateInstance(CLSID_TavrinFrameSink, nullptr, CLSCTX_INPROC_SERVER,
                                         IID_IBaseFilter, reinterpret_cast<void**>(filter));
     if (hr == REGDB_E_CLASSNOTREG) {
-        return Fail(hr, std::string("the Tavrin sink ") + kClassText +
+        return Fail(hr, "the Tavrin sink " + ClassText() +
                             " is not registered: register Tavrin.ax with regsvr32");
     }
     if (FAILED(hr)) {
-        return Fail(hr, std::string("cannot create the registered Tavrin sink ") + kClassText +
+        return Fail(hr, "cannot create the registered Tavrin sink " + ClassText() +
                             ": " + DescribeHResult(hr));
     }
     return S_OK;

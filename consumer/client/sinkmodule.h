@@ -9,10 +9,6 @@
 
 #include "channelerror.h"
 
-// {6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}: the sink's class, as the module
-// registers it.
-extern const CLSID CLSID_TavrinSink;
-
 class CSinkModule {
 public:
     // Failures are written to error, which must outlive the module.

@@ -10,6 +10,7 @@
 #include "ansistring.h"
 #include "errortext.h"
 #include "privatefoldersecurity.h"
+#include "win32result.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
         const DWORD code = GetLastError();
         error = "cannot remove the previous working folder " + NarrowText(m_path.c_str()) + ": " +
                 DescribeWin32Error(code) + "; release the sink that still holds its file first";
-        return code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(code) : E_FAIL;
+        return code != ERROR_SUCCESS ? HResultFromWin32Code(code) : E_FAIL;
     }
     std::vector<CBaseFolder> bases;
     if (!FindBaseFolders(bases)) {
@@ -92,7 +93,7 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
         if (base->shared && !(security = privateSecurity.Make())) {
             const DWORD code = GetLastError();
             error = "cannot make the rights of a private folder: " + DescribeWin32Error(code);
-            return code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(code) : E_FAIL;
+            return code != ERROR_SUCCESS ? HResultFromWin32Code(code) : E_FAIL;
         }
         const std::wstring path = base->path + leaf;
         if (CreateDirectoryW(path.c_str(), security)) {
@@ -104,18 +105,18 @@ HRESULT CWorkingFolder::Create(const wchar_t* prefix, std::string& error) {
             Remove();
             error = "cannot make the owner file in the working folder " + NarrowText(path.c_str()) + ": " +
                     DescribeWin32Error(code);
-            return HRESULT_FROM_WIN32(code);
+            return HResultFromWin32Code(code);
         }
         const DWORD code = GetLastError();
         if (code != ERROR_ALREADY_EXISTS) {
             error = "cannot create the working folder " + NarrowText(path.c_str()) + ": " +
                     DescribeWin32Error(code);
-            return HRESULT_FROM_WIN32(code);
+            return HResultFromWin32Code(code);
         }
     }
     error = "cannot create a working folder in " + NarrowText(bases.front().path.c_str()) +
             ": every candidate name is taken";
-    return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+    return HResultFromWin32Code(ERROR_ALREADY_EXISTS);
 }
 
 bool CWorkingFolder::Remove() {
@@ -202,7 +203,7 @@ HRESULT CWorkingFolder::RefuseUncarriedPath(const std::vector<CBaseFolder>& base
     for (size_t i = 0; i < bases.size(); ++i) error += (i ? ", " : "") + NarrowText(bases[i].path.c_str());
     error += "; point TMP and TEMP to a folder whose path has only characters of that code page";
     const HRESULT refusal = FileInBaseForm(bases.front(), leaf);
-    return refusal == kLostCharactersResult ? refusal : HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    return refusal == kLostCharactersResult ? refusal : HResultFromWin32Code(ERROR_FILENAME_EXCED_RANGE);
 }
 
 const CWorkingFolder::CBaseFolder* CWorkingFolder::FindCarryingBase(const std::vector<CBaseFolder>& bases,

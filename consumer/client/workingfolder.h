@@ -46,7 +46,7 @@ public:
     // its name beforehand, and its owner file in it. The previous folder is
     // removed first; when it cannot be, Create fails and Path() still names
     // it. When no folder carries the path, kLostCharactersResult or
-    // HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), as the temp folder's
+    // HResultFromWin32Code(ERROR_FILENAME_EXCED_RANGE), as the temp folder's
     // path gives.
     HRESULT Create(const wchar_t* prefix, std::string& error);
 

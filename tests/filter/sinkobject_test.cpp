@@ -282,6 +282,7 @@ protected:
         m_unknown = nullptr;
     }
     const CFrameChannel& Channel() const { return CFrameSinkInspector::Channel(static_cast<CFrameSink*>(m_unknown)); }
+    const CFrameWriter& Writer() const { return CFrameSinkInspector::Writer(static_cast<CFrameSink*>(m_unknown)); }
     std::wstring CurrentName() {
         LPOLESTR name = nullptr;
         EXPECT_EQ(m_fileSink->GetCurFile(&name, nullptr), S_OK);
@@ -397,8 +398,8 @@ TEST_F(SinkNaming, NameLengthLimits) {
     EXPECT_EQ(m_fileSink->SetFileName(tooLong.c_str(), &other), static_cast<HRESULT>(ERROR_FILENAME_EXCED_RANGE));
     EXPECT_EQ(CurrentName(), first);
     EXPECT_TRUE(SinkHoldsEvents(first));
-    EXPECT_EQ(Channel().Geometry().width, 20);
-    EXPECT_EQ(Channel().Geometry().height, 20);
+    EXPECT_EQ(Writer().Geometry().width, 20);
+    EXPECT_EQ(Writer().Geometry().height, 20);
 
     // 260 characters are taken, but the ANSI path with its terminator does not
     // fit 260 bytes: the bare code 123, with name, events and format replaced.
@@ -406,8 +407,8 @@ TEST_F(SinkNaming, NameLengthLimits) {
     EXPECT_EQ(m_fileSink->SetFileName(longest.c_str(), &other), static_cast<HRESULT>(ERROR_INVALID_NAME));
     EXPECT_EQ(CurrentName(), longest);
     EXPECT_FALSE(SinkHoldsEvents(first)) << "the earlier events are closed";
-    EXPECT_EQ(Channel().Geometry().width, 640);
-    EXPECT_EQ(Channel().Geometry().height, 480);
+    EXPECT_EQ(Writer().Geometry().width, 640);
+    EXPECT_EQ(Writer().Geometry().height, 480);
 }
 
 // Edge values of every field the geometry reads: a format that is no sane
@@ -465,7 +466,7 @@ TEST_F(SinkNaming, FormatsThatAreNoSanePictureAreRefusedAndChangeNothing) {
         CConsumerEvents events(first, false);
         ASSERT_EQ(m_fileSink->SetFileName(first.c_str(), &format), S_OK);
     }
-    const DWORD regionSize = Channel().RegionSize();
+    const DWORD regionSize = Writer().RegionSize();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CMediaType bad = MakeYuy2Type(320, 240);
@@ -476,26 +477,26 @@ TEST_F(SinkNaming, FormatsThatAreNoSanePictureAreRefusedAndChangeNothing) {
         EXPECT_EQ(CurrentName(), first);
         EXPECT_TRUE(SinkHoldsEvents(first));
         EXPECT_FALSE(PathExists(other));
-        EXPECT_EQ(Channel().Geometry().width, 20);
-        EXPECT_EQ(Channel().Geometry().height, 20);
-        EXPECT_EQ(Channel().RegionSize(), regionSize);
+        EXPECT_EQ(Writer().Geometry().width, 20);
+        EXPECT_EQ(Writer().Geometry().height, 20);
+        EXPECT_EQ(Writer().RegionSize(), regionSize);
     }
 }
 
 TEST_F(SinkNaming, NullMediaTypeKeepsTheFormat) {
-    EXPECT_EQ(Channel().RegionSize(), 2000000u);
-    EXPECT_EQ(Channel().Geometry().width, 0);
-    EXPECT_EQ(Channel().Geometry().height, 0);
-    EXPECT_EQ(Channel().Geometry().rowBytes, 0);
+    EXPECT_EQ(Writer().RegionSize(), 2000000u);
+    EXPECT_EQ(Writer().Geometry().width, 0);
+    EXPECT_EQ(Writer().Geometry().height, 0);
+    EXPECT_EQ(Writer().Geometry().rowBytes, 0);
 
     CMediaType format = MakeYuy2Type(21, 20);
     format.SetVariableSize();
     ASSERT_EQ(m_fileSink->SetFileName(UniqueChannelName(L"fmt").c_str(), &format), S_OK);
     ASSERT_EQ(m_fileSink->SetFileName(UniqueChannelName(L"fmt").c_str(), nullptr), S_OK);
-    EXPECT_EQ(Channel().Geometry().width, 21);
-    EXPECT_EQ(Channel().Geometry().height, 20);
-    EXPECT_EQ(Channel().Geometry().rowBytes, 44);
-    EXPECT_EQ(Channel().RegionSize(), 44u * 20 + 16);
+    EXPECT_EQ(Writer().Geometry().width, 21);
+    EXPECT_EQ(Writer().Geometry().height, 20);
+    EXPECT_EQ(Writer().Geometry().rowBytes, 44);
+    EXPECT_EQ(Writer().RegionSize(), 44u * 20 + 16);
 }
 
 TEST_F(SinkNaming, RenamingAndDestructionDeleteTheBackingFilesLeftBehind) {
@@ -546,8 +547,8 @@ TEST_F(SinkNaming, ANameAnotherSinkHoldsIsRefusedAndChangesNothing) {
     EXPECT_EQ(m_fileSink->SetFileName(held.c_str(), &large), HRESULT_FROM_WIN32(ERROR_BUSY));
     EXPECT_EQ(CurrentName(), own);
     EXPECT_TRUE(SinkHoldsEvents(own));
-    EXPECT_EQ(Channel().Geometry().width, 20);
-    EXPECT_EQ(Channel().RegionSize(), 20u * 2 * 20 + 16);
+    EXPECT_EQ(Writer().Geometry().width, 20);
+    EXPECT_EQ(Writer().RegionSize(), 20u * 2 * 20 + 16);
     WIN32_FILE_ATTRIBUTE_DATA file = {};
     ASSERT_TRUE(GetFileAttributesExW(held.c_str(), GetFileExInfoStandard, &file));
     EXPECT_EQ(file.nFileSizeLow, 20u * 2 * 20 + 16) << "the holder's file is not probed";

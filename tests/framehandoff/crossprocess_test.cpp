@@ -7,6 +7,7 @@
 #include "channelevents.h"
 #include "childprocess.h"
 #include "framechannel.h"
+#include "framewriter.h"
 #include "testsupport.h"
 
 namespace {
@@ -43,15 +44,18 @@ TEST(CrossProcess, ConsumerInAnotherProcessReadsTheFrameAsLaid) {
     events.OpenEvents(channelName.c_str());
     ASSERT_NE(events.StartEvent(), nullptr);
     ASSERT_NE(events.ReadyEvent(), nullptr);
+    // As the sink lays frames: its writer, handed the channel's view.
     CFrameChannel channel;
+    CFrameWriter writer;
     ASSERT_EQ(channel.SetChannelName(channelName.c_str()), S_OK);
-    ASSERT_EQ(channel.SetFrameFormat(type.Type()), S_OK);
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(writer.SetFrameFormat(type.Type()), S_OK);
+    ASSERT_EQ(channel.OpenChannel(writer.RegionSize()), S_OK);
+    writer.AttachView(channel.View(), channel.ViewSize());
 
     CGuardedBuffer source(880);
     source.FillPattern(0x5A);
     ASSERT_TRUE(events.PollStart()) << "the peer asked for a frame";
-    ASSERT_EQ(channel.WriteFrame(source.Data(), 880), S_OK);
+    ASSERT_EQ(writer.WriteFrame(source.Data(), 880), S_OK);
     events.SignalReady();
 
     DWORD exitCode = 1;
@@ -68,6 +72,7 @@ TEST(CrossProcess, ConsumerInAnotherProcessReadsTheFrameAsLaid) {
     ASSERT_TRUE(ReadWholeFile(output, &seen));
     EXPECT_EQ(seen, expected);
 
+    writer.DetachView();
     EXPECT_EQ(channel.CloseChannel(), S_OK);
     EXPECT_EQ(channel.DeleteBackingFile(), S_OK);
 }

@@ -6,6 +6,7 @@
 
 #include "failingnew.h"
 #include "framechannel.h"
+#include "framewriter.h"
 #include "mapviewfailure.h"
 #include "testsupport.h"
 #include "win32result.h"
@@ -13,12 +14,22 @@
 namespace {
 
 // Each test works in its own folder, with relative channel names
-// ("<unique>.tmp") whose kernel objects are unique too.
+// ("<unique>.tmp") whose kernel objects are unique too. The format is a
+// frame writer's, which lays frames into the channel's view as the sink's does.
 class FrameChannelTest : public ::testing::Test {
 protected:
     FrameChannelTest() : m_base(UniqueName("ch")), m_path(m_base + ".tmp") {}
 
     void NameChannel(CFrameChannel& channel) { ASSERT_EQ(channel.SetChannelName(Widen(m_path).c_str()), S_OK); }
+    // Opens the channel for the region of the writer's format.
+    HRESULT Open(CFrameChannel& channel) const { return channel.OpenChannel(m_writer.RegionSize()); }
+    // As the sink does: the writer is handed the view the channel holds now.
+    void HandView(const CFrameChannel& channel) { m_writer.AttachView(channel.View(), channel.ViewSize()); }
+    // Lays a frame as the sink does, into the view the channel holds now.
+    HRESULT WriteFrame(const CFrameChannel& channel, const BYTE* buffer, LONG dataLength) {
+        HandView(channel);
+        return m_writer.WriteFrame(buffer, dataLength);
+    }
     std::string MappingName() const { return "Ox_Map" + m_base; }
     bool MappingExists() const {
         const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, MappingName().c_str());
@@ -56,25 +67,26 @@ protected:
         EXPECT_EQ(channel.View(), nullptr);
         EXPECT_EQ(channel.ViewSize(), 0u);
     }
-    static void ExpectOpen(const CFrameChannel& channel) {
+    void ExpectOpen(const CFrameChannel& channel) const {
         EXPECT_TRUE(channel.IsBackingFileOpen());
         EXPECT_NE(channel.MappingHandle(), nullptr);
         EXPECT_NE(channel.View(), nullptr);
-        EXPECT_GE(channel.ViewSize(), channel.RegionSize());
+        EXPECT_GE(channel.ViewSize(), m_writer.RegionSize());
     }
 
     CTestFolder m_folder{L"tavrin-framehandoff", CTestFolder::kEnter};
     const std::string m_base;
     const std::string m_path;
     CTestVideoType m_yuy2{16, 21, 20};  // region size 896
+    CFrameWriter m_writer;
 };
 
 TEST_F(FrameChannelTest, WithoutUsableNameEveryFileOperationGives123) {
     CFrameChannel channel;
     EXPECT_EQ(channel.ChannelName(), nullptr);
-    EXPECT_EQ(channel.RegionSize(), 2000000u);
+    EXPECT_EQ(m_writer.RegionSize(), 2000000u);
     ExpectClosed(channel);
-    EXPECT_EQ(channel.WriteFrame(nullptr, 0), S_FALSE);
+    EXPECT_EQ(WriteFrame(channel, nullptr, 0), S_FALSE);
 
     for (const wchar_t* name : {static_cast<const wchar_t*>(nullptr), L"", L"a", L"abc"}) {
         if (name) {
@@ -82,7 +94,7 @@ TEST_F(FrameChannelTest, WithoutUsableNameEveryFileOperationGives123) {
         }
         EXPECT_EQ(channel.OpenBackingFile(), 123);
         EXPECT_EQ(channel.DeleteBackingFile(), 123);
-        EXPECT_EQ(channel.OpenChannel(), 123);
+        EXPECT_EQ(Open(channel), 123);
         EXPECT_EQ(channel.CloseChannel(), S_OK);
         EXPECT_EQ(channel.CloseBackingFile(), S_OK);
         ExpectClosed(channel);
@@ -117,10 +129,10 @@ TEST_F(FrameChannelTest, ANameTheCodePageLacksNeverTouchesItsLookAlike) {
 
         CFrameChannel channel;
         ASSERT_EQ(channel.SetChannelName(c.name.c_str()), S_OK);
-        ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+        ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
         EXPECT_EQ(channel.NameRefusal(), kLostCharactersResult);
         EXPECT_EQ(channel.OpenBackingFile(), 123);
-        EXPECT_EQ(channel.OpenChannel(), 123);
+        EXPECT_EQ(Open(channel), 123);
         ExpectClosed(channel);
         EXPECT_EQ(channel.DeleteBackingFile(), 123);
         channel.Discard();
@@ -164,8 +176,8 @@ TEST_F(FrameChannelTest, SetChannelNameKeepsItsOwnCopy) {
 TEST_F(FrameChannelTest, OpenChannelCreatesFileMappingAndViewOnce) {
     CFrameChannel channel;
     NameChannel(channel);
-    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(Open(channel), S_OK);
     ExpectOpen(channel);
     EXPECT_EQ(FileSizeOf(m_path.c_str()), 896);
     const DWORD attributes = GetFileAttributesA(m_path.c_str());
@@ -175,21 +187,21 @@ TEST_F(FrameChannelTest, OpenChannelCreatesFileMappingAndViewOnce) {
     const HANDLE file = channel.BackingFileHandle();
     const HANDLE mapping = channel.MappingHandle();
     BYTE* const view = channel.View();
-    EXPECT_EQ(channel.OpenChannel(), S_OK);
+    EXPECT_EQ(Open(channel), S_OK);
     EXPECT_EQ(channel.BackingFileHandle(), file);
     EXPECT_EQ(channel.MappingHandle(), mapping);
     EXPECT_EQ(channel.View(), view);
 
     CGuardedBuffer source(880);
     source.FillPattern(9);
-    ASSERT_EQ(channel.WriteFrame(source.Data(), 880), S_OK);
+    ASSERT_EQ(WriteFrame(channel, source.Data(), 880), S_OK);
     const FrameHeader expected = {880, 21, 20};
     EXPECT_EQ(std::memcmp(view, &expected, sizeof expected), 0);
     EXPECT_EQ(std::memcmp(view + 12, source.Data(), 880), 0);
 
     EXPECT_EQ(channel.CloseChannel(), S_OK);
     ExpectClosed(channel);
-    EXPECT_EQ(channel.WriteFrame(source.Data(), 880), S_FALSE);
+    EXPECT_EQ(WriteFrame(channel, source.Data(), 880), S_FALSE);
     EXPECT_FALSE(MappingExists());
     EXPECT_TRUE(FileExists(m_path.c_str())) << "the backing file stays on disk";
     EXPECT_EQ(channel.CloseChannel(), S_OK);
@@ -198,8 +210,8 @@ TEST_F(FrameChannelTest, OpenChannelCreatesFileMappingAndViewOnce) {
 TEST_F(FrameChannelTest, ReopeningTheFileOfAnOpenChannelKeepsItsMapping) {
     CFrameChannel channel;
     NameChannel(channel);
-    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(Open(channel), S_OK);
     BYTE* const view = channel.View();
     const HANDLE mapping = channel.MappingHandle();
 
@@ -210,7 +222,7 @@ TEST_F(FrameChannelTest, ReopeningTheFileOfAnOpenChannelKeepsItsMapping) {
 
     // The mapped file cannot be emptied; it is opened as it is, and the
     // channel with its view stays as it was.
-    EXPECT_EQ(channel.OpenChannel(), S_OK);
+    EXPECT_EQ(Open(channel), S_OK);
     ExpectOpen(channel);
     EXPECT_EQ(channel.MappingHandle(), mapping);
     EXPECT_EQ(channel.View(), view);
@@ -220,8 +232,8 @@ TEST_F(FrameChannelTest, ReopeningTheFileOfAnOpenChannelKeepsItsMapping) {
 TEST_F(FrameChannelTest, AConsumerViewKeptAcrossACloseSeesTheNextOpeningsFrames) {
     CFrameChannel channel;
     NameChannel(channel);
-    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(Open(channel), S_OK);
     CMappedView consumer;
     MapAsConsumer(consumer);
     const BYTE* const region = static_cast<const BYTE*>(consumer.Get());
@@ -229,10 +241,10 @@ TEST_F(FrameChannelTest, AConsumerViewKeptAcrossACloseSeesTheNextOpeningsFrames)
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(testing::Message() << "cycle " << cycle);
         if (cycle > 0) {
-            ASSERT_EQ(channel.OpenChannel(), S_OK);
+            ASSERT_EQ(Open(channel), S_OK);
         }
         source.FillPattern(static_cast<BYTE>(cycle + 1));
-        ASSERT_EQ(channel.WriteFrame(source.Data(), 880), S_OK);
+        ASSERT_EQ(WriteFrame(channel, source.Data(), 880), S_OK);
         const FrameHeader expected = {880, 21, 20};
         EXPECT_EQ(std::memcmp(region, &expected, sizeof expected), 0);
         EXPECT_EQ(std::memcmp(region + 12, source.Data(), 880), 0);
@@ -246,8 +258,8 @@ TEST_F(FrameChannelTest, OpenChannelEmptiesAFileLeftOnDisk) {
     ASSERT_TRUE(WriteWholeFile(m_path.c_str(), std::vector<BYTE>(10000, 'X')));
     CFrameChannel channel;
     NameChannel(channel);
-    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(Open(channel), S_OK);
     EXPECT_EQ(FileSizeOf(m_path.c_str()), 896);
     const BYTE* view = channel.View();
     for (size_t i = 0; i < 896; ++i) ASSERT_EQ(view[i], 0) << "offset " << i;
@@ -277,7 +289,7 @@ TEST_F(FrameChannelTest, FileThatCannotBeCreatedLeavesTheChannelClosed) {
     EXPECT_EQ(pathNotFound, static_cast<HRESULT>(0x80070003));
     EXPECT_EQ(channel.OpenBackingFile(), pathNotFound);
     ExpectClosed(channel);
-    EXPECT_EQ(channel.OpenChannel(), pathNotFound);
+    EXPECT_EQ(Open(channel), pathNotFound);
     ExpectClosed(channel);
     const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Mapmissing_folder/" + m_base).c_str());
     EXPECT_EQ(mapping, nullptr);
@@ -290,18 +302,18 @@ TEST_F(FrameChannelTest, MappingThatCannotBeCreatedLeavesFileOnly) {
     ASSERT_NE(squatter, nullptr);
     CFrameChannel channel;
     NameChannel(channel);
-    EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(Open(channel), HResultFromWin32Code(ERROR_INVALID_HANDLE));
     EXPECT_TRUE(channel.IsBackingFileOpen());
     EXPECT_EQ(channel.MappingHandle(), nullptr);
     EXPECT_EQ(channel.View(), nullptr);
-    EXPECT_EQ(channel.WriteFrame(nullptr, 0), S_FALSE);
+    EXPECT_EQ(WriteFrame(channel, nullptr, 0), S_FALSE);
 
     const HANDLE file = channel.BackingFileHandle();
-    EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(Open(channel), HResultFromWin32Code(ERROR_INVALID_HANDLE));
     EXPECT_EQ(channel.BackingFileHandle(), file) << "the open file is not created anew";
 
     CloseHandle(squatter);
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(Open(channel), S_OK);
     EXPECT_EQ(channel.BackingFileHandle(), file);
     ExpectOpen(channel);
 }
@@ -312,23 +324,24 @@ TEST_F(FrameChannelTest, ViewThatCannotBeMappedLeavesNeitherMappingNorGrownFile)
     largest.type.lSampleSize = kMaxRegionSize - kRegionSizeMargin;
     CFrameChannel channel;
     NameChannel(channel);
-    ASSERT_EQ(channel.SetFrameFormat(largest.Type()), S_OK);
+    ASSERT_EQ(m_writer.SetFrameFormat(largest.Type()), S_OK);
     {
         CMapViewFailure failure;
         ASSERT_TRUE(failure.Active());
-        EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_EQ(Open(channel), HResultFromWin32Code(ERROR_NOT_ENOUGH_MEMORY));
         EXPECT_TRUE(channel.IsBackingFileOpen());
         EXPECT_EQ(channel.MappingHandle(), nullptr) << "a mapping without view is not kept";
         EXPECT_EQ(channel.View(), nullptr);
-        EXPECT_FALSE(channel.CanLayFrame());
-        EXPECT_EQ(channel.WriteFrame(nullptr, 0), S_FALSE);
+        HandView(channel);
+        EXPECT_FALSE(m_writer.CanWrite());
+        EXPECT_EQ(WriteFrame(channel, nullptr, 0), S_FALSE);
         EXPECT_FALSE(MappingExists());
         EXPECT_EQ(FileSizeOf(m_path.c_str()), 0) << "the file grown by the mapping is emptied again";
         // Every opening tries again.
-        EXPECT_EQ(channel.OpenChannel(), HResultFromWin32Code(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_EQ(Open(channel), HResultFromWin32Code(ERROR_NOT_ENOUGH_MEMORY));
     }
-    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(Open(channel), S_OK);
     ExpectOpen(channel);
     EXPECT_EQ(FileSizeOf(m_path.c_str()), 896);
 }
@@ -347,13 +360,13 @@ TEST_F(FrameChannelTest, ARegionSmallerThanThePictureBoundsTheRows) {
         type.type.lSampleSize = c.sampleSize;
         CFrameChannel channel;
         NameChannel(channel);
-        ASSERT_EQ(channel.SetFrameFormat(type.Type()), S_OK);
-        ASSERT_EQ(channel.OpenChannel(), S_OK);
+        ASSERT_EQ(m_writer.SetFrameFormat(type.Type()), S_OK);
+        ASSERT_EQ(Open(channel), S_OK);
         ASSERT_GE(channel.ViewSize(), 0u);
         std::memset(channel.View(), 0xCD, c.sampleSize + 16);
         CGuardedBuffer source(1280 * 480);
         source.FillPattern(5);
-        ASSERT_EQ(channel.WriteFrame(source.Data(), 1280 * 480), S_OK);
+        ASSERT_EQ(WriteFrame(channel, source.Data(), 1280 * 480), S_OK);
         const FrameHeader expected = {1280 * 480, 640, c.rows};
         EXPECT_EQ(std::memcmp(channel.View(), &expected, sizeof expected), 0);
         EXPECT_EQ(std::memcmp(channel.View() + 12, source.Data(), 1280 * c.rows), 0);
@@ -370,14 +383,14 @@ TEST_F(FrameChannelTest, ExistingMappingOfTheNameNotOverTheFileIsRefused) {
     ASSERT_NE(existing, nullptr);
     CFrameChannel channel;
     NameChannel(channel);
-    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
-    EXPECT_EQ(channel.OpenChannel(), kMappingTakenResult);
+    ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+    EXPECT_EQ(Open(channel), kMappingTakenResult);
     EXPECT_EQ(channel.MappingHandle(), nullptr);
     EXPECT_EQ(channel.View(), nullptr);
     EXPECT_FALSE(channel.HoldsClaim());
-    EXPECT_EQ(channel.WriteFrame(nullptr, 0), S_FALSE);
+    EXPECT_EQ(WriteFrame(channel, nullptr, 0), S_FALSE);
     CloseHandle(existing);
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(Open(channel), S_OK);
     ExpectOpen(channel);
 }
 
@@ -431,24 +444,24 @@ TEST_F(FrameChannelTest, AnUnemptiedFileGetsOnlyASectionOfTheNameThatLiesOverIt)
 
         CFrameChannel channel;
         NameChannel(channel);
-        ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
-        EXPECT_EQ(channel.OpenChannel(), c.opened);
+        ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+        EXPECT_EQ(Open(channel), c.opened);
         EXPECT_EQ(std::memcmp(region, earlier.data(), earlier.size()), 0) << "the file's bytes are as they were";
         CGuardedBuffer source(880);
         source.FillPattern(3);
         if (c.squat != kNone) {
             EXPECT_EQ(channel.View(), nullptr);
             EXPECT_FALSE(channel.HoldsClaim());
-            EXPECT_EQ(channel.WriteFrame(source.Data(), 880), S_FALSE);
+            EXPECT_EQ(WriteFrame(channel, source.Data(), 880), S_FALSE);
             const BYTE* const squatted = static_cast<const BYTE*>(squatView.Get());
             for (DWORD i = 0; i < kSquatSize; ++i) ASSERT_EQ(squatted[i], 0x5A) << "offset " << i;
             // Once the other section has gone, the file gets a section of its own.
             squatView.Reset(nullptr);
             squat.Close();
-            ASSERT_EQ(channel.OpenChannel(), S_OK);
+            ASSERT_EQ(Open(channel), S_OK);
         }
         ExpectOpen(channel);
-        ASSERT_EQ(channel.WriteFrame(source.Data(), 880), S_OK);
+        ASSERT_EQ(WriteFrame(channel, source.Data(), 880), S_OK);
         const FrameHeader expected = {880, 21, 20};
         EXPECT_EQ(std::memcmp(region, &expected, sizeof expected), 0) << "the kept view sees the frame";
         EXPECT_EQ(std::memcmp(region + 12, source.Data(), 880), 0);
@@ -474,22 +487,22 @@ TEST_F(FrameChannelTest, AReservedSectionOfTheNameIsRefused) {
     if (HasFatalFailure()) return;
     CFrameChannel channel;
     NameChannel(channel);
-    ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
     CKernelHandle reserved;
     reserved.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_RESERVE, 0, 1 << 20,
                                       MappingName().c_str()));
     ASSERT_TRUE(reserved.IsOpen());
-    EXPECT_EQ(channel.OpenChannel(), kRegionTooSmallResult);
+    EXPECT_EQ(Open(channel), kRegionTooSmallResult);
     EXPECT_EQ(channel.View(), nullptr);
     EXPECT_FALSE(channel.HoldsClaim());
-    EXPECT_EQ(channel.WriteFrame(nullptr, 0), S_FALSE);
+    EXPECT_EQ(WriteFrame(channel, nullptr, 0), S_FALSE);
 }
 
 TEST_F(FrameChannelTest, OneChannelPerBaseNameWhileOpen) {
     CFrameChannel first;
     NameChannel(first);
-    ASSERT_EQ(first.SetFrameFormat(m_yuy2.Type()), S_OK);
-    ASSERT_EQ(first.OpenChannel(), S_OK);
+    ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(Open(first), S_OK);
     EXPECT_TRUE(first.HoldsClaim());
 
     // The same name, and another name with the same base name.
@@ -498,13 +511,13 @@ TEST_F(FrameChannelTest, OneChannelPerBaseNameWhileOpen) {
         SCOPED_TRACE(path);
         CFrameChannel second;
         ASSERT_EQ(second.SetChannelName(Widen(path).c_str()), S_OK);
-        ASSERT_EQ(second.SetFrameFormat(m_yuy2.Type()), S_OK);
-        EXPECT_EQ(second.OpenChannel(), kChannelBusyResult);
+        ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+        EXPECT_EQ(Open(second), kChannelBusyResult);
         EXPECT_FALSE(second.HoldsClaim());
         EXPECT_FALSE(second.IsBackingFileOpen()) << "no file of the name is touched";
         EXPECT_FALSE(FileExists(otherPath.c_str()));
         bool renamed = true;
-        EXPECT_EQ(second.Rename(Widen(path).c_str(), m_yuy2.Type(), false, &renamed), kChannelBusyResult);
+        EXPECT_EQ(second.Rename(Widen(path).c_str(), false, &renamed), kChannelBusyResult);
         EXPECT_FALSE(renamed);
     }
     EXPECT_EQ(FileSizeOf(m_path.c_str()), 896) << "the holder's file is untouched";
@@ -513,10 +526,10 @@ TEST_F(FrameChannelTest, OneChannelPerBaseNameWhileOpen) {
     const std::string ownPath = UniqueName("own") + ".tmp";
     CFrameChannel third;
     ASSERT_EQ(third.SetChannelName(Widen(ownPath).c_str()), S_OK);
-    ASSERT_EQ(third.SetFrameFormat(m_yuy2.Type()), S_OK);
-    ASSERT_EQ(third.OpenChannel(), S_OK);
+    ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+    ASSERT_EQ(Open(third), S_OK);
     bool renamed = true;
-    EXPECT_EQ(third.Rename(Widen(m_path).c_str(), m_yuy2.Type(), true, &renamed), kChannelBusyResult);
+    EXPECT_EQ(third.Rename(Widen(m_path).c_str(), true, &renamed), kChannelBusyResult);
     EXPECT_FALSE(renamed);
     EXPECT_STREQ(third.ChannelName(), Widen(ownPath).c_str());
     EXPECT_TRUE(third.HoldsClaim());
@@ -528,9 +541,9 @@ TEST_F(FrameChannelTest, OneChannelPerBaseNameWhileOpen) {
 
     CFrameChannel second;
     ASSERT_EQ(second.SetChannelName(Widen(otherPath).c_str()), S_OK);
-    ASSERT_EQ(second.SetFrameFormat(m_yuy2.Type()), S_OK);
-    EXPECT_EQ(second.OpenChannel(), S_OK) << "the claim went with the close";
-    EXPECT_EQ(first.OpenChannel(), kChannelBusyResult);
+    ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+    EXPECT_EQ(Open(second), S_OK) << "the claim went with the close";
+    EXPECT_EQ(Open(first), kChannelBusyResult);
     second.Discard();
     EXPECT_FALSE(FileExists(otherPath.c_str()));
 }
@@ -564,7 +577,7 @@ TEST_F(FrameChannelTest, AStoppedRenameClaimsNothing) {
     for (int round = 0; round < 200; ++round) {
         bool renamed = false;
         const std::string& path = round % 2 ? other : m_path;
-        EXPECT_EQ(channel.Rename(Widen(path).c_str(), m_yuy2.Type(), false, &renamed), S_OK);
+        EXPECT_EQ(channel.Rename(Widen(path).c_str(), false, &renamed), S_OK);
         EXPECT_TRUE(renamed);
         EXPECT_FALSE(channel.HoldsClaim());
     }
@@ -581,31 +594,31 @@ TEST_F(FrameChannelTest, AKeptSectionServesAFormatItHoldsAndRefusesALargerOne) {
     CTestVideoType small(16, 32, 24);  // region 1552
     CTestVideoType smaller(16, 20, 20);  // region 816
     CTestVideoType large(16, 64, 48);  // region 6160
-    ASSERT_EQ(channel.SetFrameFormat(small.Type()), S_OK);
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(m_writer.SetFrameFormat(small.Type()), S_OK);
+    ASSERT_EQ(Open(channel), S_OK);
     CMappedView consumer;
     MapAsConsumer(consumer);
     ASSERT_EQ(channel.CloseChannel(), S_OK);
 
     // A format no larger: the kept section, bounded by the region, not the
     // section or its pages.
-    ASSERT_EQ(channel.SetFrameFormat(smaller.Type()), S_OK);
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(m_writer.SetFrameFormat(smaller.Type()), S_OK);
+    ASSERT_EQ(Open(channel), S_OK);
     EXPECT_EQ(channel.ViewSize(), 816u);
     ASSERT_EQ(channel.CloseChannel(), S_OK);
 
     // A larger one: refused before any view keeps the small section alive.
-    ASSERT_EQ(channel.SetFrameFormat(large.Type()), S_OK);
-    EXPECT_EQ(channel.OpenChannel(), kRegionTooSmallResult);
+    ASSERT_EQ(m_writer.SetFrameFormat(large.Type()), S_OK);
+    EXPECT_EQ(Open(channel), kRegionTooSmallResult);
     EXPECT_EQ(channel.MappingHandle(), nullptr);
     EXPECT_EQ(channel.View(), nullptr);
     EXPECT_FALSE(channel.HoldsClaim());
     EXPECT_EQ(FileSizeOf(m_path.c_str()), 1552) << "the kept section's file is not grown";
-    EXPECT_EQ(channel.OpenChannel(), kRegionTooSmallResult) << "every opening tries again";
+    EXPECT_EQ(Open(channel), kRegionTooSmallResult) << "every opening tries again";
 
     consumer.Reset(nullptr);
     EXPECT_FALSE(MappingExists()) << "nothing of the sink keeps the small section";
-    ASSERT_EQ(channel.OpenChannel(), S_OK);
+    ASSERT_EQ(Open(channel), S_OK);
     ExpectOpen(channel);
     EXPECT_EQ(channel.ViewSize(), 6160u);
     EXPECT_EQ(FileSizeOf(m_path.c_str()), 6160);
@@ -632,7 +645,7 @@ TEST_F(FrameChannelTest, AnsiPathMustFitMaxPathWithItsTerminator) {
         CFrameChannel channel;
         ASSERT_EQ(channel.SetChannelName(Widen(path).c_str()), S_OK);
         EXPECT_EQ(channel.OpenBackingFile(), c.file) << c.length;
-        EXPECT_EQ(channel.OpenChannel(), c.channel) << c.length;
+        EXPECT_EQ(Open(channel), c.channel) << c.length;
         EXPECT_EQ(channel.IsBackingFileOpen(), c.file == S_OK) << c.length;
         EXPECT_EQ(channel.View() != nullptr, c.channel == S_OK) << c.length;
         if (c.channel == S_OK) {
@@ -652,8 +665,8 @@ TEST_F(FrameChannelTest, DestructionReleasesEverythingButTheFile) {
     {
         CFrameChannel channel;
         NameChannel(channel);
-        ASSERT_EQ(channel.SetFrameFormat(m_yuy2.Type()), S_OK);
-        ASSERT_EQ(channel.OpenChannel(), S_OK);
+        ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
+        ASSERT_EQ(Open(channel), S_OK);
     }
     EXPECT_FALSE(MappingExists());
     EXPECT_TRUE(FileExists(m_path.c_str()));
@@ -667,25 +680,25 @@ TEST_F(FrameChannelTest, RepeatedOpenAndCloseLeakNoHandles) {
     const auto cycle = [&] {
         CFrameChannel channel;
         NameChannel(channel);
-        channel.SetFrameFormat(m_yuy2.Type());
+        m_writer.SetFrameFormat(m_yuy2.Type());
         {
             CMapViewFailure failure;
-            channel.OpenChannel();  // no view
+            Open(channel);  // no view
         }
         channel.CloseChannel();
-        channel.OpenChannel();
-        channel.OpenChannel();
+        Open(channel);
+        Open(channel);
         channel.CloseBackingFile();
-        channel.OpenChannel();  // the mapped file opened as it is
+        Open(channel);  // the mapped file opened as it is
         channel.CloseChannel();
         const HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, MappingName().c_str());
-        channel.OpenChannel();  // file only
+        Open(channel);  // file only
         channel.CloseChannel();
         CloseHandle(squatter);
-        channel.OpenChannel();
+        Open(channel);
         channel.CloseChannel();
         channel.DeleteBackingFile();
-        channel.OpenChannel();  // left open for the destructor
+        Open(channel);  // left open for the destructor
     };
     long leaked = 0;
     if (!CountLeakedHandles(cycle, &leaked)) GTEST_SKIP() << "the runtime does not report handle counts";

@@ -17,7 +17,7 @@
 #include "classkey.h"
 #include "errortext.h"
 #include "grabtesting.h"
-#include "sinkmodule.h"
+#include "sinkclass.h"
 
 namespace {
 
@@ -235,12 +235,12 @@ TEST_F(CheckTest, AModuleRegisteredBeyondTheAnsiCodePageServesAGrab) {
     const std::wstring beyond = CopyBeyondAnsi();
     ASSERT_FALSE(beyond.empty()) << "the ANSI code page " << GetACP() << " carries the folder's name";
     ASSERT_TRUE(Register(beyond));
-    const ClassEntries entries = ReadClassEntries(CLSID_TavrinSink);
+    const ClassEntries entries = ReadClassEntries(CLSID_TavrinFrameSink);
     EXPECT_EQ(entries.serverPath, beyond) << "registered as " << Narrow(entries.serverPath);
     // COM loads the copy by that path.
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     IBaseFilter* filter = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_TavrinSink, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+    EXPECT_EQ(CoCreateInstance(CLSID_TavrinFrameSink, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                reinterpret_cast<void**>(&filter)),
               S_OK);
     EXPECT_NE(GetModuleHandleW(beyond.c_str()), nullptr) << "the filter came from another module";

@@ -324,7 +324,7 @@ TEST_F(TempBeyondAnsiTest, ABaseNameThatTheCodePageLacksIsRefusedAndNoLookAlikeI
     ASSERT_TRUE(start.IsOpen() && ready.IsOpen()) << DescribeWin32Error(GetLastError());
 
     CFrameChannelClient reader(m_error);
-    CFrameLayout layout;
+    FrameGeometry layout = {};
     layout.width = 96;
     layout.height = 64;
     layout.rowBytes = 192;

@@ -74,7 +74,7 @@ protected:
     std::string Error() const { return m_error.Text(); }
     bool ErrorHolds(const std::string& words) const { return Error().find(words) != std::string::npos; }
 
-    const CFrameLayout m_layout = {64, 48, 128};
+    const FrameGeometry m_layout = {64, 48, 128};
     std::string m_base;
     CStandInSink m_sink;
     CChannelError m_error;
@@ -195,7 +195,7 @@ TEST_F(FrameReaderTest, AHeaderThatDoesNotFitIsRefusedBeforeAnyRowIsRead) {
     ASSERT_EQ(m_reader.OpenRegion(), S_OK) << Error();
     const struct {
         const char* what;
-        CFrameLayout layout;  // what the consumer handed to the sink
+        FrameGeometry layout;  // what the consumer handed to the sink
         LONG dataLength, width, height;
         const char* message;
     } cases[] = {

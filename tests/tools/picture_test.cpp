@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "framegeometry.h"
 #include "latencystats.h"
 #include "letterbox.h"
 #include "testpattern.h"
-#include "videoframe.h"
 #include "viewmeter.h"
 
 namespace {
@@ -88,7 +88,7 @@ TEST(FrameLayout, RowsAndSizeFollowTheSinksRule) {
         format.bmiHeader.biWidth = c.width;
         format.bmiHeader.biHeight = c.height;
         format.rcTarget = c.target;
-        const CFrameLayout layout = FrameLayoutOf(format);
+        const FrameGeometry layout = ComputeFrameGeometry(format);
         EXPECT_EQ(layout.width, c.expectWidth) << c.bits << "/" << c.width;
         EXPECT_EQ(layout.height, c.expectHeight) << c.bits << "/" << c.width;
         EXPECT_EQ(layout.rowBytes, c.expectRowBytes) << c.bits << "/" << c.width;

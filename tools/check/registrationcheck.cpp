@@ -7,7 +7,7 @@
 #include "errortext.h"
 #include "filtermapperview.h"
 #include "moduleimage.h"
-#include "sinkmodule.h"
+#include "sinkclass.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ std::string DescribeImage(ImageKind kind) {
     }
 }
 
-std::string ClassKeyText() { return "HKCR\\" + ClassKeyName(CLSID_TavrinSink); }
+std::string ClassKeyText() { return "HKCR\\" + ClassKeyName(CLSID_TavrinFrameSink); }
 
 }  // namespace
 
@@ -102,7 +102,7 @@ void CRegistrationCheck::Run() {
 
 void CRegistrationCheck::CheckClassKey() {
     const ImageKind own = ProcessImageKind();
-    const ClassEntries entries = ReadClassEntries(CLSID_TavrinSink, ViewOf(own));
+    const ClassEntries entries = ReadClassEntries(CLSID_TavrinFrameSink, ViewOf(own));
     if (!entries.exists) {
         Add(CheckVerdict::Failed, "class registered",
             "no class key " + ClassKeyText() + " in " + ViewName(own) + ", so " + ImageBitnessName(own) +
@@ -160,7 +160,7 @@ void CRegistrationCheck::CheckFile() {
 
 void CRegistrationCheck::CheckFilterMapper() {
     const ImageKind own = ProcessImageKind();
-    const std::vector<MappedFilter> mapped = FindMappedFilters(CLSID_TavrinSink, FilterQuery{});
+    const std::vector<MappedFilter> mapped = FindMappedFilters(CLSID_TavrinFrameSink, FilterQuery{});
     if (mapped.empty()) {
         Add(CheckVerdict::Failed, "filter mapper",
             "the filter mapper does not list the filter, so graph tools do not show it; " + RegisterAdvice(own));
@@ -180,8 +180,8 @@ void CRegistrationCheck::CheckFilterMapper() {
 
 void CRegistrationCheck::CheckCreation() {
     IBaseFilter* filter = nullptr;
-    const HRESULT hr = CoCreateInstance(CLSID_TavrinSink, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                        reinterpret_cast<void**>(&filter));
+    const HRESULT hr = CoCreateInstance(CLSID_TavrinFrameSink, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_IBaseFilter, reinterpret_cast<void**>(&filter));
     if (SUCCEEDED(hr) && filter) {
         filter->Release();
         Add(CheckVerdict::Passed, "creation", "CoCreateInstance made the filter");
@@ -206,7 +206,7 @@ void CRegistrationCheck::CheckOtherBitness() {
         Add(CheckVerdict::Note, question, "32-bit Windows: there are no 64-bit programs to serve");
         return;
     }
-    const ClassEntries entries = ReadClassEntries(CLSID_TavrinSink, ViewOf(other));
+    const ClassEntries entries = ReadClassEntries(CLSID_TavrinFrameSink, ViewOf(other));
     if (!entries.exists) {
         Add(CheckVerdict::Note, question,
             "not registered in " + ViewName(other) + ", so " + ImageBitnessName(other) +
