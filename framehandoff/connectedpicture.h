@@ -52,8 +52,8 @@ HRESULT ReadConnectedPicture(const AM_MEDIA_TYPE& mt, CConnectedPicture* picture
 CPlaneLayout LayOutPicture(const CConnectedPicture& picture);
 
 // Whether frames of this picture can be laid: a visible picture of at least
-// kMinimumPictureSide pixels each way, a negative (top-down) height only for RGB, whose positive
-// height is bottom-up (the YUV formats lie top row first); an even width and
+// kMinimumPictureSide pixels each way, a negative (top-down) height only for
+// RGB, whose positive height is bottom-up (the YUV formats lie top row first); an even width and
 // stride for 4:2:2, 4:4:4 and 4:2:0, an even height for 4:2:0 and a multiple
 // of 4 for interlaced 4:2:0 (whole YUY2 keeps its odd widths: its rows are
 // copied as they are); and, for a converted picture, a buffer of at most
