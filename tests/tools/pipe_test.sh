@@ -405,7 +405,7 @@ for ((n = 1; n <= grabbed; ++n)); do
 done
 [ "$(find "$shared" -type f | wc -l)" = "$grabbed" ] || fail "Ctrl+C with a reader process: the folder holds $(ls "$shared")"
 expect_clean_end "Ctrl+C with a reader process" "$work/reader.err"
-echo "pipe test: Ctrl+C with a reader process ends with its summary after $grabbed frames, the earlier run's frames past them kept"
+echo "pipe test: Ctrl+C with a reader process ends with its summary after $grabbed frames, the only frames in the folder"
 
 # A reader that stops reading: the tool blocks in its write, so the first
 # Ctrl+C cannot end the run; a second one more than 3 s later ends the
