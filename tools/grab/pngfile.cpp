@@ -14,14 +14,21 @@ struct CWriteTarget {
     DWORD error;  // the first failed write's error, 0 while all went well
 };
 
+// A write that takes only part of the bytes is followed by one for the rest,
+// as the streams write: a full disk then fails that one with the system's own
+// error, the same for every output.
 void WriteToFile(void* context, void* data, int size) {
     auto* target = static_cast<CWriteTarget*>(context);
-    if (target->error != 0 || size <= 0) return;
-    DWORD written = 0;
-    if (!WriteFile(target->file, data, static_cast<DWORD>(size), &written, nullptr) ||
-        written != static_cast<DWORD>(size)) {
-        target->error = GetLastError();
-        if (target->error == 0) target->error = ERROR_WRITE_FAULT;
+    const BYTE* next = static_cast<const BYTE*>(data);
+    for (DWORD left = size > 0 ? static_cast<DWORD>(size) : 0; target->error == 0 && left > 0;) {
+        DWORD written = 0;
+        if (!WriteFile(target->file, next, left, &written, nullptr)) {
+            target->error = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+        } else if (written == 0) {
+            target->error = ERROR_WRITE_FAULT;
+        }
+        next += written;
+        left -= written;
     }
 }
 
