@@ -10,8 +10,8 @@ BOOL CAMThread::Create() {
     CAutoLock lock(&m_AccessLock);
     if (ThreadExists()) return FALSE;
     DWORD threadId = 0;
-    m_hThread = CreateThread(nullptr, 0, InitialThreadProc, this, 0, &threadId);
-    return m_hThread != nullptr;
+    m_hThread.Reset(CreateThread(nullptr, 0, InitialThreadProc, this, 0, &threadId));
+    return m_hThread.IsOpen();
 }
 
 DWORD WINAPI CAMThread::InitialThreadProc(LPVOID pv) {
@@ -20,10 +20,9 @@ DWORD WINAPI CAMThread::InitialThreadProc(LPVOID pv) {
 
 void CAMThread::Close() {
     CAutoLock lock(&m_AccessLock);
-    if (!m_hThread) return;
-    WaitForSingleObject(m_hThread, INFINITE);
-    CloseHandle(m_hThread);
-    m_hThread = nullptr;
+    if (!m_hThread.IsOpen()) return;
+    WaitForSingleObject(m_hThread.Get(), INFINITE);
+    m_hThread.Close();
 }
 
 DWORD CAMThread::CallWorker(DWORD dwParam) {
@@ -32,7 +31,7 @@ DWORD CAMThread::CallWorker(DWORD dwParam) {
     m_dwParam = dwParam;
     m_EventSend.Set();
     // Also wake when the thread has ended without replying.
-    const HANDLE handles[2] = {m_EventComplete, m_hThread};
+    const HANDLE handles[2] = {m_EventComplete, m_hThread.Get()};
     if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0) {
         m_EventSend.Reset();
         return static_cast<DWORD>(E_FAIL);

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include "amevent.h"
 #include "critsec.h"
+#include "scopedhandle.h"
 
 // The controlling thread calls CallWorker, which waits until the worker has
 // answered with Reply. The worker takes requests with GetRequest (waiting)
@@ -22,7 +23,7 @@ public:
     BOOL Create();
     // Waits for the thread to end and closes its handle.
     void Close();
-    BOOL ThreadExists() const { return m_hThread != nullptr; }
+    BOOL ThreadExists() const { return m_hThread.IsOpen(); }
 
     // Hands dwParam to the worker and returns its reply; E_FAIL without a thread.
     DWORD CallWorker(DWORD dwParam);
@@ -44,7 +45,7 @@ protected:
 private:
     static DWORD WINAPI InitialThreadProc(LPVOID pv);
 
-    HANDLE m_hThread = nullptr;
+    CKernelHandle m_hThread;
     CAMEvent m_EventSend;      // manual reset: pending until Reply
     CAMEvent m_EventComplete;  // auto reset: the reply is there
     DWORD m_dwParam = 0;

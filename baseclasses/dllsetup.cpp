@@ -7,25 +7,9 @@
 #include "comptr.h"
 #include "dllentry.h"
 #include "factorytemplate.h"
+#include "scopedhandle.h"
 
 namespace {
-
-// An open registry key, closed when it goes out of scope.
-class CRegKey {
-public:
-    CRegKey() = default;
-    CRegKey(const CRegKey&) = delete;
-    CRegKey& operator=(const CRegKey&) = delete;
-    ~CRegKey() {
-        if (m_hKey) RegCloseKey(m_hKey);
-    }
-
-    HKEY Get() const { return m_hKey; }
-    HKEY* Receive() { return &m_hKey; }
-
-private:
-    HKEY m_hKey = nullptr;
-};
 
 // "CLSID\{...}": "CLSID\" and a braced CLSID of 38 characters.
 const size_t kClassKeyChars = 6 + CHARS_IN_GUID;

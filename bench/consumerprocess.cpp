@@ -40,7 +40,8 @@ HRESULT CConsumerProcess::Launch(const std::string& tag, const std::string& base
     if (!CreateProcessA(self, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info))
         return HResultFromLastError();
-    CloseHandle(info.hThread);
+    CKernelHandle thread;
+    thread.Reset(info.hThread);
     m_process.Reset(info.hProcess);
     return WaitDone(30000);
 }

@@ -11,6 +11,7 @@
 #include "allocationcounter.h"
 #include "benchsizes.h"
 #include "comptr.h"
+#include "critsec.h"
 #include "frameregion.h"
 #include "framesink.h"
 #include "framesinkinputpin.h"
@@ -117,8 +118,7 @@ void RunReceiveBench(CBenchReport& report, const TimingPlan& plan) {
     CKernelHandle spare;
     spare.Reset(CreateNamedEvent("TavrinBenchSpare" + base));
     HANDLE const readySpare = spare.Get();
-    CRITICAL_SECTION section;
-    InitializeCriticalSection(&section);
+    CCritSec section;
     FILTER_STATE state;
 
     std::vector<TimedCase> cases = {
@@ -148,8 +148,7 @@ void RunReceiveBench(CBenchReport& report, const TimingPlan& plan) {
          }},
         {[&](int n) {
              for (int i = 0; i < n; ++i) {
-                 EnterCriticalSection(&section);
-                 LeaveCriticalSection(&section);
+                 CAutoLock lock(&section);
              }
          }},
         // Not on this path, but what a requested frame adds besides its copy.
@@ -191,7 +190,6 @@ void RunReceiveBench(CBenchReport& report, const TimingPlan& plan) {
     }
     report.Add(kSection, "allocations", kWidth, kHeight, "allocations", "per sample",
                Summarize(allocationsPerSample));
-    DeleteCriticalSection(&section);
 
     // The path must have dropped every sample: S_OK, nothing laid, nothing
     // announced.

@@ -27,11 +27,9 @@ HRESULT ClaimFailure(DWORD error) {
 HRESULT CChannelClaim::Test(const char* baseName) {
     const CAnsiString name = MakeClaimName(baseName);
     if (!name.Data()) return E_OUTOFMEMORY;
-    const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.Data());
-    if (mutex) {
-        CloseHandle(mutex);
-        return kChannelBusyResult;
-    }
+    CKernelHandle mutex;
+    mutex.Reset(OpenMutexA(SYNCHRONIZE, FALSE, name.Data()));
+    if (mutex.IsOpen()) return kChannelBusyResult;
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND ? S_OK : ClaimFailure(error);
 }
@@ -41,14 +39,12 @@ HRESULT CChannelClaim::Take(const char* baseName) {
     CAnsiString base(baseName);
     const CAnsiString name = MakeClaimName(baseName);
     if (!base.Data() || !name.Data()) return E_OUTOFMEMORY;
-    const HANDLE mutex = CreateMutexA(nullptr, FALSE, name.Data());
+    CKernelHandle mutex;
+    mutex.Reset(CreateMutexA(nullptr, FALSE, name.Data()));
     const DWORD error = GetLastError();
-    if (!mutex) return ClaimFailure(error);
-    if (error == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
-        return kChannelBusyResult;
-    }
-    m_mutex.Reset(mutex);
+    if (!mutex.IsOpen()) return ClaimFailure(error);
+    if (error == ERROR_ALREADY_EXISTS) return kChannelBusyResult;
+    m_mutex.Swap(mutex);
     m_baseName = std::move(base);
     return S_OK;
 }

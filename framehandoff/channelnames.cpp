@@ -4,20 +4,9 @@
 #include <cwchar>
 #include <utility>
 
+#include "scopedbstr.h"
+
 namespace {
-
-// Owns a BSTR for the duration of one name derivation.
-class CScopedBstr {
-public:
-    explicit CScopedBstr(LPCWSTR text) : m_bstr(SysAllocString(text)) {}
-    ~CScopedBstr() { SysFreeString(m_bstr); }
-    CScopedBstr(const CScopedBstr&) = delete;
-    CScopedBstr& operator=(const CScopedBstr&) = delete;
-    BSTR Get() const { return m_bstr; }
-
-private:
-    BSTR m_bstr;
-};
 
 // The object names' prefixes, the longest first.
 const char kStartPrefix[] = "Ox_Start";

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr LONG kMinimumSide = 20;
-
 struct CSubtypeFormat {
     const GUID* subtype;
     CPictureFormat format;
@@ -138,7 +136,7 @@ bool HasLayablePicture(const CConnectedPicture& picture, ULONG sampleSize) {
     const LONG width = picture.bitmap.biWidth;
     const LONG height = picture.bitmap.biHeight;
     const CPictureFormat format = picture.format;
-    if (picture.width < kMinimumSide || picture.rows < kMinimumSide) return false;
+    if (picture.width < kMinimumPictureSide || picture.rows < kMinimumPictureSide) return false;
     // Only RGB takes a top-down height.
     if (!IsRgb(format) && height < 0) return false;
     if (!IsConvertedPicture(picture)) return true;

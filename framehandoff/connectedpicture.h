@@ -15,6 +15,9 @@ constexpr GUID kMediaSubtypeI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x0
 constexpr GUID kMediaSubtypeP010 = {0x30313050, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr GUID kMediaSubtypeP016 = {0x36313050, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
+// The least width and height of a picture that the sink lays.
+constexpr LONG kMinimumPictureSide = 20;
+
 struct CConnectedPicture {
     CPictureFormat format;
     // biWidth is the buffer's stride in pixels and |biHeight| its rows.
@@ -49,8 +52,8 @@ HRESULT ReadConnectedPicture(const AM_MEDIA_TYPE& mt, CConnectedPicture* picture
 CPlaneLayout LayOutPicture(const CConnectedPicture& picture);
 
 // Whether frames of this picture can be laid: a visible picture of at least
-// 20 x 20 pixels, a negative (top-down) height only for RGB, whose positive
-// height is bottom-up (the YUV formats lie top row first); an even width and
+// kMinimumPictureSide pixels each way, a negative (top-down) height only for
+// RGB, whose positive height is bottom-up (the YUV formats lie top row first); an even width and
 // stride for 4:2:2, 4:4:4 and 4:2:0, an even height for 4:2:0 and a multiple
 // of 4 for interlaced 4:2:0 (whole YUY2 keeps its odd widths: its rows are
 // copied as they are); and, for a converted picture, a buffer of at most

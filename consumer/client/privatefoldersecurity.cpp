@@ -5,9 +5,7 @@
 SECURITY_ATTRIBUTES* CPrivateFolderSecurity::Make() {
     if (m_attributes.lpSecurityDescriptor) return &m_attributes;
     CKernelHandle token;
-    HANDLE opened = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return nullptr;
-    token.Reset(opened);
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive())) return nullptr;
     DWORD size = 0;
     GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
     if (size == 0) return nullptr;

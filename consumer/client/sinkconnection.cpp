@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "comptr.h"
+#include "connectedpicture.h"
 #include "errortext.h"
 
 namespace {
@@ -101,8 +102,9 @@ HRESULT ConnectToSink(IFilterGraph* graph, IPin* out, IBaseFilter* sink,
     if (SUCCEEDED(hr)) return S_OK;
     if (IsTypeRefusal(hr)) {
         error = "the sink refused the media type it was offered: " + DescribeMediaType(type) +
-                "; it takes video of at least 20x20 pixels, in YUY2 or a format it converts, "
-                "that fits the picture the channel was named with";
+                FormatText("; it takes video of at least %ldx%ld pixels, in YUY2 or a format it converts, "
+                           "that fits the picture the channel was named with",
+                           static_cast<long>(kMinimumPictureSide), static_cast<long>(kMinimumPictureSide));
     } else {
         error = "cannot connect the source to the sink with " + DescribeMediaType(type) + ": " +
                 DescribeHResult(hr);

@@ -18,21 +18,26 @@ std::string ClassText() {
 
 }  // namespace
 
-CSinkModule::~CSinkModule() { Unload(); }
+CSinkModule::~CSinkModule() {
+    Unload();
+    // What Unload kept, still in use, the process's end unloads.
+    m_module.Detach();
+}
 
 HRESULT CSinkModule::Fail(HRESULT hr, const std::string& message) { return m_error.Fail(hr, message); }
 
 HRESULT CSinkModule::Load(const wchar_t* path) {
     Unload();
-    if (m_module) return Fail(E_UNEXPECTED, "the module loaded before is still in use");
+    if (m_module.IsOpen()) return Fail(E_UNEXPECTED, "the module loaded before is still in use");
     const std::string shown = NarrowText(path);
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return Fail(HResultFromWin32Code(ERROR_FILE_NOT_FOUND),
                     "module not found: " + shown + " is no file; give the path of Tavrin.ax");
     }
-    HMODULE module = LoadLibraryW(path);
-    if (!module) {
+    CModuleHandle module;
+    module.Reset(LoadLibraryW(path));
+    if (!module.IsOpen()) {
         const DWORD code = GetLastError();
         const ImageKind kind = ReadImageKind(path);
         if (IsOtherBitness(kind)) {
@@ -45,9 +50,8 @@ HRESULT CSinkModule::Load(const wchar_t* path) {
                                                     ImageBitnessName(ProcessImageKind()) + " Tavrin.ax");
     }
     const auto getClassObject = reinterpret_cast<GetClassObjectFunction>(
-        reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+        reinterpret_cast<void*>(GetProcAddress(module.Get(), "DllGetClassObject")));
     if (!getClassObject) {
-        FreeLibrary(module);
         return Fail(HResultFromWin32Code(ERROR_PROC_NOT_FOUND),
                     "the module " + shown + " exports no DllGetClassObject: it is no COM server");
     }
@@ -55,12 +59,11 @@ HRESULT CSinkModule::Load(const wchar_t* path) {
     const HRESULT hr = getClassObject(CLSID_TavrinFrameSink, IID_IClassFactory,
                                       reinterpret_cast<void**>(&factory));
     if (FAILED(hr) || !factory) {
-        FreeLibrary(module);
         return Fail(FAILED(hr) ? hr : E_NOINTERFACE,
                     "the module " + shown + " offers no sink class " + ClassText() + ": " +
                         DescribeHResult(hr));
     }
-    m_module = module;
+    m_module.Swap(module);
     m_path = shown;
     m_factory = factory;
     return S_OK;
@@ -96,11 +99,10 @@ void CSinkModule::Unload() {
         m_factory->Release();
         m_factory = nullptr;
     }
-    if (!m_module) return;
+    if (!m_module.IsOpen()) return;
     const auto canUnloadNow = reinterpret_cast<CanUnloadNowFunction>(
-        reinterpret_cast<void*>(GetProcAddress(m_module, "DllCanUnloadNow")));
+        reinterpret_cast<void*>(GetProcAddress(m_module.Get(), "DllCanUnloadNow")));
     // A module with live objects stays loaded; the process's end unloads it.
     if (canUnloadNow && canUnloadNow() != S_OK) return;
-    FreeLibrary(m_module);
-    m_module = nullptr;
+    m_module.Close();
 }

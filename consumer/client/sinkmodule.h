@@ -8,6 +8,7 @@
 #include <string>
 
 #include "channelerror.h"
+#include "scopedhandle.h"
 
 class CSinkModule {
 public:
@@ -34,7 +35,7 @@ private:
     HRESULT Fail(HRESULT hr, const std::string& message);
 
     CChannelError& m_error;
-    HMODULE m_module = nullptr;
+    CModuleHandle m_module;
     std::string m_path;
     IClassFactory* m_factory = nullptr;  // referenced while the module is loaded
 };

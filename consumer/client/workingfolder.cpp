@@ -10,6 +10,7 @@
 #include "ansistring.h"
 #include "errortext.h"
 #include "privatefoldersecurity.h"
+#include "scopedhandle.h"
 #include "win32result.h"
 
 namespace {
@@ -50,11 +51,10 @@ bool ReadFolderName(const wchar_t* rest, DWORD& processId) {
 // another reason than its absence may still run.
 bool HasEnded(DWORD processId) {
     if (processId == GetCurrentProcessId()) return false;
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
+    CKernelHandle process;
+    process.Reset(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (!process.IsOpen()) return GetLastError() == ERROR_INVALID_PARAMETER;
+    return WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0;
 }
 
 }  // namespace
@@ -261,8 +261,9 @@ void CWorkingFolder::RemoveAbandonedIn(const CBaseFolder& base, const wchar_t* p
     const std::wstring lead = std::wstring(prefix) + L"-";
     const int leadLength = static_cast<int>(lead.size());
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((base.path + lead + L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    CFindHandle search;
+    search.Reset(FindFirstFileW((base.path + lead + L"*").c_str(), &found));
+    if (!search.IsOpen()) return;
     do {
         // The listing's attributes only sift: a link to a folder shows as a
         // reparse point here, but a link to a file shows as a plain file.
@@ -279,6 +280,5 @@ void CWorkingFolder::RemoveAbandonedIn(const CBaseFolder& base, const wchar_t* p
             continue;
         }
         RemoveIfAbandoned(base.path + found.cFileName, base.finalPath + L"\\" + found.cFileName, processId);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.Get(), &found));
 }

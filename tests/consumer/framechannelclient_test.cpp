@@ -74,13 +74,17 @@ TEST_F(FrameChannelClientTest, TheChannelLivesInAPrivateFolderUnderANameWithoutB
     EXPECT_TRUE(PathExists(folder));
     EXPECT_NE(folder.find(L"tavrin-channel-"), std::wstring::npos);
 
-    HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, ("Ox_Start" + client.BaseName()).c_str());
-    EXPECT_NE(start, nullptr);
-    if (start) CloseHandle(start);
+    {
+        CKernelHandle start;
+        start.Reset(OpenEventA(SYNCHRONIZE, FALSE, ("Ox_Start" + client.BaseName()).c_str()));
+        EXPECT_TRUE(start.IsOpen());
+    }
 
     client.Close();
     EXPECT_FALSE(PathExists(folder));
-    EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, ("Ox_Start" + client.BaseName()).c_str()), nullptr);
+    CKernelHandle gone;
+    gone.Reset(OpenEventA(SYNCHRONIZE, FALSE, ("Ox_Start" + client.BaseName()).c_str()));
+    EXPECT_FALSE(gone.IsOpen());
 }
 
 TEST_F(FrameChannelClientTest, TheSinkTakesTheNameAndTheFolderGoesWithTheSink) {
@@ -182,9 +186,11 @@ TEST_F(NonAsciiTempTest, TheBaseNameIsUtf8AndNamesTheObjectsInTheAnsiCodePage) {
     // The sink's own rule, from the channel name, names the events.
     CAnsiString ansi;
     ASSERT_EQ(ChannelBaseName(client.ChannelName().c_str(), &ansi), S_OK);
-    HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, MakeStartEventName(ansi.Data()).Data());
-    EXPECT_NE(start, nullptr);
-    if (start) CloseHandle(start);
+    {
+        CKernelHandle start;
+        start.Reset(OpenEventA(SYNCHRONIZE, FALSE, MakeStartEventName(ansi.Data()).Data()));
+        EXPECT_TRUE(start.IsOpen());
+    }
 
     CChannelError otherError;
     CFrameChannelClient other(otherError);
@@ -247,12 +253,11 @@ bool IsTheUsersAlone(const std::wstring& path) {
                               nullptr, &descriptor) != ERROR_SUCCESS) {
         return false;
     }
-    HANDLE token = nullptr;
+    CKernelHandle token;
     BYTE user[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
     DWORD size = 0;
-    bool alone = dacl && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
-                 GetTokenInformation(token, TokenUser, user, sizeof user, &size);
-    if (token) CloseHandle(token);
+    bool alone = dacl && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()) &&
+                 GetTokenInformation(token.Get(), TokenUser, user, sizeof user, &size);
     BYTE system[SECURITY_MAX_SID_SIZE];
     DWORD systemSize = sizeof system;
     alone = alone && CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize);

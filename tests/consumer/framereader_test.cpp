@@ -11,6 +11,7 @@
 
 #include "channelnames.h"
 #include "framereader.h"
+#include "scopedhandle.h"
 #include "uniquename.h"
 
 namespace {
@@ -19,45 +20,40 @@ namespace {
 class CStandInSink {
 public:
     explicit CStandInSink(const std::string& base) : m_base(base) {}
-    ~CStandInSink() {
-        if (m_view) UnmapViewOfFile(m_view);
-        for (HANDLE h : {m_mapping, m_start, m_ready}) {
-            if (h) CloseHandle(h);
-        }
-    }
 
     bool OpenEvents() {
-        m_start = OpenEventA(EVENT_ALL_ACCESS, FALSE, MakeStartEventName(m_base.c_str()).Data());
-        m_ready = OpenEventA(EVENT_ALL_ACCESS, FALSE, MakeReadyEventName(m_base.c_str()).Data());
-        return m_start && m_ready;
+        m_start.Reset(OpenEventA(EVENT_ALL_ACCESS, FALSE, MakeStartEventName(m_base.c_str()).Data()));
+        m_ready.Reset(OpenEventA(EVENT_ALL_ACCESS, FALSE, MakeReadyEventName(m_base.c_str()).Data()));
+        return m_start.IsOpen() && m_ready.IsOpen();
     }
     bool MakeRegion(DWORD size) {
-        m_mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size,
-                                       MakeMappingName(m_base.c_str()).Data());
-        m_view = m_mapping ? static_cast<BYTE*>(MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0))
-                           : nullptr;
-        return m_view != nullptr;
+        m_mapping.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size,
+                                           MakeMappingName(m_base.c_str()).Data()));
+        if (m_mapping.IsOpen()) m_view.Reset(MapViewOfFile(m_mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        return m_view.Get() != nullptr;
     }
     void LayHeader(LONG dataLength, LONG width, LONG height) {
         const LONG header[3] = {dataLength, width, height};
-        std::memcpy(m_view, header, sizeof(header));
+        std::memcpy(View(), header, sizeof(header));
     }
     // Lays a frame: the header, then rows of a running byte pattern.
     void LayFrame(LONG dataLength, LONG width, LONG height, size_t rowBytes) {
         LayHeader(dataLength, width, height);
         for (size_t i = 0; i < rowBytes * static_cast<size_t>(height); ++i) {
-            m_view[12 + i] = static_cast<BYTE>(i * 7);
+            View()[12 + i] = static_cast<BYTE>(i * 7);
         }
     }
-    HANDLE Start() const { return m_start; }
-    HANDLE Ready() const { return m_ready; }
+    HANDLE Start() const { return m_start.Get(); }
+    HANDLE Ready() const { return m_ready.Get(); }
 
 private:
+    BYTE* View() const { return static_cast<BYTE*>(m_view.Get()); }
+
     std::string m_base;
-    HANDLE m_start = nullptr;
-    HANDLE m_ready = nullptr;
-    HANDLE m_mapping = nullptr;
-    BYTE* m_view = nullptr;
+    CKernelHandle m_start;
+    CKernelHandle m_ready;
+    CKernelHandle m_mapping;
+    CMappedView m_view;
 };
 
 class FrameReaderTest : public ::testing::Test {
@@ -116,17 +112,17 @@ TEST_F(FrameReaderTest, EventsThatDenyTheReaderAreReportedAsDenied) {
     PSECURITY_DESCRIPTOR nothingGranted = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:", SDDL_REVISION_1, &nothingGranted, nullptr));
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, nothingGranted, FALSE};
-    const HANDLE start = CreateEventA(&attributes, FALSE, FALSE, MakeStartEventName(base.c_str()).Data());
-    const HANDLE ready = CreateEventA(&attributes, FALSE, FALSE, MakeReadyEventName(base.c_str()).Data());
+    CKernelHandle start;
+    CKernelHandle ready;
+    start.Reset(CreateEventA(&attributes, FALSE, FALSE, MakeStartEventName(base.c_str()).Data()));
+    ready.Reset(CreateEventA(&attributes, FALSE, FALSE, MakeReadyEventName(base.c_str()).Data()));
     LocalFree(nothingGranted);
-    ASSERT_TRUE(start && ready);
+    ASSERT_TRUE(start.IsOpen() && ready.IsOpen());
 
     CFrameReader denied(m_error);
     EXPECT_EQ(denied.OpenEvents(base), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(ErrorHolds("cannot open the event Ox_Start" + base + ": error 5")) << Error();
     EXPECT_TRUE(ErrorHolds("its security does not grant this process SYNCHRONIZE and EVENT_MODIFY_STATE")) << Error();
-    CloseHandle(start);
-    CloseHandle(ready);
 }
 
 TEST_F(FrameReaderTest, AMissingMappingIsReported) {
@@ -279,22 +275,22 @@ TEST_F(FrameReaderTest, AnAnnouncementLeftFromAnEarlierRequestIsNotTheAnswer) {
 }
 
 TEST_F(FrameReaderTest, AnInterruptEndsTheWaitAndLeavesTheRequest) {
-    HANDLE interrupt = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    CKernelHandle interrupt;
+    interrupt.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
     ASSERT_EQ(m_reader.RequestFrame(), S_OK);
-    EXPECT_EQ(m_reader.WaitFrame(1000, interrupt, m_frame), kFrameWaitInterrupted);
+    EXPECT_EQ(m_reader.WaitFrame(1000, interrupt.Get(), m_frame), kFrameWaitInterrupted);
     EXPECT_EQ(WaitForSingleObject(m_sink.Start(), 0), WAIT_OBJECT_0);
-    CloseHandle(interrupt);
 }
 
 TEST_F(FrameReaderTest, AWaitResumedAfterAnInterruptKeepsTheRequestsDeadline) {
-    HANDLE interrupt = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    CKernelHandle interrupt;
+    interrupt.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
     ASSERT_EQ(m_reader.RequestFrame(), S_OK);
-    EXPECT_EQ(m_reader.WaitFrame(40, interrupt, m_frame), kFrameWaitInterrupted);
+    EXPECT_EQ(m_reader.WaitFrame(40, interrupt.Get(), m_frame), kFrameWaitInterrupted);
     Sleep(60);
     // The deadline has passed: the wait ends at once and names the time-out asked for.
     EXPECT_EQ(m_reader.WaitFrame(40, nullptr, m_frame), kFrameTimedOut);
     EXPECT_TRUE(ErrorHolds("time-out: no frame within 40 ms")) << Error();
-    CloseHandle(interrupt);
 }
 
 // The consumer lets its view go (a new format) while a request is out; the

@@ -178,34 +178,37 @@ public:
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         std::wstring line = L"\"" + GrabProgramPath() + L"\" --help";
-        if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                            &m_process)) {
-            m_process = {};
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                           &process)) {
+            m_thread.Reset(process.hThread);
+            m_process.Reset(process.hProcess);
+            m_id = process.dwProcessId;
         }
     }
     ~CSuspendedProcess() { End(); }
-    CSuspendedProcess(const CSuspendedProcess&) = delete;
-    CSuspendedProcess& operator=(const CSuspendedProcess&) = delete;
 
-    bool Running() const { return m_process.hProcess != nullptr; }
-    DWORD Id() const { return m_process.dwProcessId; }
-    // Hands the process a handle of ours, closing ours.
+    bool Running() const { return m_process.IsOpen(); }
+    DWORD Id() const { return m_id; }
+    // Hands the process a handle of ours, which is closed even when that fails.
     bool Take(HANDLE handle) {
         HANDLE theirs = nullptr;
-        return DuplicateHandle(GetCurrentProcess(), handle, m_process.hProcess, &theirs, 0, FALSE,
+        return DuplicateHandle(GetCurrentProcess(), handle, m_process.Get(), &theirs, 0, FALSE,
                                DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE) != FALSE;
     }
     void End() {
-        if (!m_process.hProcess) return;
-        TerminateProcess(m_process.hProcess, 1);
-        WaitForSingleObject(m_process.hProcess, INFINITE);
-        CloseHandle(m_process.hThread);
-        CloseHandle(m_process.hProcess);
-        m_process = {};
+        if (!m_process.IsOpen()) return;
+        TerminateProcess(m_process.Get(), 1);
+        WaitForSingleObject(m_process.Get(), INFINITE);
+        m_thread.Close();
+        m_process.Close();
+        m_id = 0;
     }
 
 private:
-    PROCESS_INFORMATION m_process = {};
+    CKernelHandle m_thread;
+    CKernelHandle m_process;
+    DWORD m_id = 0;
 };
 
 // What stands at a folder name of the prefix in the temp folder.
@@ -334,8 +337,7 @@ TEST(WorkingFolder, OnlyTheLibrarysOwnFoldersThatNoOwnerHoldsGo) {
             file.Reset(CreateFileW(owner.c_str(), DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
             ASSERT_TRUE(file.IsOpen()) << c.what;
             if (c.owner == COwner::kHeld) {
-                ASSERT_TRUE(holder.Take(file.Get())) << DescribeWin32Error(GetLastError());
-                file.Reset(INVALID_HANDLE_VALUE);
+                ASSERT_TRUE(holder.Take(file.Detach())) << DescribeWin32Error(GetLastError());
                 heldFolder = folder;
             }
         }

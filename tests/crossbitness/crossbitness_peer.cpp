@@ -20,6 +20,7 @@
 #include "ansitext.h"
 #include "consumerchannel.h"
 #include "framecheck.h"
+#include "scopedhandle.h"
 #include "sinkhost.h"
 
 namespace {
@@ -58,13 +59,13 @@ private:
 
 // Waits, bounded, for the named event that the test made.
 bool WaitForNamedEvent(const char* name, std::string* pError) {
-    const HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name);
-    if (!event) {
+    CKernelHandle event;
+    event.Reset(OpenEventA(SYNCHRONIZE, FALSE, name));
+    if (!event.IsOpen()) {
         *pError = std::string("cannot open the event ") + name;
         return false;
     }
-    const bool set = WaitForSingleObject(event, kPeerTimeoutMs) == WAIT_OBJECT_0;
-    CloseHandle(event);
+    const bool set = WaitForSingleObject(event.Get(), kPeerTimeoutMs) == WAIT_OBJECT_0;
     if (!set) {
         *pError = std::string("the event ") + name + " was not set within " + std::to_string(kPeerTimeoutMs) + " ms";
     }
@@ -72,10 +73,9 @@ bool WaitForNamedEvent(const char* name, std::string* pError) {
 }
 
 bool SetNamedEvent(const char* name) {
-    const HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
-    const bool set = event && SetEvent(event);
-    if (event) CloseHandle(event);
-    return set;
+    CKernelHandle event;
+    event.Reset(OpenEventA(EVENT_MODIFY_STATE, FALSE, name));
+    return event.IsOpen() && SetEvent(event.Get());
 }
 
 LONG Number(const char* text) { return std::strtol(text, nullptr, 10); }

@@ -102,11 +102,8 @@ CPeerResult CPeerRun::Wait(DWORD timeoutMs) {
     return result;
 }
 
-CNamedEvent::CNamedEvent(const char* tag)
-    : m_name(UniqueName(tag)), m_event(CreateEventA(nullptr, TRUE, FALSE, m_name.c_str())) {}
-
-CNamedEvent::~CNamedEvent() {
-    if (m_event) CloseHandle(m_event);
+CNamedEvent::CNamedEvent(const char* tag) : m_name(UniqueName(tag)) {
+    m_event.Reset(CreateEventA(nullptr, TRUE, FALSE, m_name.c_str()));
 }
 
 std::wstring CNamedEvent::Name() const { return std::wstring(m_name.begin(), m_name.end()); }

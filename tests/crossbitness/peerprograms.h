@@ -9,6 +9,7 @@
 
 #include "ansitext.h"
 #include "childprocess.h"
+#include "scopedhandle.h"
 
 struct CBitness {
     const char* name;    // "32-bit" or "64-bit"
@@ -58,13 +59,10 @@ private:
 class CNamedEvent {
 public:
     explicit CNamedEvent(const char* tag);
-    ~CNamedEvent();
-    CNamedEvent(const CNamedEvent&) = delete;
-    CNamedEvent& operator=(const CNamedEvent&) = delete;
-    HANDLE Handle() const { return m_event; }
+    HANDLE Handle() const { return m_event.Get(); }
     std::wstring Name() const;
 
 private:
     std::string m_name;
-    HANDLE m_event;
+    CKernelHandle m_event;
 };

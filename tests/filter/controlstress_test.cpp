@@ -18,6 +18,7 @@
 
 #include "consumerchannel.h"
 #include "regionframe.h"
+#include "scopedhandle.h"
 #include "sinkgraph.h"
 #include "sourcetag.h"
 #include "testprocess.h"
@@ -147,13 +148,12 @@ TEST(SinkControlStress, EveryAnnouncementIsAWholeFrameOfTheNameAskedOn) {
 class CRemappingConsumer {
 public:
     explicit CRemappingConsumer(const std::wstring& name)
-        : m_name(name), m_events(name), m_changed(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-    ~CRemappingConsumer() {
-        Finish();
-        CloseHandle(m_changed);
+        : m_name(name), m_events(name) {
+        m_changed.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     }
+    ~CRemappingConsumer() { Finish(); }
 
-    bool Valid() const { return m_events.Valid() && m_changed; }
+    bool Valid() const { return m_events.Valid() && m_changed.IsOpen(); }
     void Start() { m_thread = std::thread([this] { Consume(); }); }
     void Finish() {
         m_done = true;
@@ -161,7 +161,7 @@ public:
     }
     void FormatChanged() {
         ++m_generation;
-        SetEvent(m_changed);
+        SetEvent(m_changed.Get());
     }
     // Views let go after a change so far.
     LONG Unmapped() const { return m_unmapped; }
@@ -211,7 +211,7 @@ private:
             // being read.
             if (!asked) SetEvent(m_events.Start());
             asked = true;
-            const HANDLE waits[] = {m_events.Ready(), m_changed};
+            const HANDLE waits[] = {m_events.Ready(), m_changed.Get()};
             DWORD woken = WAIT_TIMEOUT;
             while (!m_done && woken == WAIT_TIMEOUT) woken = WaitForMultipleObjects(2, waits, FALSE, 20);
             if (woken != WAIT_OBJECT_0) continue;
@@ -242,7 +242,7 @@ private:
     const std::wstring m_name;
     CConsumerEvents m_events;
     CRegionView m_view;
-    HANDLE m_changed;
+    CKernelHandle m_changed;
     std::thread m_thread;
     std::atomic<bool> m_done{false};
     std::atomic<int> m_generation{0};

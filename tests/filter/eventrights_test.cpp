@@ -13,6 +13,7 @@
 #include "childprocess.h"
 #include "consumerchannel.h"
 #include "grapheventqueue.h"
+#include "scopedhandle.h"
 #include "sinkgraph.h"
 #include "testprocess.h"
 #include "uniquename.h"
@@ -64,9 +65,11 @@ TEST_P(GuardedEvents, ServeFramesOrAreRefusedWithTheReason) {
     const std::wstring name = UniqueChannelName(L"guarded");
     const std::wstring created = UniqueName(L"guardedmade");
     const std::wstring go = UniqueName(L"guardedgo");
-    const HANDLE createdEvent = CreateEventW(nullptr, TRUE, FALSE, created.c_str());
-    const HANDLE goEvent = CreateEventW(nullptr, TRUE, FALSE, go.c_str());
-    ASSERT_TRUE(createdEvent && goEvent);
+    CKernelHandle createdEvent;
+    CKernelHandle goEvent;
+    createdEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, created.c_str()));
+    goEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, go.c_str()));
+    ASSERT_TRUE(createdEvent.IsOpen() && goEvent.IsOpen());
     const DWORD frameMs = c.refusal == S_OK ? kFrameMs : kRefusedFrameMs;
     const std::wstring command = L"\"" + SiblingProgramPath(L"filter_guardedconsumer.exe") + L"\" " + name +
                                  L" \"" + c.startSddl + L"\" \"" + c.readySddl + L"\" " + created + L" " + go +
@@ -74,19 +77,17 @@ TEST_P(GuardedEvents, ServeFramesOrAreRefusedWithTheReason) {
                                  std::to_wstring(kHeight) + L" " + std::to_wstring(frameMs);
     CChildProcess consumer;
     ASSERT_TRUE(consumer.Start(command, TestFolder().c_str()));
-    const HANDLE waits[2] = {createdEvent, consumer.Handle()};
+    const HANDLE waits[2] = {createdEvent.Get(), consumer.Handle()};
     ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, kFrameMs), WAIT_OBJECT_0) << "the consumer made no events";
 
     ASSERT_EQ(graph.FileSink()->SetFileName(name.c_str(), &type), S_OK) << "a stopped sink posts its refusal later";
     EXPECT_EQ(graph.RunAndTakeRefusal(), c.refusal) << "Run succeeds; its queue holds any refusal";
-    SetEvent(goEvent);
+    SetEvent(goEvent.Get());
     DWORD exitCode = 1;
     ASSERT_TRUE(consumer.Wait(kCaseMs / 2, &exitCode)) << "the consumer hung";
     EXPECT_EQ(exitCode, c.refusal == S_OK ? 0u : 3u) << "0: the frames came, 3: one did not";
     EXPECT_EQ(CountGraphEvents(graph.Events(), EC_ERRORABORT), 0) << "one refusal, one event";
     EXPECT_TRUE(SUCCEEDED(graph.Control()->Stop()));
-    CloseHandle(createdEvent);
-    CloseHandle(goEvent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rights, GuardedEvents, ::testing::ValuesIn(kCases),

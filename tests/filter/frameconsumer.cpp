@@ -12,6 +12,7 @@
 #include <string>
 
 #include "regionframe.h"
+#include "scopedhandle.h"
 
 namespace {
 
@@ -35,16 +36,21 @@ int main(int argc, char** argv) {
     if (!out || channel.size() < 4) return 2;
 
     const std::string base = channel.substr(0, channel.size() - 4);
-    HANDLE start = OpenEventA(EVENT_ALL_ACCESS, FALSE, ("Ox_Start" + base).c_str());
-    HANDLE ready = OpenEventA(EVENT_ALL_ACCESS, FALSE, ("Ox_Ready" + base).c_str());
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + base).c_str());
-    if (!start || !ready || !mapping) return Fail(out, "cannot open the channel's objects");
-    const BYTE* region = static_cast<const BYTE*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    CKernelHandle start;
+    CKernelHandle ready;
+    CKernelHandle mapping;
+    start.Reset(OpenEventA(EVENT_ALL_ACCESS, FALSE, ("Ox_Start" + base).c_str()));
+    ready.Reset(OpenEventA(EVENT_ALL_ACCESS, FALSE, ("Ox_Ready" + base).c_str()));
+    mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + base).c_str()));
+    if (!start.IsOpen() || !ready.IsOpen() || !mapping.IsOpen()) return Fail(out, "cannot open the channel's objects");
+    CMappedView view;
+    view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+    const BYTE* region = static_cast<const BYTE*>(view.Get());
     if (!region) return Fail(out, "cannot map the region");
 
     for (int i = 0; i < frames; ++i) {
-        SetEvent(start);
-        if (WaitForSingleObject(ready, kFrameTimeoutMs) != WAIT_OBJECT_0)
+        SetEvent(start.Get());
+        if (WaitForSingleObject(ready.Get(), kFrameTimeoutMs) != WAIT_OBJECT_0)
             return Fail(out, "no frame " + std::to_string(i));
         LONG index = -1;
         std::string why;
@@ -52,10 +58,6 @@ int main(int argc, char** argv) {
             return Fail(out, "frame " + std::to_string(i) + ": " + why);
         std::fprintf(out, "%ld\n", static_cast<long>(index));
     }
-    UnmapViewOfFile(region);
-    CloseHandle(mapping);
-    CloseHandle(ready);
-    CloseHandle(start);
     std::fclose(out);
     return 0;
 }

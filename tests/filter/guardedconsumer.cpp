@@ -15,6 +15,7 @@
 #include <string>
 
 #include "regionframe.h"
+#include "scopedhandle.h"
 
 namespace {
 
@@ -24,18 +25,17 @@ enum Exit { kDone = 0, kUsage, kEvents, kNoFrame, kDamaged, kNoRegion, kNoGo };
 constexpr DWORD kGoTimeoutMs = 60000;
 
 std::wstring UserSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+    CKernelHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive())) return L"";
     BYTE buffer[256];
     DWORD length = 0;
     std::wstring text;
     LPWSTR sid = nullptr;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length) &&
+    if (GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &length) &&
         ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
         text = sid;
         LocalFree(sid);
     }
-    CloseHandle(token);
     return text;
 }
 
@@ -65,29 +65,33 @@ int Run(int argc, char** argv) {
     const std::string base = channel.substr(0, channel.size() - 4);
 
     const std::wstring user = UserSid();
-    const HANDLE start = CreateGuardedEvent("Ox_Start" + base, Widen(argv[2]), user);
-    const HANDLE ready = CreateGuardedEvent("Ox_Ready" + base, Widen(argv[3]), user);
-    const HANDLE created = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[4]);
-    const HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, argv[5]);
-    if (user.empty() || !start || !ready || !created || !go || !SetEvent(created)) return kEvents;
-    if (WaitForSingleObject(go, kGoTimeoutMs) != WAIT_OBJECT_0) return kNoGo;
+    CKernelHandle start;
+    CKernelHandle ready;
+    CKernelHandle created;
+    CKernelHandle go;
+    start.Reset(CreateGuardedEvent("Ox_Start" + base, Widen(argv[2]), user));
+    ready.Reset(CreateGuardedEvent("Ox_Ready" + base, Widen(argv[3]), user));
+    created.Reset(OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[4]));
+    go.Reset(OpenEventA(SYNCHRONIZE, FALSE, argv[5]));
+    if (user.empty() || !start.IsOpen() || !ready.IsOpen() || !created.IsOpen() || !go.IsOpen() ||
+        !SetEvent(created.Get())) {
+        return kEvents;
+    }
+    if (WaitForSingleObject(go.Get(), kGoTimeoutMs) != WAIT_OBJECT_0) return kNoGo;
 
-    const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + base).c_str());
-    const BYTE* region = mapping ? static_cast<const BYTE*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) : nullptr;
+    CKernelHandle mapping;
+    mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + base).c_str()));
+    CMappedView view;
+    if (mapping.IsOpen()) view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+    const BYTE* region = static_cast<const BYTE*>(view.Get());
     if (!region) return kNoRegion;
     for (int i = 0; i < frames; ++i) {
-        SetEvent(start);
-        if (WaitForSingleObject(ready, waitMs) != WAIT_OBJECT_0) return kNoFrame;
+        SetEvent(start.Get());
+        if (WaitForSingleObject(ready.Get(), waitMs) != WAIT_OBJECT_0) return kNoFrame;
         LONG index = -1;
         std::string why;
         if (!ReadRegionFrame(region, width, height, &index, &why)) return kDamaged;
     }
-    UnmapViewOfFile(region);
-    CloseHandle(mapping);
-    CloseHandle(go);
-    CloseHandle(created);
-    CloseHandle(ready);
-    CloseHandle(start);
     return kDone;
 }
 

@@ -25,6 +25,7 @@
 #include "mapviewfailure.h"
 #include "positionpin.h"
 #include "regionframe.h"
+#include "scopedhandle.h"
 #include "sinkgraph.h"
 #include "sourcetag.h"
 #include "testfolder.h"
@@ -56,17 +57,17 @@ public:
     // Starts it on channelName and waits for its report; false when none came.
     bool Start(const std::wstring& channelName, LONG width, LONG height, LONG source) {
         const std::string reportedName = UniqueName("reported");
-        HANDLE reported = CreateEventA(nullptr, TRUE, FALSE, reportedName.c_str());
-        if (!reported) return false;
+        CKernelHandle reported;
+        reported.Reset(CreateEventA(nullptr, TRUE, FALSE, reportedName.c_str()));
+        if (!reported.IsOpen()) return false;
         const std::wstring command = L"\"" + SiblingProgramPath(L"filter_sinkholder.exe") + L"\" " + channelName +
                                      L" " + std::to_wstring(width) + L" " + std::to_wstring(height) + L" " +
                                      std::to_wstring(source) + L" " + std::wstring(reportedName.begin(), reportedName.end());
         bool done = m_process.Start(command, TestFolder().c_str());
         if (done) {
-            const HANDLE waits[] = {reported, m_process.Handle()};
+            const HANDLE waits[] = {reported.Get(), m_process.Handle()};
             done = WaitForMultipleObjects(2, waits, FALSE, kAnswerMs) == WAIT_OBJECT_0;
         }
-        CloseHandle(reported);
         const std::wstring report = channelName + L".holder";
         if (FILE* in = _wfopen(report.c_str(), L"r")) {
             unsigned long named = 0, ran = 0;

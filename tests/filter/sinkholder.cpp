@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "scopedhandle.h"
 #include "sinkgraph.h"
 #include "sourcetag.h"
 #include "videotype.h"
@@ -30,8 +31,9 @@ int main(int argc, char** argv) {
     const std::string channel = argv[1];
     const std::wstring wideChannel(channel.begin(), channel.end());
     const CMediaType type = MakeYuy2Type(std::atol(argv[2]), std::atol(argv[3]));
-    HANDLE reported = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[5]);
-    if (!reported || FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 2;
+    CKernelHandle reported;
+    reported.Reset(OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[5]));
+    if (!reported.IsOpen() || FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 2;
 
     HRESULT named = E_FAIL;
     HRESULT ran = E_FAIL;
@@ -49,10 +51,9 @@ int main(int argc, char** argv) {
             std::fprintf(out, "%08lX %08lX\n", static_cast<unsigned long>(named), static_cast<unsigned long>(ran));
             std::fclose(out);
         }
-        SetEvent(reported);
+        SetEvent(reported.Get());
         if (named == S_OK && ran == S_OK) Sleep(kHoldMs);
     }
-    CloseHandle(reported);
     CoUninitialize();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "filterpins.h"
 #include "framesink.h"
 #include "framesinkinspector.h"
+#include "scopedhandle.h"
 #include "testfolder.h"
 #include "testprocess.h"
 #include "videotype.h"
@@ -380,9 +381,9 @@ bool SinkHoldsEvents(const std::wstring& channelName) {
     const std::string base = BaseNameOf(channelName);
     bool held = true;
     for (const std::string& name : {"Ox_Start" + base, "Ox_Ready" + base}) {
-        HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name.c_str());
-        held = held && event;
-        if (event) CloseHandle(event);
+        CKernelHandle event;
+        event.Reset(OpenEventA(SYNCHRONIZE, FALSE, name.c_str()));
+        held = held && event.IsOpen();
     }
     return held;
 }
@@ -573,11 +574,11 @@ TEST_F(SinkNaming, NamesUnderFourCharactersHoldNoChannel) {
         SCOPED_TRACE(testing::Message() << "length " << wcslen(name));
         const bool onDisk = *name != L'\0';
         if (onDisk) {
-            HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            CFileHandle file;
+            file.Reset(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(file.IsOpen());
             DWORD written = 0;
-            WriteFile(file, "keep", 4, &written, nullptr);
-            CloseHandle(file);
+            WriteFile(file.Get(), "keep", 4, &written, nullptr);
         }
         CMediaType format = MakeYuy2Type(20, 20);
         EXPECT_EQ(m_fileSink->SetFileName(name, &format), static_cast<HRESULT>(ERROR_INVALID_NAME));

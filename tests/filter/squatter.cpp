@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "scopedhandle.h"
+
 namespace {
 
 const DWORD kSmallSection = 64 * 1024;
@@ -64,16 +66,16 @@ bool Untouched(const CMapped& mapped) {
 }
 
 HANDLE OpenFileOfSize(const std::string& path, DWORD size) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return file;
+    CFileHandle file;
+    file.Reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) return INVALID_HANDLE_VALUE;
     LARGE_INTEGER end;
     end.QuadPart = size;
-    if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-        CloseHandle(file);
+    if (!SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get())) {
         return INVALID_HANDLE_VALUE;
     }
-    return file;
+    return file.Detach();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "childprocess.h"
 #include "consumerchannel.h"
 #include "framesinkinspector.h"
+#include "scopedhandle.h"
 #include "sinkgraph.h"
 #include "testprocess.h"
 #include "uniquename.h"
@@ -68,9 +69,11 @@ TEST_P(SquattedChannel, IsRefusedWithItsReasonAndNothingOfTheSquatterIsWritten) 
 
     const std::string readyName = UniqueName("squatready");
     const std::string checkName = UniqueName("squatcheck");
-    const HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
-    const HANDLE check = CreateEventA(nullptr, TRUE, FALSE, checkName.c_str());
-    ASSERT_TRUE(ready && check);
+    CKernelHandle ready;
+    CKernelHandle check;
+    ready.Reset(CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
+    check.Reset(CreateEventA(nullptr, TRUE, FALSE, checkName.c_str()));
+    ASSERT_TRUE(ready.IsOpen() && check.IsOpen());
     const std::wstring file = TestFolder() + L"\\" + name;
     const std::string base = BaseNameOf(name);
     const std::wstring command = L"\"" + SiblingProgramPath(L"filter_squatter.exe") + L"\" " +
@@ -80,7 +83,7 @@ TEST_P(SquattedChannel, IsRefusedWithItsReasonAndNothingOfTheSquatterIsWritten) 
                                  std::wstring(checkName.begin(), checkName.end());
     CChildProcess squatter;
     ASSERT_TRUE(squatter.Start(command));
-    const HANDLE waits[2] = {ready, squatter.Handle()};
+    const HANDLE waits[2] = {ready.Get(), squatter.Handle()};
     ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, kReadyMs), WAIT_OBJECT_0) << "the squatter did not set up";
 
     if (c.refusal == kChannelBusyResult) {
@@ -92,12 +95,10 @@ TEST_P(SquattedChannel, IsRefusedWithItsReasonAndNothingOfTheSquatterIsWritten) 
     EXPECT_FALSE(events.RequestFrame(300)) << "no frame is announced";
     EXPECT_TRUE(SUCCEEDED(graph.Control()->Stop()));
 
-    SetEvent(check);
+    SetEvent(check.Get());
     DWORD exitCode = 2;
     ASSERT_TRUE(squatter.Wait(kReadyMs, &exitCode)) << "the squatter did not end";
     EXPECT_EQ(exitCode, 0u) << "1: a byte of the squatter's sections changed";
-    CloseHandle(ready);
-    CloseHandle(check);
 }
 
 INSTANTIATE_TEST_SUITE_P(Squatters, SquattedChannel, ::testing::ValuesIn(kCases),

@@ -18,6 +18,7 @@
 #include "comptr.h"
 #include "filterpins.h"
 #include "grapheventqueue.h"
+#include "scopedhandle.h"
 #include "tavrinconsumer.h"
 #include "testprocess.h"
 #include "videotype.h"
@@ -178,7 +179,7 @@ protected:
         ASSERT_EQ(refused.Build(kHeight), "");
         CHostGraph holder;
         TavrinChannel* reader = nullptr;
-        HANDLE squat = nullptr;
+        CKernelHandle squat;
         switch (c.refusal) {
         case CRefusal::kNameHeld:
             // Named while the holder is stopped, refused once it runs.
@@ -203,9 +204,9 @@ protected:
             break;
         }
         case CRefusal::kSquattedMapping:
-            squat = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1 << 20,
-                                       (std::string("Ox_Map") + refused.BaseName()).c_str());
-            ASSERT_NE(squat, nullptr);
+            squat.Reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1 << 20,
+                                           (std::string("Ox_Map") + refused.BaseName()).c_str()));
+            ASSERT_TRUE(squat.IsOpen());
             break;
         }
 
@@ -218,7 +219,6 @@ protected:
         TavrinFreeChannel(reader);
         refused.Release(c.stopFirst);
         holder.Release();
-        if (squat) CloseHandle(squat);
     }
 };
 

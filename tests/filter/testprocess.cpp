@@ -33,21 +33,19 @@ std::wstring UniqueChannelName(const wchar_t* tag) {
     return UniqueName(tag) + L".tmp";
 }
 
-CWatchdog::CWatchdog(DWORD timeoutMs, const char* what)
-    : m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_thread(nullptr), m_timeoutMs(timeoutMs), m_what(what) {
-    m_thread = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+CWatchdog::CWatchdog(DWORD timeoutMs, const char* what) : m_timeoutMs(timeoutMs), m_what(what) {
+    m_done.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    m_thread.Reset(CreateThread(nullptr, 0, Watch, this, 0, nullptr));
 }
 
 CWatchdog::~CWatchdog() {
-    SetEvent(m_done);
-    WaitForSingleObject(m_thread, INFINITE);
-    CloseHandle(m_thread);
-    CloseHandle(m_done);
+    SetEvent(m_done.Get());
+    WaitForSingleObject(m_thread.Get(), INFINITE);
 }
 
 DWORD WINAPI CWatchdog::Watch(void* self) {
     CWatchdog* dog = static_cast<CWatchdog*>(self);
-    if (WaitForSingleObject(dog->m_done, dog->m_timeoutMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(dog->m_done.Get(), dog->m_timeoutMs) == WAIT_TIMEOUT) {
         std::fprintf(stderr, "FAILED: %s did not finish within %lu ms (deadlock?)\n", dog->m_what,
                      static_cast<unsigned long>(dog->m_timeoutMs));
         std::fflush(stderr);

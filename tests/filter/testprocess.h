@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "scopedhandle.h"
+
 // Every test process works in its own temporary folder, which is its current
 // directory. Channel names are relative file names, because the base name
 // they give becomes part of kernel-object names, where a backslash would be a
@@ -29,8 +31,8 @@ public:
 
 private:
     static DWORD WINAPI Watch(void* self);
-    HANDLE m_done;
-    HANDLE m_thread;
+    CKernelHandle m_done;
+    CKernelHandle m_thread;
     DWORD m_timeoutMs;
     const char* m_what;
 };

@@ -6,6 +6,7 @@
 #include "ansistring.h"
 #include "failingnew.h"
 #include "guardedbuffer.h"
+#include "scopedbstr.h"
 
 namespace {
 
@@ -125,10 +126,9 @@ TEST(AnsiString, AssignBstrHoldsAnsiFormOfEveryUnit) {
         {L"a\x4E00z", "a?z", 3},
     };
     for (const Case& c : cases) {
-        const BSTR bstr = SysAllocString(c.text);
+        const CScopedBstr bstr(c.text);
         CAnsiString text("previous content");
-        text.AssignBstr(bstr);
-        SysFreeString(bstr);
+        text.AssignBstr(bstr.Get());
         EXPECT_EQ(text.Length(), c.length) << c.expected;
         ASSERT_NE(text.Data(), nullptr);
         if (GetACP() == 1252) {

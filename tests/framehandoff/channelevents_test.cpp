@@ -6,14 +6,15 @@
 #include "channelevents.h"
 #include "consumerchannel.h"
 #include "handleleaks.h"
+#include "scopedhandle.h"
 #include "uniquename.h"
 
 namespace {
 
 bool EventExists(const std::string& name) {
-    const HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name.c_str());
-    if (event) CloseHandle(event);
-    return event != nullptr;
+    CKernelHandle event;
+    event.Reset(OpenEventA(SYNCHRONIZE, FALSE, name.c_str()));
+    return event.IsOpen();
 }
 
 TEST(ChannelEvents, WithoutEventsNothingIsPolledOrSignalled) {
@@ -54,14 +55,14 @@ TEST(ChannelEvents, OpensTheConsumersEventsByTheChannelName) {
 
 TEST(ChannelEvents, OnlyTheEventThatExistsIsOpened) {
     const std::string base = UniqueName("half");
-    const HANDLE start = CreateEventA(nullptr, FALSE, FALSE, ("Ox_Start" + base).c_str());
+    CKernelHandle start;
+    start.Reset(CreateEventA(nullptr, FALSE, FALSE, ("Ox_Start" + base).c_str()));
     CChannelEvents events;
     events.OpenEvents(Widen(base + ".tmp").c_str());
     EXPECT_NE(events.StartEvent(), nullptr);
     EXPECT_EQ(events.ReadyEvent(), nullptr);
     EXPECT_EQ(events.Refusal(), kEventsMissingRefusal);
     events.SignalReady();
-    CloseHandle(start);
 }
 
 TEST(ChannelEvents, EachOpenEventsClosesThePairItHeld) {

@@ -10,6 +10,7 @@
 #include "framechannel.h"
 #include "framewriter.h"
 #include "guardedbuffer.h"
+#include "scopedhandle.h"
 #include "testfolder.h"
 #include "testvideotype.h"
 #include "uniquename.h"
@@ -28,8 +29,9 @@ TEST(CrossProcess, ConsumerInAnotherProcessReadsTheFrameAsLaid) {
     const std::string base = UniqueName("xp");
     const std::string createdName = UniqueName("created");
     const std::wstring output = folder.Child(Widen(base + ".out").c_str());
-    const HANDLE created = CreateEventA(nullptr, TRUE, FALSE, createdName.c_str());
-    ASSERT_NE(created, nullptr);
+    CKernelHandle created;
+    created.Reset(CreateEventA(nullptr, TRUE, FALSE, createdName.c_str()));
+    ASSERT_TRUE(created.IsOpen());
 
     CTestVideoType type(16, 21, -20);
     const DWORD frameBytes = 12 + 20 * 44;
@@ -39,7 +41,7 @@ TEST(CrossProcess, ConsumerInAnotherProcessReadsTheFrameAsLaid) {
     CChildProcess peer;
     ASSERT_TRUE(peer.Start(command)) << GetLastError();
 
-    const HANDLE waits[] = {created, peer.Handle()};
+    const HANDLE waits[] = {created.Get(), peer.Handle()};
     ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, kPeerTimeoutMs), static_cast<DWORD>(WAIT_OBJECT_0))
         << "the peer ended before creating its events";
 
@@ -64,7 +66,6 @@ TEST(CrossProcess, ConsumerInAnotherProcessReadsTheFrameAsLaid) {
 
     DWORD exitCode = 1;
     const bool ended = peer.Wait(kPeerTimeoutMs, &exitCode);
-    CloseHandle(created);
     ASSERT_TRUE(ended);
     ASSERT_EQ(exitCode, 0u);
 

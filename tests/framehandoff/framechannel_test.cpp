@@ -12,6 +12,7 @@
 #include "guardedbuffer.h"
 #include "handleleaks.h"
 #include "mapviewfailure.h"
+#include "scopedhandle.h"
 #include "testfolder.h"
 #include "testvideotype.h"
 #include "uniquename.h"
@@ -38,9 +39,9 @@ protected:
     }
     std::string MappingName() const { return "Ox_Map" + m_base; }
     bool MappingExists() const {
-        const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, MappingName().c_str());
-        if (mapping) CloseHandle(mapping);
-        return mapping != nullptr;
+        CKernelHandle mapping;
+        mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, MappingName().c_str()));
+        return mapping.IsOpen();
     }
 
     // As a consumer does: maps the region whole and keeps only the view.
@@ -143,9 +144,9 @@ TEST_F(FrameChannelTest, ANameTheCodePageLacksNeverTouchesItsLookAlike) {
         EXPECT_EQ(channel.DeleteBackingFile(), 123);
         channel.Discard();
         const std::string lookAlikeMapping = "Ox_Map" + lookAlike.substr(0, lookAlike.size() - 4);
-        const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, lookAlikeMapping.c_str());
-        EXPECT_EQ(mapping, nullptr) << "a mapping under the look-alike's name";
-        if (mapping) CloseHandle(mapping);
+        CKernelHandle mapping;
+        mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, lookAlikeMapping.c_str()));
+        EXPECT_FALSE(mapping.IsOpen()) << "a mapping under the look-alike's name";
         if (fileThere) {
             EXPECT_EQ(FileSizeOf(lookAlike.c_str()), static_cast<LONGLONG>(others.size()))
                 << "the look-alike file changed";
@@ -297,15 +298,16 @@ TEST_F(FrameChannelTest, FileThatCannotBeCreatedLeavesTheChannelClosed) {
     ExpectClosed(channel);
     EXPECT_EQ(Open(channel), pathNotFound);
     ExpectClosed(channel);
-    const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Mapmissing_folder/" + m_base).c_str());
-    EXPECT_EQ(mapping, nullptr);
-    if (mapping) CloseHandle(mapping);
+    CKernelHandle mapping;
+    mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Mapmissing_folder/" + m_base).c_str()));
+    EXPECT_FALSE(mapping.IsOpen());
 }
 
 TEST_F(FrameChannelTest, MappingThatCannotBeCreatedLeavesFileOnly) {
     // An object of another type holding the mapping's name.
-    const HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, MappingName().c_str());
-    ASSERT_NE(squatter, nullptr);
+    CKernelHandle squatter;
+    squatter.Reset(CreateEventA(nullptr, TRUE, FALSE, MappingName().c_str()));
+    ASSERT_TRUE(squatter.IsOpen());
     CFrameChannel channel;
     NameChannel(channel);
     EXPECT_EQ(Open(channel), HResultFromWin32Code(ERROR_INVALID_HANDLE));
@@ -318,7 +320,7 @@ TEST_F(FrameChannelTest, MappingThatCannotBeCreatedLeavesFileOnly) {
     EXPECT_EQ(Open(channel), HResultFromWin32Code(ERROR_INVALID_HANDLE));
     EXPECT_EQ(channel.BackingFileHandle(), file) << "the open file is not created anew";
 
-    CloseHandle(squatter);
+    squatter.Close();
     ASSERT_EQ(Open(channel), S_OK);
     EXPECT_EQ(channel.BackingFileHandle(), file);
     ExpectOpen(channel);
@@ -385,8 +387,10 @@ TEST_F(FrameChannelTest, ARegionSmallerThanThePictureBoundsTheRows) {
 TEST_F(FrameChannelTest, ExistingMappingOfTheNameNotOverTheFileIsRefused) {
     // A section of the name that lives over another file (here the paging
     // file) is no section of this file, which holds nothing of it.
-    const HANDLE existing = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1 << 20, MappingName().c_str());
-    ASSERT_NE(existing, nullptr);
+    CKernelHandle existing;
+    existing.Reset(
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1 << 20, MappingName().c_str()));
+    ASSERT_TRUE(existing.IsOpen());
     CFrameChannel channel;
     NameChannel(channel);
     ASSERT_EQ(m_writer.SetFrameFormat(m_yuy2.Type()), S_OK);
@@ -395,7 +399,7 @@ TEST_F(FrameChannelTest, ExistingMappingOfTheNameNotOverTheFileIsRefused) {
     EXPECT_EQ(channel.View(), nullptr);
     EXPECT_FALSE(channel.HoldsClaim());
     EXPECT_EQ(WriteFrame(channel, nullptr, 0), S_FALSE);
-    CloseHandle(existing);
+    existing.Close();
     ASSERT_EQ(Open(channel), S_OK);
     ExpectOpen(channel);
 }
@@ -567,17 +571,16 @@ TEST_F(FrameChannelTest, AStoppedRenameClaimsNothing) {
         static DWORD WINAPI Run(void* self) {
             const CWatch& watch = *static_cast<const CWatch*>(self);
             while (*watch.stop == 0) {
-                const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, watch.name->c_str());
-                if (mutex) {
-                    InterlockedIncrement(watch.seen);
-                    CloseHandle(mutex);
-                }
+                CKernelHandle mutex;
+                mutex.Reset(OpenMutexA(SYNCHRONIZE, FALSE, watch.name->c_str()));
+                if (mutex.IsOpen()) InterlockedIncrement(watch.seen);
             }
             return 0;
         }
     } watch = {&claimName, &stop, &seen};
-    const HANDLE watcher = CreateThread(nullptr, 0, &CWatch::Run, &watch, 0, nullptr);
-    ASSERT_NE(watcher, nullptr);
+    CKernelHandle watcher;
+    watcher.Reset(CreateThread(nullptr, 0, &CWatch::Run, &watch, 0, nullptr));
+    ASSERT_TRUE(watcher.IsOpen());
     CFrameChannel channel;
     const std::string other = m_base + ".dat";
     for (int round = 0; round < 200; ++round) {
@@ -588,8 +591,7 @@ TEST_F(FrameChannelTest, AStoppedRenameClaimsNothing) {
         EXPECT_FALSE(channel.HoldsClaim());
     }
     InterlockedExchange(&stop, 1);
-    WaitForSingleObject(watcher, INFINITE);
-    CloseHandle(watcher);
+    WaitForSingleObject(watcher.Get(), INFINITE);
     EXPECT_EQ(seen, 0) << "the claim was seen while stopped renames ran";
     channel.Discard();
 }
@@ -655,10 +657,9 @@ TEST_F(FrameChannelTest, AnsiPathMustFitMaxPathWithItsTerminator) {
         EXPECT_EQ(channel.IsBackingFileOpen(), c.file == S_OK) << c.length;
         EXPECT_EQ(channel.View() != nullptr, c.channel == S_OK) << c.length;
         if (c.channel == S_OK) {
-            const HANDLE mapping =
-                OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + path.substr(0, c.length - 4)).c_str());
-            EXPECT_NE(mapping, nullptr);
-            if (mapping) CloseHandle(mapping);
+            CKernelHandle mapping;
+            mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + path.substr(0, c.length - 4)).c_str()));
+            EXPECT_TRUE(mapping.IsOpen());
         }
         EXPECT_EQ(channel.CloseChannel(), S_OK);
         EXPECT_EQ(FileExists(path.c_str()), c.file == S_OK) << c.length;
@@ -677,9 +678,9 @@ TEST_F(FrameChannelTest, DestructionReleasesEverythingButTheFile) {
     EXPECT_FALSE(MappingExists());
     EXPECT_TRUE(FileExists(m_path.c_str()));
     // Truncating fails while any view of the file is mapped.
-    const HANDLE file = CreateFileA(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    CFileHandle file;
+    file.Reset(CreateFileA(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    EXPECT_TRUE(file.IsOpen());
 }
 
 TEST_F(FrameChannelTest, RepeatedOpenAndCloseLeakNoHandles) {
@@ -697,10 +698,11 @@ TEST_F(FrameChannelTest, RepeatedOpenAndCloseLeakNoHandles) {
         channel.CloseBackingFile();
         Open(channel);  // the mapped file opened as it is
         channel.CloseChannel();
-        const HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, MappingName().c_str());
+        CKernelHandle squatter;
+        squatter.Reset(CreateEventA(nullptr, TRUE, FALSE, MappingName().c_str()));
         Open(channel);  // file only
         channel.CloseChannel();
-        CloseHandle(squatter);
+        squatter.Close();
         Open(channel);
         channel.CloseChannel();
         channel.DeleteBackingFile();

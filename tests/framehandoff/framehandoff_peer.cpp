@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "scopedhandle.h"
+
 namespace {
 
 enum Exit { kDone = 0, kUsage, kEvents, kNoReady, kNoMapping, kNoView, kNoOutput };
@@ -21,28 +23,28 @@ int Run(int argc, char** argv) {
     const std::string base = argv[1];
     const DWORD byteCount = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10));
 
-    const HANDLE start = CreateEventA(nullptr, FALSE, FALSE, ("Ox_Start" + base).c_str());
-    const HANDLE ready = CreateEventA(nullptr, FALSE, FALSE, ("Ox_Ready" + base).c_str());
-    const HANDLE created = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]);
-    if (!start || !ready || !created) return kEvents;
-    SetEvent(start);
-    SetEvent(created);
-    if (WaitForSingleObject(ready, kReadyTimeoutMs) != WAIT_OBJECT_0) return kNoReady;
+    CKernelHandle start;
+    CKernelHandle ready;
+    CKernelHandle created;
+    start.Reset(CreateEventA(nullptr, FALSE, FALSE, ("Ox_Start" + base).c_str()));
+    ready.Reset(CreateEventA(nullptr, FALSE, FALSE, ("Ox_Ready" + base).c_str()));
+    created.Reset(OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]));
+    if (!start.IsOpen() || !ready.IsOpen() || !created.IsOpen()) return kEvents;
+    SetEvent(start.Get());
+    SetEvent(created.Get());
+    if (WaitForSingleObject(ready.Get(), kReadyTimeoutMs) != WAIT_OBJECT_0) return kNoReady;
 
-    const HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + base).c_str());
-    if (!mapping) return kNoMapping;
-    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, byteCount);
-    if (!view) return kNoView;
-    const HANDLE output = CreateFileA(argv[4], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (output == INVALID_HANDLE_VALUE) return kNoOutput;
+    CKernelHandle mapping;
+    mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, ("Ox_Map" + base).c_str()));
+    if (!mapping.IsOpen()) return kNoMapping;
+    CMappedView view;
+    view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, byteCount));
+    if (!view.Get()) return kNoView;
+    CFileHandle output;
+    output.Reset(CreateFileA(argv[4], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!output.IsOpen()) return kNoOutput;
     DWORD written = 0;
-    const BOOL ok = WriteFile(output, view, byteCount, &written, nullptr);
-    CloseHandle(output);
-    UnmapViewOfFile(view);
-    CloseHandle(mapping);
-    CloseHandle(created);
-    CloseHandle(ready);
-    CloseHandle(start);
+    const BOOL ok = WriteFile(output.Get(), view.Get(), byteCount, &written, nullptr);
     return ok && written == byteCount ? kDone : kNoOutput;
 }
 

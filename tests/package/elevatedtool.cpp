@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "scopedhandle.h"
+
 int main() {
     const char* drive = std::getenv("TAVRIN_LOST_DRIVE");
     const char* link = std::getenv("TAVRIN_LOST_DRIVE_LINK");
@@ -20,8 +22,10 @@ int main() {
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return 1;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    CKernelHandle thread;
+    CKernelHandle child;
+    thread.Reset(process.hThread);
+    child.Reset(process.hProcess);
     const std::string root = std::string(drive) + "\\";
     for (int wait = 0; wait < 1000; ++wait) {
         if (GetFileAttributesA(root.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;

@@ -20,6 +20,7 @@
 #include "fakemapper.h"
 #include "filtermapperview.h"
 #include "modulefile.h"
+#include "scopedhandle.h"
 #include "testfolder.h"
 #include "testframe.h"
 #include "testsource.h"
@@ -145,11 +146,11 @@ void ExpectCreatableThroughCom() {
 }
 
 void SetString(const std::string& key, const char* valueName, const char* data) {
-    HKEY hKey = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_SET_VALUE, &hKey), ERROR_SUCCESS) << key;
-    RegSetValueExA(hKey, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+    CRegKey opened;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_SET_VALUE, opened.Receive()), ERROR_SUCCESS)
+        << key;
+    RegSetValueExA(opened.Get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
                    static_cast<DWORD>(strlen(data) + 1));
-    RegCloseKey(hKey);
 }
 
 class RegistrationTest : public ::testing::Test {
@@ -202,12 +203,11 @@ TEST_F(RegistrationTest, UnregisteringRemovesTheClassKeyWithEverythingBelowIt) {
         const std::string classKey = ClassKeyName(kTavrinClsid);
         for (const char* sub : {"\\Implemented Categories\\{00000000-0000-0000-0000-000000000001}",
                                 "\\InprocServer32\\Extra", "\\ToolboxBitmap32"}) {
-            HKEY hKey = nullptr;
+            CRegKey key;
             ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (classKey + sub).c_str(), 0, nullptr, 0,
-                                      KEY_WRITE, nullptr, &hKey, nullptr),
+                                      KEY_WRITE, nullptr, key.Receive(), nullptr),
                       ERROR_SUCCESS);
-            RegSetValueExA(hKey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
-            RegCloseKey(hKey);
+            RegSetValueExA(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
         }
         Unregister(tool);
         ExpectNotRegistered();
@@ -233,11 +233,12 @@ TEST_F(RegistrationTest, AClassKeyThatRefusesItsSubkeyFailsWithTheWin32Error) {
     ASSERT_EQ(g_pModule->DllUnregisterServer(), S_OK);
     // A volatile class key takes no lasting InprocServer32 subkey.
     const std::string classKey = ClassKeyName(kTavrinClsid);
-    HKEY hKey = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, classKey.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
-                              KEY_WRITE, nullptr, &hKey, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(hKey);
+    {
+        CRegKey key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, classKey.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                  KEY_WRITE, nullptr, key.Receive(), nullptr),
+                  ERROR_SUCCESS);
+    }
 
     EXPECT_EQ(g_pModule->DllRegisterServer(), HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE));
     EXPECT_EQ(MappedCount(FilterQuery{}), 0u) << "no filter is registered";
@@ -263,22 +264,25 @@ TEST_F(RegistrationTest, AModulePathLongerThanTheBufferIsRefused) {
     const std::wstring copy = folders.back() + L"\\Tavrin.ax";
     ASSERT_TRUE(CopyFileW(ModulePath().c_str(), copy.c_str(), FALSE));
 
-    HMODULE hCopy = LoadLibraryW(copy.c_str());
-    const DWORD loadError = hCopy ? 0 : GetLastError();
-    if (hCopy) {
+    CModuleHandle loaded;
+    loaded.Reset(LoadLibraryW(copy.c_str()));
+    const bool copyLoaded = loaded.IsOpen();
+    const DWORD loadError = copyLoaded ? 0 : GetLastError();
+    if (copyLoaded) {
         using Entry = HRESULT(WINAPI*)();
-        const auto find = [hCopy](const char* name) {
-            return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(hCopy, name)));
+        const auto find = [&loaded](const char* name) {
+            return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(loaded.Get(), name)));
         };
         const Entry registerServer = find("DllRegisterServer");
         const Entry unregisterServer = find("DllUnregisterServer");
         EXPECT_EQ(registerServer(), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
         EXPECT_EQ(unregisterServer(), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
-        FreeLibrary(hCopy);
+        // Unloaded before its file is deleted.
+        loaded.Close();
     }
     DeleteFileW(copy.c_str());
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW(it->c_str());
-    ASSERT_NE(hCopy, nullptr) << "the copy does not load, error " << loadError;
+    ASSERT_TRUE(copyLoaded) << "the copy does not load, error " << loadError;
     ExpectRegistered();  // the registration of the real module is untouched
 }
 

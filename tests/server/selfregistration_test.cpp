@@ -12,6 +12,7 @@
 #include "dllentry.h"
 #include "dllsetup.h"
 #include "fakemapper.h"
+#include "scopedhandle.h"
 #include "testclasses.h"
 
 namespace {
@@ -106,12 +107,11 @@ TEST_F(SelfRegistrationTest, UnregisteringRemovesFiltersThenWholeClassKeys) {
     // Subkeys and values that registration never wrote go too.
     const std::string base = ClassKeyName(CLSID_TestObject);
     for (const char* sub : {"\\Extra\\Deeper\\Deepest", "\\Extra\\Sibling", "\\Implemented Categories"}) {
-        HKEY hKey = nullptr;
+        CRegKey key;
         ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (base + sub).c_str(), 0, nullptr, 0, KEY_WRITE,
-                                  nullptr, &hKey, nullptr),
+                                  nullptr, key.Receive(), nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExA(hKey, "value", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
-        RegCloseKey(hKey);
+        RegSetValueExA(key.Get(), "value", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
     }
 
     MapperScript script;
@@ -239,11 +239,12 @@ TEST_F(SelfRegistrationTest, WithoutAnyMapperTheClassEntriesStay) {
 
 TEST_F(SelfRegistrationTest, AFailedClassEntryWriteStopsBeforeTheMapper) {
     // A volatile class key takes no lasting InprocServer32 subkey.
-    HKEY hKey = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ClassKeyName(CLSID_TestObject).c_str(), 0, nullptr,
-                              REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &hKey, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(hKey);
+    {
+        CRegKey key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ClassKeyName(CLSID_TestObject).c_str(), 0, nullptr,
+                                  REG_OPTION_VOLATILE, KEY_WRITE, nullptr, key.Receive(), nullptr),
+                  ERROR_SUCCESS);
+    }
 
     MapperScript script;
     CFakeMappers fakes(&script);

@@ -10,9 +10,9 @@ std::wstring SiblingProgramPath(const wchar_t* fileName) {
 }
 
 CChildProcess::~CChildProcess() {
-    if (!m_process) return;
-    if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) TerminateProcess(m_process, 9);
-    CloseHandle(m_process);
+    if (m_process.IsOpen() && WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_process.Get(), 9);
+    }
 }
 
 bool CChildProcess::Start(std::wstring commandLine, const wchar_t* folder) {
@@ -21,14 +21,15 @@ bool CChildProcess::Start(std::wstring commandLine, const wchar_t* folder) {
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &process))
         return false;
-    CloseHandle(process.hThread);
-    m_process = process.hProcess;
+    CKernelHandle thread;
+    thread.Reset(process.hThread);
+    m_process.Reset(process.hProcess);
     return true;
 }
 
 bool CChildProcess::Wait(DWORD timeoutMs, DWORD* pExitCode) {
-    const bool ended = WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0;
-    if (!ended) TerminateProcess(m_process, 9);
-    GetExitCodeProcess(m_process, pExitCode);
+    const bool ended = WaitForSingleObject(m_process.Get(), timeoutMs) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(m_process.Get(), 9);
+    GetExitCodeProcess(m_process.Get(), pExitCode);
     return ended;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "scopedhandle.h"
+
 // Full path of a program that sits next to the running test program.
 std::wstring SiblingProgramPath(const wchar_t* fileName);
 
@@ -20,12 +22,12 @@ public:
     // Starts commandLine, the program first, in folder (null: ours); it
     // inherits no handles. False when it cannot start.
     bool Start(std::wstring commandLine, const wchar_t* folder = nullptr);
-    HANDLE Handle() const { return m_process; }
+    HANDLE Handle() const { return m_process.Get(); }
 
     // Waits up to timeoutMs for the program to end; one still running then is
     // ended. True when it ended by itself; *pExitCode receives its exit code.
     bool Wait(DWORD timeoutMs, DWORD* pExitCode);
 
 private:
-    HANDLE m_process = nullptr;
+    CKernelHandle m_process;
 };

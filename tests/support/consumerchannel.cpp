@@ -10,35 +10,29 @@ std::string BaseNameOf(const std::wstring& channelName) {
 
 bool MappingExists(const std::wstring& channelName) {
     const std::string name = "Ox_Map" + BaseNameOf(channelName);
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-    if (!mapping) return false;
-    CloseHandle(mapping);
-    return true;
+    CKernelHandle mapping;
+    mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str()));
+    return mapping.IsOpen();
 }
 
 CConsumerEvents::CConsumerEvents(const std::wstring& channelName, bool manualResetStart) {
     const std::string base = BaseNameOf(channelName);
-    m_start = CreateEventA(nullptr, manualResetStart, FALSE, ("Ox_Start" + base).c_str());
-    m_ready = CreateEventA(nullptr, FALSE, FALSE, ("Ox_Ready" + base).c_str());
-}
-
-CConsumerEvents::~CConsumerEvents() {
-    if (m_start) CloseHandle(m_start);
-    if (m_ready) CloseHandle(m_ready);
+    m_start.Reset(CreateEventA(nullptr, manualResetStart, FALSE, ("Ox_Start" + base).c_str()));
+    m_ready.Reset(CreateEventA(nullptr, FALSE, FALSE, ("Ox_Ready" + base).c_str()));
 }
 
 bool CConsumerEvents::RequestFrame(DWORD timeoutMs) const {
-    SetEvent(m_start);
-    return WaitForSingleObject(m_ready, timeoutMs) == WAIT_OBJECT_0;
+    SetEvent(m_start.Get());
+    return WaitForSingleObject(m_ready.Get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 bool CRegionView::Open(const std::wstring& channelName) {
     Close();
     const std::string name = "Ox_Map" + BaseNameOf(channelName);
-    m_mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-    if (!m_mapping) return false;
-    m_view = static_cast<BYTE*>(MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, 0));
-    if (!m_view) {
+    m_mapping.Reset(OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str()));
+    if (!m_mapping.IsOpen()) return false;
+    m_view.Reset(MapViewOfFile(m_mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+    if (!m_view.Get()) {
         Close();
         return false;
     }
@@ -46,8 +40,6 @@ bool CRegionView::Open(const std::wstring& channelName) {
 }
 
 void CRegionView::Close() {
-    if (m_view) UnmapViewOfFile(m_view);
-    if (m_mapping) CloseHandle(m_mapping);
-    m_view = nullptr;
-    m_mapping = nullptr;
+    m_view.Reset(nullptr);
+    m_mapping.Close();
 }

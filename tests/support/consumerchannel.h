@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frameregion.h"
+#include "scopedhandle.h"
 
 // The base name as the sink derives it: ANSI form less the last 4 characters.
 std::string BaseNameOf(const std::wstring& channelName);
@@ -17,40 +18,32 @@ bool MappingExists(const std::wstring& channelName);
 class CConsumerEvents {
 public:
     explicit CConsumerEvents(const std::wstring& channelName, bool manualResetStart = false);
-    ~CConsumerEvents();
-    CConsumerEvents(const CConsumerEvents&) = delete;
-    CConsumerEvents& operator=(const CConsumerEvents&) = delete;
 
-    HANDLE Start() const { return m_start; }
-    HANDLE Ready() const { return m_ready; }
-    bool Valid() const { return m_start && m_ready; }
+    HANDLE Start() const { return m_start.Get(); }
+    HANDLE Ready() const { return m_ready.Get(); }
+    bool Valid() const { return m_start.IsOpen() && m_ready.IsOpen(); }
     // Whether the event is signalled; a signal of an auto-reset event is taken.
-    bool TakeStart() const { return WaitForSingleObject(m_start, 0) == WAIT_OBJECT_0; }
-    bool TakeReady() const { return WaitForSingleObject(m_ready, 0) == WAIT_OBJECT_0; }
+    bool TakeStart() const { return WaitForSingleObject(m_start.Get(), 0) == WAIT_OBJECT_0; }
+    bool TakeReady() const { return WaitForSingleObject(m_ready.Get(), 0) == WAIT_OBJECT_0; }
     // Asks for a frame and waits, bounded, for its announcement.
     bool RequestFrame(DWORD timeoutMs) const;
 
 private:
-    HANDLE m_start = nullptr;
-    HANDLE m_ready = nullptr;
+    CKernelHandle m_start;
+    CKernelHandle m_ready;
 };
 
 // The consumer's view of the shared region, opened by name.
 class CRegionView {
 public:
-    CRegionView() = default;
-    ~CRegionView() { Close(); }
-    CRegionView(const CRegionView&) = delete;
-    CRegionView& operator=(const CRegionView&) = delete;
-
     bool Open(const std::wstring& channelName);
     void Close();
 
-    const FrameHeader& Header() const { return *reinterpret_cast<const FrameHeader*>(m_view); }
-    const BYTE* Rows() const { return m_view + sizeof(FrameHeader); }
-    BYTE* Data() const { return m_view; }
+    const FrameHeader& Header() const { return *reinterpret_cast<const FrameHeader*>(Data()); }
+    const BYTE* Rows() const { return Data() + sizeof(FrameHeader); }
+    BYTE* Data() const { return static_cast<BYTE*>(m_view.Get()); }
 
 private:
-    HANDLE m_mapping = nullptr;
-    BYTE* m_view = nullptr;
+    CKernelHandle m_mapping;
+    CMappedView m_view;
 };

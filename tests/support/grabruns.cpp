@@ -28,13 +28,13 @@ std::wstring PeerModulePath() { return BuildTreePath(TAVRIN_PEER_MODULE_FILE); }
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    CFindHandle search;
+    search.Reset(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (!search.IsOpen()) return names;
     do {
         const std::wstring name = found.cFileName;
         if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.Get(), &found));
     return names;
 }
 
@@ -43,9 +43,10 @@ CRunResult RunProgram(const std::wstring& program, const std::vector<std::wstrin
     result.exitCode = 0xFFFFFFFF;
     result.tempBefore = FolderEntries(TempPath());
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return result;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    CKernelHandle readEnd;
+    CKernelHandle writeEnd;
+    if (!CreatePipe(readEnd.Receive(), writeEnd.Receive(), &inherit, 0)) return result;
+    SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
 
     std::wstring command = QuoteArgument(program);
     for (const std::wstring& arg : args) command += L" " + QuoteArgument(arg);
@@ -55,17 +56,19 @@ CRunResult RunProgram(const std::wstring& program, const std::vector<std::wstrin
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullptr;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
+    startup.hStdOutput = writeEnd.Get();
+    startup.hStdError = writeEnd.Get();
     PROCESS_INFORMATION process = {};
     const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
+    writeEnd.Close();
     if (!started) {
-        CloseHandle(readEnd);
         result.output = "cannot start the program";
         return result;
     }
+    CKernelHandle thread;
+    thread.Reset(process.hThread);
+    result.process.Reset(process.hProcess);
     result.processId = process.dwProcessId;
     // The pipe's end of file cannot be awaited: a process the program starts
     // on the way (the runtime's desktop process) may inherit the write end and
@@ -73,17 +76,14 @@ CRunResult RunProgram(const std::wstring& program, const std::vector<std::wstrin
     const auto drain = [&]() {
         char buffer[4096];
         DWORD available = 0, read = 0;
-        while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
-               ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+        while (PeekNamedPipe(readEnd.Get(), nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+               ReadFile(readEnd.Get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
             result.output.append(buffer, read);
         }
     };
-    while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) drain();
+    while (WaitForSingleObject(result.process.Get(), 20) == WAIT_TIMEOUT) drain();
     drain();
-    CloseHandle(readEnd);
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    result.process.reset(process.hProcess, CloseHandle);
-    CloseHandle(process.hThread);
+    GetExitCodeProcess(result.process.Get(), &result.exitCode);
     return result;
 }
 
@@ -95,18 +95,18 @@ CRunResult RunGrab(const std::vector<std::wstring>& args) {
 
 std::vector<DWORD> GrabProcessesStartedBy(DWORD processId) {
     std::vector<DWORD> children;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return children;
+    CFileHandle snapshot;
+    snapshot.Reset(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.IsOpen()) return children;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
         // The runtime may start helpers of its own (its desktop process); only
         // readers count.
         if (entry.th32ParentProcessID == processId && _wcsicmp(entry.szExeFile, L"tavrin-grab.exe") == 0) {
             children.push_back(entry.th32ProcessID);
         }
     }
-    CloseHandle(snapshot);
     return children;
 }
 

@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "buildtreepath.h"
+#include "scopedhandle.h"
 #include "testfolder.h"
 
 std::wstring GrabProgramPath();
@@ -33,7 +33,7 @@ struct CRunResult {
     std::string output;  // stdout and stderr together
     // The ended process, held open so that its id is not given to another
     // process while the test still looks for what this one left behind.
-    std::shared_ptr<void> process;
+    CKernelHandle process;
     // The temp folder's entries before the run.
     std::vector<std::wstring> tempBefore;
 };

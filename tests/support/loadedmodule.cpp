@@ -9,18 +9,15 @@ void Find(HMODULE hModule, const char* name, Function& function) {
 
 }  // namespace
 
-CLoadedModule::CLoadedModule(const std::wstring& path) : m_hModule(LoadLibraryW(path.c_str())) {
-    if (!m_hModule) return;
-    Find(m_hModule, "DllCanUnloadNow", DllCanUnloadNow);
-    Find(m_hModule, "DllGetClassObject", DllGetClassObject);
-    Find(m_hModule, "DllRegisterServer", DllRegisterServer);
-    Find(m_hModule, "DllUnregisterServer", DllUnregisterServer);
-}
-
-CLoadedModule::~CLoadedModule() {
-    if (m_hModule) FreeLibrary(m_hModule);
+CLoadedModule::CLoadedModule(const std::wstring& path) {
+    m_hModule.Reset(LoadLibraryW(path.c_str()));
+    if (!m_hModule.IsOpen()) return;
+    Find(m_hModule.Get(), "DllCanUnloadNow", DllCanUnloadNow);
+    Find(m_hModule.Get(), "DllGetClassObject", DllGetClassObject);
+    Find(m_hModule.Get(), "DllRegisterServer", DllRegisterServer);
+    Find(m_hModule.Get(), "DllUnregisterServer", DllUnregisterServer);
 }
 
 bool CLoadedModule::Loaded() const {
-    return m_hModule && DllCanUnloadNow && DllGetClassObject && DllRegisterServer && DllUnregisterServer;
+    return m_hModule.IsOpen() && DllCanUnloadNow && DllGetClassObject && DllRegisterServer && DllUnregisterServer;
 }

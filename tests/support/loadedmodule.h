@@ -5,16 +5,15 @@
 
 #include <string>
 
+#include "scopedhandle.h"
+
 class CLoadedModule {
 public:
     explicit CLoadedModule(const std::wstring& path);
-    ~CLoadedModule();
-    CLoadedModule(const CLoadedModule&) = delete;
-    CLoadedModule& operator=(const CLoadedModule&) = delete;
 
     // True when the module and all four exports were found.
     bool Loaded() const;
-    HMODULE Handle() const { return m_hModule; }
+    HMODULE Handle() const { return m_hModule.Get(); }
 
     HRESULT(WINAPI* DllCanUnloadNow)() = nullptr;
     HRESULT(WINAPI* DllGetClassObject)(REFCLSID, REFIID, LPVOID*) = nullptr;
@@ -22,5 +21,5 @@ public:
     HRESULT(WINAPI* DllUnregisterServer)() = nullptr;
 
 private:
-    HMODULE m_hModule = nullptr;
+    CModuleHandle m_hModule;
 };

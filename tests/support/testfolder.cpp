@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "scopedhandle.h"
+
 namespace {
 
 volatile LONG g_folderCounter = 0;
@@ -37,8 +39,9 @@ CTestFolder::~CTestFolder() {
 
 void RemoveTree(const std::wstring& path) {
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
+    CFindHandle search;
+    search.Reset(FindFirstFileW((path + L"\\*").c_str(), &found));
+    if (search.IsOpen()) {
         do {
             const std::wstring name = found.cFileName;
             if (name == L"." || name == L"..") continue;
@@ -49,8 +52,9 @@ void RemoveTree(const std::wstring& path) {
                 SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
                 DeleteFileW(child.c_str());
             }
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
+        } while (FindNextFileW(search.Get(), &found));
+        // The search holds the folder open.
+        search.Close();
     }
     RemoveDirectoryW(path.c_str());
 }
@@ -58,17 +62,14 @@ void RemoveTree(const std::wstring& path) {
 bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool ReadWholeFile(const std::wstring& path, std::vector<BYTE>* bytes) {
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    CFileHandle file;
+    file.Reset(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) return false;
     LARGE_INTEGER size = {};
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < (1 << 30);
-    if (ok) {
-        bytes->assign(static_cast<size_t>(size.QuadPart), 0);
-        DWORD read = 0;
-        ok = bytes->empty() ||
-             (ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) && read == bytes->size());
-    }
-    CloseHandle(file);
-    return ok;
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart >= (1 << 30)) return false;
+    bytes->assign(static_cast<size_t>(size.QuadPart), 0);
+    DWORD read = 0;
+    return bytes->empty() ||
+           (ReadFile(file.Get(), bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) && read == bytes->size());
 }

@@ -19,6 +19,7 @@
 #include "errortext.h"
 #include "grabbedframes.h"
 #include "grabruns.h"
+#include "scopedhandle.h"
 #include "sinkclass.h"
 
 namespace {
@@ -75,12 +76,10 @@ bool Unregister(const std::wstring& module) { return RunRegsvr32(OwnRegsvr32(), 
 // Writes a value of this view's InprocServer32 key (nullptr: its default),
 // as a hand-edited or foreign installer's registration would.
 bool SetServerValue(const wchar_t* name, DWORD type, const std::wstring& text) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kServerKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
-    const LONG error = RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                                      static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-    return error == ERROR_SUCCESS;
+    CRegKey key;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kServerKey, 0, KEY_SET_VALUE, key.Receive()) != ERROR_SUCCESS) return false;
+    return RegSetValueExW(key.Get(), name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 bool SetServerPath(const std::wstring& module) { return SetServerValue(nullptr, REG_SZ, module); }

@@ -149,7 +149,7 @@ done
 # A video that ends before the file's sound does ends the grab with status 0
 # and the line that says so (the table's sound-outlasts.mp4).
 said=$(tr -d '\r' <"$work/sound-outlasts.mp4.err")
-grep -q "^tavrin-grab: the video ends after $frames frames, before the end of the file$" <<<"$said" ||
+grep -Eq "^tavrin-grab: the video ended after $frames of the [0-9]+ frames the file announces$" <<<"$said" ||
   fail "sound-outlasts.mp4: the tool said '$said'"
 echo "file table test: a video that ends early ends the grab with the line that says so"
 
@@ -194,8 +194,12 @@ timeout -k 5 60 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=854x480:rate=
 # video of.
 # shellcheck disable=SC2046
 timeout -k 5 60 ffmpeg -nostdin -v error $(sized 640x480) -c:v rawvideo -pix_fmt nv12 "$work/nv12.avi"
+# A picture smaller than the sink lays, as the decoder gives it and uncompressed.
+# shellcheck disable=SC2046
+timeout -k 5 60 ffmpeg -nostdin -v error $(sized 16x16) -c:v libx264 -pix_fmt yuv420p "$work/tiny.mp4"
 # file | the error line after "tavrin-grab: error: " | stream
 refusals=(
+  "tiny.mp4|.*tiny.mp4 cannot be played into the sink: its video is video I420 16x16 .*, and the sink takes pictures of at least 20x20 pixels$|--y4m"
   "unknown-codec.avi|.*unknown-codec.avi has no video stream that the runtime can decode|--y4m"
   "notes.avi|.*notes.avi is no media file the runtime can read|--y4m"
   "i420-854.avi|frame 1 came as zero bytes, which is no picture|--raw"

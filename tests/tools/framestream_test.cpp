@@ -61,14 +61,15 @@ protected:
 
     // What the stream of kind holds after a whole frame and a frame cut to
     // two rows, read back from its file; with keep, after a third frame and
-    // Keep(keep), as a run that stopped early leaves it.
+    // Keep(keep), as a run that stopped early leaves it. A file of an earlier
+    // call is replaced, as --overwrite asks.
     std::vector<BYTE> Streamed(CStreamKind kind, const wchar_t* name, int keep = -1) {
         const std::wstring path = m_folder.Child(name);
         std::string error;
         {
             CFrameStream stream(kind);
             const TavrinLayout layout = {sizeof(TavrinLayout), kWidth, kHeight, kRowBytes};
-            EXPECT_EQ(stream.Open(path, error), S_OK) << error;
+            EXPECT_EQ(stream.Open(path, true, error), S_OK) << error;
             EXPECT_EQ(stream.Begin(layout, {30000, 1001}, error), S_OK) << error;
             for (size_t frame = 0; frame < (keep < 0 ? 2 : 3); ++frame) {
                 EXPECT_EQ(stream.Write(MakeFrame(kRows[frame]), error), S_OK) << error;
@@ -149,14 +150,14 @@ TEST_F(FrameStreamTest, AStreamThatKeepsNoFrameIsDeletedAndAPathThatCannotBeMade
     const std::wstring path = m_folder.Child(L"failed.y4m");
     std::string error;
     CFrameStream stream(CStreamKind::Y4m);
-    ASSERT_EQ(stream.Open(path, error), S_OK) << error;
+    ASSERT_EQ(stream.Open(path, false, error), S_OK) << error;
     EXPECT_FALSE(stream.Output().IsStandardOutput());
     EXPECT_TRUE(PathExists(path));
     stream.Keep(0);
     EXPECT_FALSE(PathExists(path));
 
     CFrameStream missing(CStreamKind::Raw);
-    EXPECT_TRUE(FAILED(missing.Open(m_folder.Child(L"no such folder\\frames.yuv"), error)));
+    EXPECT_TRUE(FAILED(missing.Open(m_folder.Child(L"no such folder\\frames.yuv"), false, error)));
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "errortext.h"
 #include "grabbedframes.h"
 #include "grabruns.h"
 #include "patternavi.h"
+#include "scopedhandle.h"
 
 namespace {
 
@@ -162,23 +164,23 @@ namespace {
 // A copy of the pattern AVI that declares a codec nobody knows instead of
 // YUY2 in its headers.
 bool WriteUnknownCodecCopy(const std::wstring& from, const std::wstring& to) {
-    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (in == INVALID_HANDLE_VALUE) return false;
-    std::vector<char> data(static_cast<size_t>(GetFileSize(in, nullptr)));
+    CFileHandle in;
+    in.Reset(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!in.IsOpen()) return false;
+    std::vector<char> data(static_cast<size_t>(GetFileSize(in.Get(), nullptr)));
     DWORD done = 0;
-    const bool read = ReadFile(in, data.data(), static_cast<DWORD>(data.size()), &done, nullptr);
-    CloseHandle(in);
-    if (!read || done != data.size()) return false;
+    if (!ReadFile(in.Get(), data.data(), static_cast<DWORD>(data.size()), &done, nullptr) || done != data.size()) {
+        return false;
+    }
     // The stream header and the format lie before the first frame.
     const size_t headers = std::min<size_t>(data.size(), 4096);
     for (size_t i = 0; i + 4 <= headers; ++i) {
         if (memcmp(&data[i], "YUY2", 4) == 0) memcpy(&data[i], "QQQQ", 4);
     }
-    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return false;
-    const bool written = WriteFile(out, data.data(), static_cast<DWORD>(data.size()), &done, nullptr);
-    CloseHandle(out);
-    return written && done == data.size();
+    CFileHandle out;
+    out.Reset(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!out.IsOpen()) return false;
+    return WriteFile(out.Get(), data.data(), static_cast<DWORD>(data.size()), &done, nullptr) && done == data.size();
 }
 
 int CountLinesWith(const std::string& text, const std::string& part) {
@@ -216,10 +218,10 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
     ASSERT_TRUE(WriteUnknownCodecCopy(m_avi, unknown));
     const std::wstring text = m_folder.Child(L"notes.avi");
     {
-        HANDLE file = CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CFileHandle file;
+        file.Reset(CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         DWORD written = 0;
-        WriteFile(file, "not a movie\n", 12, &written, nullptr);
-        CloseHandle(file);
+        WriteFile(file.Get(), "not a movie\n", 12, &written, nullptr);
     }
     // A stream's file inside the pictures' folder goes with it.
     const std::wstring out = m_folder.Child(L"out");
@@ -239,6 +241,7 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
         {"missing value", {L"--timeout"}, 2, "--timeout needs a value"},
         {"two sources", {L"--file", m_avi, L"--device", L"cam"}, 2, "only one of --file and --device"},
         {"missing file", {L"--file", m_folder.Child(L"none.avi")}, 1, "file not found"},
+        {"a folder as the file", {L"--file", m_folder.Path()}, 1, "is a folder: --file takes a media file"},
         // The user's own arguments are checked before the machine's state.
         {"missing file and module", {L"--file", m_folder.Child(L"none.avi"), L"--module",
           m_folder.Child(L"none.ax")}, 1, "file not found"},
@@ -295,36 +298,150 @@ TEST_F(GrabFileTest, EachFailureReportsItselfAndLeavesNothing) {
 
 namespace {
 
-// A reader process that fails counts only the frames it wrote: those of an
-// earlier run in the same folder are neither counted nor removed, nor is a
-// file of the user's there.
+bool WriteNote(const std::wstring& path, const char* text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+    CloseHandle(file);
+    return wrote && written == strlen(text);
+}
+
+std::string FileText(const std::wstring& path) {
+    std::vector<BYTE> bytes;
+    return ReadWholeFile(path, &bytes) ? std::string(bytes.begin(), bytes.end()) : std::string();
+}
+
+}  // namespace
+
+// An output that holds an earlier run's frames or data is refused with its
+// name and left as it was; with --overwrite (or -y) it holds only the new
+// run, and a file of the user's beside the frames stays.
+TEST_F(GrabTest, AnEarlierOutputIsRefusedOrWithOverwriteReplacedWhole) {
+    const std::wstring out = m_folder.Child(L"frames");
+    const std::wstring y4m = m_folder.Child(L"frames.y4m");
+    const std::wstring raw = m_folder.Child(L"frames.yuv");
+    const std::wstring earlierRun[] = {L"--fps", L"0", L"--size", L"160x120", L"--frames", L"5", L"--out", out,
+                                       L"--y4m", y4m, L"--raw", raw};
+    const struct {
+        const char* what;
+        std::vector<std::wstring> args;
+        std::string named;
+        const wchar_t* flag;
+    } cases[] = {
+        {"the PNG folder", {L"--out", out}, NarrowText(out.c_str()), L"--overwrite"},
+        {"a Y4M file", {L"--y4m", y4m}, NarrowText(y4m.c_str()), L"-y"},
+        {"a raw file", {L"--raw", raw}, NarrowText(raw.c_str()), L"--overwrite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(out);
+        DeleteFileW(y4m.c_str());
+        DeleteFileW(raw.c_str());
+        const CRunResult earlier = RunGrab(std::vector<std::wstring>(std::begin(earlierRun), std::end(earlierRun)));
+        ASSERT_EQ(earlier.exitCode, 0u) << earlier.output;
+        const std::wstring notes = out + L"\\notes.txt";
+        ASSERT_TRUE(WriteNote(notes, "the user's"));
+
+        std::vector<std::wstring> args = {L"--fps", L"0", L"--size", L"96x64", L"--frames", L"3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CRunResult refused = RunGrab(args);
+        EXPECT_EQ(refused.exitCode, 1u) << refused.output;
+        EXPECT_EQ(CountLinesWith(refused.output, "tavrin-grab: error: "), 1) << refused.output;
+        EXPECT_NE(refused.output.find(c.named), std::string::npos) << refused.output;
+        EXPECT_NE(refused.output.find("--overwrite"), std::string::npos) << refused.output;
+        ExpectNoLeftovers(refused);
+        ExpectStreamOfFrames(y4m, true, 6 + 160 * 120 * 2, 5);
+        ExpectStreamOfFrames(raw, false, 160 * 120 * 2, 5);
+        EXPECT_EQ(LoadGrabbedFrames(out).size(), 5u);
+
+        args.push_back(c.flag);
+        const CRunResult replaced = RunGrab(args);
+        ASSERT_EQ(replaced.exitCode, 0u) << replaced.output;
+        ExpectNoLeftovers(replaced);
+        EXPECT_EQ(FileText(notes), "the user's");
+        const bool folder = c.args[0] == L"--out";
+        const std::vector<CDecodedFrame> frames = LoadGrabbedFrames(out);
+        EXPECT_EQ(FolderEntries(out).size(), (folder ? 3u : 5u) + 1) << replaced.output;
+        ASSERT_EQ(frames.size(), folder ? 3u : 5u) << replaced.output;
+        for (const CDecodedFrame& frame : frames) EXPECT_EQ(frame.width, folder ? 96 : 160);
+        ExpectStreamOfFrames(y4m, true, 6 + (c.args[0] == L"--y4m" ? 96 * 64 : 160 * 120) * 2,
+                             c.args[0] == L"--y4m" ? 3 : 5);
+        ExpectStreamOfFrames(raw, false, (c.args[0] == L"--raw" ? 96 * 64 : 160 * 120) * 2,
+                             c.args[0] == L"--raw" ? 3 : 5);
+    }
+}
+
+// --overwrite removes only an output's own entry: a frame name or a stream
+// file that is another name of a file elsewhere is refused, and that file
+// stays whole, as does the earlier run.
+TEST_F(GrabTest, OverwriteLeavesAFileWithOtherNamesAlone) {
+    const std::wstring out = m_folder.Child(L"frames");
+    const CRunResult earlier = RunGrab({L"--fps", L"0", L"--size", L"160x120", L"--frames", L"2", L"--out", out});
+    ASSERT_EQ(earlier.exitCode, 0u) << earlier.output;
+    const std::wstring victim = m_folder.Child(L"victim.txt");
+    ASSERT_TRUE(WriteNote(victim, "not the tool's"));
+    const std::wstring frameName = out + L"\\frame-0007.png";
+    const std::wstring streamName = m_folder.Child(L"frames.yuv");
+    ASSERT_TRUE(CreateHardLinkW(frameName.c_str(), victim.c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW(streamName.c_str(), victim.c_str(), nullptr));
+    const struct {
+        const char* what;
+        std::vector<std::wstring> args;
+        std::wstring named;
+    } cases[] = {
+        {"a frame name", {L"--out", out}, frameName},
+        {"a stream file", {L"--raw", streamName}, streamName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::wstring> args = {L"--fps", L"0", L"--size", L"96x64", L"--frames", L"1", L"-y"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CRunResult run = RunGrab(args);
+        EXPECT_EQ(run.exitCode, 1u) << run.output;
+        EXPECT_NE(run.output.find("cannot remove " + NarrowText(c.named.c_str()) + ": it is a link or a file with "
+                                  "other names"),
+                  std::string::npos)
+            << run.output;
+        ExpectNoLeftovers(run);
+        EXPECT_EQ(FileText(victim), "not the tool's");
+        EXPECT_EQ(FileText(c.named), "not the tool's");
+        EXPECT_EQ(LoadGrabbedFrames(out).size(), 2u);
+    }
+}
+
+namespace {
+
+// A reader process that fails counts only the frames it wrote: with
+// --overwrite those of an earlier run in the same folder are removed before
+// it starts and never counted, and a file of the user's there stays.
 TEST_F(GrabTest, ReaderProcessKeepsAndCountsOnlyItsOwnFrames) {
     const std::wstring out = m_folder.Child(L"frames");
     const CRunResult earlier =
         RunGrab({L"--fps", L"0", L"--size", L"160x120", L"--frames", L"4", L"--out", out});
     ASSERT_EQ(earlier.exitCode, 0u) << earlier.output;
     const std::wstring notes = out + L"\\notes.txt";
-    HANDLE file = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
+    {
+        CFileHandle file;
+        file.Reset(CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file.IsOpen());
+    }
 
     // Frame 1 of a source at 0.01 fps is 100 s away; frame 0 may come first.
     const CRunResult run = RunGrab({L"--fps", L"0.01", L"--size", L"96x64", L"--frames", L"2", L"--timeout",
-                                    L"300", L"--reader-process", L"--out", out});
+                                    L"300", L"--reader-process", L"--out", out, L"--overwrite"});
     EXPECT_EQ(run.exitCode, 1u) << run.output;
     EXPECT_NE(run.output.find("time-out: no frame within 300 ms"), std::string::npos) << run.output;
     const std::vector<CDecodedFrame> frames = LoadGrabbedFrames(out);
-    ASSERT_EQ(frames.size(), 4u) << run.output;
-    const unsigned long written = frames[0].width == 96 ? 1 : 0;
+    ASSERT_LE(frames.size(), 1u) << run.output;
+    const unsigned long written = static_cast<unsigned long>(frames.size());
     if (written == 1) {
+        EXPECT_EQ(frames[0].width, 96);
         EXPECT_NE(run.output.find("; the run stopped after 1 frame, kept in"), std::string::npos) << run.output;
     } else {
         EXPECT_EQ(run.output.find("the run stopped after"), std::string::npos) << run.output;
     }
-    for (size_t i = written; i < frames.size(); ++i) {
-        EXPECT_EQ(frames[i].width, 160) << "frame " << i + 1 << " of the earlier run";
-    }
-    EXPECT_EQ(FolderEntries(out).size(), 5u) << run.output;
+    EXPECT_EQ(FolderEntries(out).size(), written + 1) << run.output;
     EXPECT_TRUE(PathExists(notes));
     ExpectNoLeftovers(run);
 }

@@ -10,6 +10,7 @@
 
 #include "buildtreepath.h"
 #include "errortext.h"
+#include "scopedhandle.h"
 
 namespace {
 
@@ -36,15 +37,14 @@ const wchar_t kSettings2019[] = L"http://schemas.microsoft.com/SMI/2019/WindowsS
 
 // The manifest resource as the loader finds it, or "" when there is none.
 std::string ManifestText(const std::wstring& program) {
-    const HMODULE image =
-        LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (!image) return std::string();
+    CModuleHandle image;
+    image.Reset(LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!image.IsOpen()) return std::string();
     std::string text;
-    const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(kManifestId), MAKEINTRESOURCEW(kManifestType));
-    const HGLOBAL loaded = found ? LoadResource(image, found) : nullptr;
+    const HRSRC found = FindResourceW(image.Get(), MAKEINTRESOURCEW(kManifestId), MAKEINTRESOURCEW(kManifestType));
+    const HGLOBAL loaded = found ? LoadResource(image.Get(), found) : nullptr;
     const void* bytes = loaded ? LockResource(loaded) : nullptr;
-    if (bytes) text.assign(static_cast<const char*>(bytes), SizeofResource(image, found));
-    FreeLibrary(image);
+    if (bytes) text.assign(static_cast<const char*>(bytes), SizeofResource(image.Get(), found));
     return text;
 }
 
@@ -57,31 +57,26 @@ public:
         request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
         request.lpSource = program.c_str();
         request.lpResourceName = MAKEINTRESOURCEW(kManifestId);
-        m_context = CreateActCtxW(&request);
-        if (m_context == INVALID_HANDLE_VALUE) m_error = GetLastError();
+        m_context.Reset(CreateActCtxW(&request));
+        if (!m_context.IsOpen()) m_error = GetLastError();
     }
-    ~CProgramContext() {
-        if (m_context != INVALID_HANDLE_VALUE) ReleaseActCtx(m_context);
-    }
-    CProgramContext(const CProgramContext&) = delete;
-    CProgramContext& operator=(const CProgramContext&) = delete;
 
-    bool IsMade() const { return m_context != INVALID_HANDLE_VALUE; }
+    bool IsMade() const { return m_context.IsOpen(); }
     DWORD Error() const { return m_error; }
-    HANDLE Get() const { return m_context; }
+    HANDLE Get() const { return m_context.Get(); }
 
     // A windowsSettings value, or "(none: error N)" when the manifest has none.
     std::string Setting(const wchar_t* space, const wchar_t* name) const {
         wchar_t value[256] = {};
         SIZE_T written = 0;
-        if (!QueryActCtxSettingsW(0, m_context, space, name, value, ARRAYSIZE(value), &written)) {
+        if (!QueryActCtxSettingsW(0, m_context.Get(), space, name, value, ARRAYSIZE(value), &written)) {
             return "(none: error " + std::to_string(GetLastError()) + ")";
         }
         return NarrowText(value);
     }
 
 private:
-    HANDLE m_context = INVALID_HANDLE_VALUE;
+    CActCtxHandle m_context;
     DWORD m_error = 0;
 };
 

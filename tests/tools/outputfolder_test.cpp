@@ -7,13 +7,14 @@
 #include "grabruns.h"
 #include "outputfolder.h"
 #include "pngfile.h"
+#include "scopedhandle.h"
 
 namespace {
 
 void Touch(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
+    CFileHandle file;
+    file.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file.IsOpen());
 }
 
 TEST(OutputFolder, KeepingNoFrameRemovesTheLevelsItMade) {
@@ -21,7 +22,7 @@ TEST(OutputFolder, KeepingNoFrameRemovesTheLevelsItMade) {
     const std::wstring deep = test.Child(L"a\\b\\c");
     COutputFolder output;
     std::string error;
-    ASSERT_EQ(output.Prepare(deep, error), S_OK) << error;
+    ASSERT_EQ(output.Prepare(deep, false, error), S_OK) << error;
     EXPECT_EQ(output.Path(), deep);
     EXPECT_TRUE(PathExists(deep));
     EXPECT_EQ(output.FramePath(1), deep + L"\\frame-0001.png");
@@ -38,7 +39,7 @@ TEST(OutputFolder, KeepingFramesKeepsThemWholeAndTheFolder) {
     const std::wstring deep = test.Child(L"a\\b");
     COutputFolder output;
     std::string error;
-    ASSERT_EQ(output.Prepare(deep, error), S_OK) << error;
+    ASSERT_EQ(output.Prepare(deep, false, error), S_OK) << error;
     const BYTE rgb[2 * 2 * 3] = {};
     for (unsigned long index = 1; index <= 2; ++index) {
         ASSERT_TRUE(WritePngFile(output.FramePath(index), rgb, 2, 2, error)) << error;
@@ -58,7 +59,7 @@ TEST(OutputFolder, AFolderThatExistedStaysWithWhatElseItHolds) {
     Touch(kept);
     COutputFolder output;
     std::string error;
-    ASSERT_EQ(output.Prepare(test.Path() + L"\\", error), S_OK) << error;
+    ASSERT_EQ(output.Prepare(test.Path() + L"\\", false, error), S_OK) << error;
     output.Keep(0);
     EXPECT_TRUE(PathExists(test.Path()));
     EXPECT_TRUE(PathExists(kept));
@@ -69,7 +70,7 @@ TEST(OutputFolder, AFileInTheWayIsReported) {
     Touch(test.Child(L"taken"));
     COutputFolder output;
     std::string error;
-    EXPECT_TRUE(FAILED(output.Prepare(test.Child(L"taken\\frames"), error)));
+    EXPECT_TRUE(FAILED(output.Prepare(test.Child(L"taken\\frames"), false, error)));
     EXPECT_NE(error.find("is a file, not a folder"), std::string::npos) << error;
 }
 

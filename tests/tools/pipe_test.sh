@@ -178,6 +178,8 @@ kept_message='^grabbed ([0-9]+) frames from file .*, decoded as YUY2 into .*cut-
 kept=${BASH_REMATCH[1]}
 # 3000000 bytes hold the AVI's headers and 19 whole frames.
 [ "$kept" = 19 ] || fail "cut file: $kept frames kept"
+grep -Eq "^tavrin-grab: the video ended after 19 of the [0-9]+ frames the file announces" "$work/cut.err" ||
+  fail "cut file: no line on the video's end: $(cat "$work/cut.err")"
 cut_bytes=$((320 * 240 * 2))
 [ "$(stat -c %s "$work/cut.yuv")" = $((kept * cut_bytes)) ] ||
   fail "cut file: the raw file holds $(stat -c %s "$work/cut.yuv") bytes, not $kept frames"
@@ -224,6 +226,32 @@ decode -i "$full.y4m" | cmp -s - "$full.yuv" || fail "a full disk: the Y4M file'
 [ "$(ls "$full-pngs")" = "$(printf 'frame-0001.png\nframe-0002.png')" ] || fail "a full disk: the PNG folder holds $(ls "$full-pngs")"
 tavrin_expect_clean_end "a full disk" "$full.err"
 echo "pipe test: a write that fails part-way through frame 3 leaves two whole frames in every output"
+
+# PNG files on that disk say what the streams said: a frame of noise, whose
+# PNG file outgrows the limit while the channel's region stays under it.
+timeout -k 5 60 ffmpeg -nostdin -v error -f lavfi \
+  -i "color=gray:size=240x160:rate=10,noise=alls=100:allf=t+u" -t 0.3 \
+  -c:v rawvideo -pix_fmt yuyv422 "$work/noise.avi"
+set +e
+(
+  ulimit -f 100
+  trap '' XFSZ
+  tavrin_grab --file "$(tavrin_windows_path "$work/noise.avi")" --frames 2 --out "$(tavrin_windows_path "$full-noise")" \
+    2>"$full-noise.err" >/dev/null
+)
+status=$?
+set -e
+[ $status = 1 ] || fail "PNG files on a full disk: status $status: $(cat "$full-noise.err")"
+png_last=$(tr -d '\r' <"$full-noise.err" | tail -1)
+[[ $png_last =~ ^tavrin-grab:\ error:\ cannot\ write\ .*frame-0001\.png:\ (error\ [0-9]+\ \([^\)]*\))$ ]] ||
+  fail "PNG files on a full disk: the last line is '$png_last'"
+png_error=${BASH_REMATCH[1]}
+[[ $last =~ :\ (error\ [0-9]+\ \([^\)]*\))\; ]] || fail "a full disk: no error code in '$last'"
+[ "$png_error" = "${BASH_REMATCH[1]}" ] ||
+  fail "a full disk: PNG files say '$png_error', the streams '${BASH_REMATCH[1]}'"
+[ ! -e "$full-noise" ] || fail "PNG files on a full disk: the folder stays with $(ls "$full-noise")"
+tavrin_expect_clean_end "PNG files on a full disk" "$full-noise.err"
+echo "pipe test: PNG files and streams on a full disk say the same: $png_error"
 
 # Ctrl+C while the graph is built, once the channel's folder is made: the run
 # ends with its one line and status 1, and leaves neither the channel's folder
@@ -342,16 +370,16 @@ done
   fail "Ctrl+C from the start: no press got the tool's line ($loader met the runtime's default handler)"
 echo "pipe test: Ctrl+C from the start: the tool's line for $answered of $presses presses, $loader before the program ran"
 
-# --reader-process into a folder that holds an earlier run's frames: Ctrl+C
-# ends the run with the reader's summary and status 0; the run counts and
-# keeps only what it wrote (its own size), and the earlier frames past it stay.
+# --reader-process with --overwrite into a folder that holds an earlier run's
+# frames: Ctrl+C ends the run with the reader's summary and status 0; the
+# earlier frames are gone, and the run counts and keeps only what it wrote.
 shared=$work/shared-pngs
 shared_name=$(tavrin_windows_path "$shared")
 tavrin_grab --fps 0 --size 160x120 --frames 30 --out "$shared_name" >"$work/earlier.out" 2>&1 ||
   fail "the earlier run: $(cat "$work/earlier.out")"
 (
   set +e
-  tavrin_grab --fps 0 --size 96x64 --frames 25 --every 100 --reader-process --out "$shared_name" >"$work/reader.err" 2>&1
+  tavrin_grab --fps 0 --size 96x64 --frames 25 --every 100 --reader-process --out "$shared_name" --overwrite >"$work/reader.err" 2>&1
   echo $? >"$work/reader.status"
 ) &
 run=$!
@@ -370,15 +398,14 @@ said=$(tr -d '\r' <"$work/reader.err" | grep -v '^grabbing:' || true)
 grabbed=${BASH_REMATCH[1]}
 [ "$grabbed" -ge 6 ] && [ "$grabbed" -lt 25 ] || fail "Ctrl+C with a reader process: $grabbed frames: $said"
 png_width() { od -An -tu1 -j16 -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
-for ((n = 1; n <= 30; ++n)); do
-  expected=$([ $n -le "$grabbed" ] && echo 96 || echo 160)
+for ((n = 1; n <= grabbed; ++n)); do
   frame=$shared/frame-$(printf %04d $n).png
-  [ -f "$frame" ] && [ "$(png_width "$frame")" = "$expected" ] ||
-    fail "Ctrl+C with a reader process: frame $n is not $expected pixels wide after $grabbed frames: $said"
+  [ -f "$frame" ] && [ "$(png_width "$frame")" = 96 ] ||
+    fail "Ctrl+C with a reader process: frame $n is not 96 pixels wide after $grabbed frames: $said"
 done
-[ "$(find "$shared" -type f | wc -l)" = 30 ] || fail "Ctrl+C with a reader process: the folder holds $(ls "$shared")"
+[ "$(find "$shared" -type f | wc -l)" = "$grabbed" ] || fail "Ctrl+C with a reader process: the folder holds $(ls "$shared")"
 tavrin_expect_clean_end "Ctrl+C with a reader process" "$work/reader.err"
-echo "pipe test: Ctrl+C with a reader process ends with its summary after $grabbed frames, the earlier run's frames past them kept"
+echo "pipe test: Ctrl+C with a reader process ends with its summary after $grabbed frames, the only frames in the folder"
 
 # A reader that stops reading: the tool blocks in its write, so the first
 # Ctrl+C cannot end the run; a second one more than 3 s later ends the

@@ -5,6 +5,7 @@
 
 #include "buildtreepath.h"
 #include "comptr.h"
+#include "scopedhandle.h"
 #include "uniquename.h"
 
 namespace {
@@ -26,17 +27,19 @@ CStandInRegistration::CStandInRegistration(CStandInOffer offer, const wchar_t* t
     : m_clsid(StandInCameraClsid(offer)), m_name(UniqueName(tag)) {
     // The class, so that the device enumerator's moniker can make it.
     m_classKey = L"CLSID\\" + ClsidText(m_clsid);
-    HKEY server = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, (m_classKey + L"\\InprocServer32").c_str(), 0, nullptr, 0,
-                        KEY_WRITE, nullptr, &server, nullptr) != ERROR_SUCCESS) {
-        m_result = HRESULT_FROM_WIN32(GetLastError());
-        return;
+    {
+        CRegKey server;
+        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, (m_classKey + L"\\InprocServer32").c_str(), 0, nullptr, 0,
+                            KEY_WRITE, nullptr, server.Receive(), nullptr) != ERROR_SUCCESS) {
+            m_result = HRESULT_FROM_WIN32(GetLastError());
+            return;
+        }
+        m_classWritten = true;
+        if (!WriteString(server.Get(), nullptr, BuildTreePath(TAVRIN_STANDIN_CAMERA_FILE)) ||
+            !WriteString(server.Get(), L"ThreadingModel", L"Both")) {
+            return;
+        }
     }
-    m_classWritten = true;
-    const bool written = WriteString(server, nullptr, BuildTreePath(TAVRIN_STANDIN_CAMERA_FILE)) &&
-                         WriteString(server, L"ThreadingModel", L"Both");
-    RegCloseKey(server);
-    if (!written) return;
 
     CInterfacePtr<IFilterMapper2> mapper;
     m_result = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,

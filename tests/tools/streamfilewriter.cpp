@@ -19,9 +19,9 @@ HRESULT CStreamFileWriter::Create(const std::wstring& path, IBaseFilter** filter
     writer->m_pin = new (std::nothrow) CStreamWriterPin(writer, &writer->m_lock, &hr);
     if (!writer->m_pin) hr = E_OUTOFMEMORY;
     if (SUCCEEDED(hr)) {
-        writer->m_file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (writer->m_file == INVALID_HANDLE_VALUE) hr = HRESULT_FROM_WIN32(GetLastError());
+        writer->m_file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!writer->m_file.IsOpen()) hr = HRESULT_FROM_WIN32(GetLastError());
     }
     if (FAILED(hr)) {
         delete writer;
@@ -34,7 +34,6 @@ CStreamFileWriter::CStreamFileWriter() : CBaseFilter(nullptr, nullptr, &m_lock, 
 
 CStreamFileWriter::~CStreamFileWriter() {
     delete m_pin;
-    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
 }
 
 STDMETHODIMP CStreamFileWriter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -50,13 +49,13 @@ bool CStreamFileWriter::WriteAt(ULONGLONG offset, const void* data, ULONG count)
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(offset);
     DWORD written = 0;
-    return SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) &&
-           WriteFile(m_file, data, count, &written, nullptr) && written == count;
+    return SetFilePointerEx(m_file.Get(), at, nullptr, FILE_BEGIN) &&
+           WriteFile(m_file.Get(), data, count, &written, nullptr) && written == count;
 }
 
 ULONGLONG CStreamFileWriter::Size() const {
     LARGE_INTEGER size = {};
-    GetFileSizeEx(m_file, &size);
+    GetFileSizeEx(m_file.Get(), &size);
     return static_cast<ULONGLONG>(size.QuadPart);
 }
 

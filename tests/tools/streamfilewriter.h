@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "scopedhandle.h"
 #include "streams.h"
 
 class CStreamWriterPin;
@@ -38,7 +39,7 @@ private:
 
     CCritSec m_lock;
     CStreamWriterPin* m_pin = nullptr;
-    HANDLE m_file = INVALID_HANDLE_VALUE;
+    CFileHandle m_file;
     ULONGLONG m_position = 0;  // the IStream seek pointer
 };
 

@@ -30,7 +30,7 @@ fail() {
   exit 1
 }
 tavrin_report_errors
-tavrin_require Xvfb xwd convert xdotool
+tavrin_require Xvfb xwd convert xdotool ffmpeg
 
 # The viewer's own process. Nothing else runs in the test's own prefix, so
 # the program's name finds it.
@@ -191,7 +191,7 @@ expect_clean_end() {
   wait "$viewer_pid" || status=$?
   viewer_pid=''
   [ "$status" = 0 ] || fail "after $how the viewer ended with status $status: $(cat "$work/viewer.out")"
-  grep -q '^showed [0-9]* frames from built-in pattern' "$work/viewer.out" ||
+  grep -q '^showed [0-9]* frames from \(built-in pattern\|file \)' "$work/viewer.out" ||
     fail "after $how no closing line: $(cat "$work/viewer.out")"
   [ "$(tavrin_channels)" = "$channels_before" ] || fail "after $how a channel folder is left: $(tavrin_channels)"
 }
@@ -269,6 +269,24 @@ echo "viewer test: frames come back after each stall; marker from x=$stalled_mar
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers alt+F4
 expect_clean_end "closing the window after stalls"
+
+# A file's view holds its last frame once the file has ended, and its title
+# says so instead of the last rate.
+timeout -k 5 60 ffmpeg -nostdin -v error -f lavfi -i "testsrc=size=${width}x${height}:rate=25:duration=1" \
+  -c:v rawvideo -pix_fmt yuyv422 "$work/clip.avi"
+"$source_dir/scripts/wine-run.sh" "$view_tree" "$program" --module "$module" --view \
+  --file "Z:${work//\//\\}\\clip.avi" >"$work/viewer.out" 2>&1 &
+viewer_pid=$!
+tavrin_wait_for 60 find_window || fail "no window for the file within 60 s: $(cat "$work/viewer.out")"
+ended() {
+  title=$(xdotool getwindowname "$window")
+  [[ $title =~ ^tavrin-grab:\ ${width}x${height},\ the\ file\ ended\ after\ 25\ frames$ ]]
+}
+tavrin_wait_for 30 ended || fail "the title after the file's end is '$title'"
+echo "viewer test: after the file's end: '$title'"
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers alt+F4
+expect_clean_end "closing the window of a file"
 
 # Fourth run: the display scaled to 200 %. The program is aware of the
 # scale, so the system leaves the window's pixels to it: it takes twice the

@@ -1,9 +1,11 @@
 #include "filefeed.h"
 
 #include <amvideo.h>
+#include <dvdmedia.h>
 #include <uuids.h>
 #include <vfwmsgs.h>
 
+#include "connectedpicture.h"
 #include "errortext.h"
 #include "sinkconnection.h"
 
@@ -14,9 +16,23 @@ namespace {
 // mingw-w64's uuids.h).
 const CLSID kDecodingParser = {0xf9d8d64e, 0xa144, 0x47dc, {0x8e, 0xe0, 0xf5, 0x34, 0x98, 0x37, 0x2c, 0x29}};
 
-// The first video type that one of filter's output pins offers, as text;
-// empty when none does.
-std::string FirstVideoType(IBaseFilter* filter) {
+// Whether type's picture, as its format block gives it, is smaller than the
+// sink lays.
+bool IsBelowSinkMinimum(const AM_MEDIA_TYPE& type) {
+    const BITMAPINFOHEADER* bitmap = nullptr;
+    if (type.formattype == FORMAT_VideoInfo && type.pbFormat && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        bitmap = &reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+    } else if (type.formattype == FORMAT_VideoInfo2 && type.pbFormat && type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+        bitmap = &reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader;
+    }
+    if (!bitmap) return false;
+    const LONG rows = bitmap->biHeight < 0 ? -bitmap->biHeight : bitmap->biHeight;
+    return bitmap->biWidth < kMinimumPictureSide || rows < kMinimumPictureSide;
+}
+
+// The first video type that one of filter's output pins offers, as text,
+// and whether its picture is too small for the sink; empty when none does.
+std::string FirstVideoType(IBaseFilter* filter, bool& small) {
     CInterfacePtr<IEnumPins> pins;
     if (FAILED(filter->EnumPins(&pins))) return std::string();
     std::string offered;
@@ -28,40 +44,27 @@ std::string FirstVideoType(IBaseFilter* filter) {
             continue;
         }
         for (AM_MEDIA_TYPE* type = nullptr; types->Next(1, &type, nullptr) == S_OK;) {
-            if (type->majortype == MEDIATYPE_Video && offered.empty()) offered = DescribeMediaType(*type);
+            if (type->majortype == MEDIATYPE_Video && offered.empty()) {
+                offered = DescribeMediaType(*type);
+                small = IsBelowSinkMinimum(*type);
+            }
             DeleteMediaType(type);
         }
     }
     return offered;
 }
 
-// Whether an output pin of one of graph's filters is connected to nothing:
-// a stream of the file that the sink does not take.
-bool HasUntakenPin(IFilterGraph* graph) {
-    CInterfacePtr<IEnumFilters> filters;
-    if (FAILED(graph->EnumFilters(&filters))) return false;
-    for (CInterfacePtr<IBaseFilter> filter; filters->Next(1, &filter, nullptr) == S_OK; filter.Release()) {
-        CInterfacePtr<IEnumPins> pins;
-        if (FAILED(filter->EnumPins(&pins))) continue;
-        for (CInterfacePtr<IPin> pin; pins->Next(1, &pin, nullptr) == S_OK; pin.Release()) {
-            PIN_DIRECTION direction;
-            CInterfacePtr<IPin> peer;
-            if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT &&
-                pin->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 HRESULT CFileFeed::CheckArguments(std::string& error) const {
     const DWORD attributes = GetFileAttributesW(m_path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
         error = "file not found: " + NarrowText(m_path.c_str());
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        error = NarrowText(m_path.c_str()) + " is a folder: --file takes a media file";
+        return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
     }
     return S_OK;
 }
@@ -94,12 +97,18 @@ std::string CFileFeed::DescribeUnplayable(IGraphBuilder* graph, HRESULT connecte
         if (FAILED(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, parser.PPV()))) continue;
         if (FAILED(graph->AddFilter(parser.Get(), L"Parser"))) continue;
         std::string offered;
+        bool small = false;
         if (FindFirstPin(parser.Get(), PINDIR_INPUT, &input) == S_OK &&
             SUCCEEDED(graph->ConnectDirect(m_output.Get(), input.Get(), nullptr))) {
             read = true;
-            offered = FirstVideoType(parser.Get());
+            offered = FirstVideoType(parser.Get(), small);
         }
         graph->RemoveFilter(parser.Get());
+        if (!offered.empty() && small) {
+            return shown + " cannot be played into the sink: its video is " + offered +
+                   FormatText(", and the sink takes pictures of at least %ldx%ld pixels",
+                              static_cast<long>(kMinimumPictureSide), static_cast<long>(kMinimumPictureSide));
+        }
         if (!offered.empty()) {
             return shown + " cannot be played into the sink: the runtime offers its video only as " + offered +
                    ", which it has no decoder for or the sink does not take";
@@ -116,7 +125,6 @@ HRESULT CFileFeed::ConnectSink(IGraphBuilder* graph, IBaseFilter* sink, std::str
         error = DescribeUnplayable(graph, hr);
         return hr;
     }
-    m_otherStreams = HasUntakenPin(graph);
     const REFERENCE_TIME frameDuration =
         reinterpret_cast<const VIDEOINFOHEADER*>(m_type.Format())->AvgTimePerFrame;
     LONGLONG duration = 0;

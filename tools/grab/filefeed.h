@@ -32,7 +32,6 @@ public:
     bool EndsWithItsStream() const override { return true; }
     // The length is the longest stream's, so only an estimate of the video's.
     unsigned long FrameCount() const override { return m_frameCount; }
-    bool VideoMayEndFirst() const override { return m_otherStreams; }
     std::string Description() const override;
 
 private:
@@ -49,5 +48,4 @@ private:
     CInterfacePtr<IBaseFilter> m_pacerFilter;
     CFramePacer* m_pacer = nullptr;  // m_pacerFilter's object
     unsigned long m_frameCount = 0;
-    bool m_otherStreams = false;  // an output pin of the graph is left untaken
 };

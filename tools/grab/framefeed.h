@@ -60,10 +60,6 @@ public:
     // How many frames the source has; 0 for no end.
     virtual unsigned long FrameCount() const { return 0; }
 
-    // True when FrameCount comes from a length that another stream may
-    // outlast (a file's sound), so that the video may end before it.
-    virtual bool VideoMayEndFirst() const { return false; }
-
     // "built-in pattern 640x480 at 30 fps" and the like, for the summary.
     virtual std::string Description() const = 0;
 

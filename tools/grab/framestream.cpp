@@ -17,8 +17,8 @@ size_t PairBytes(LONG width) { return (size_t(width) + 1) / 2 * sizeof(kBlackPai
 
 }  // namespace
 
-HRESULT CFrameStream::Open(const std::wstring& path, std::string& error) {
-    return m_output.Open(path, error);
+HRESULT CFrameStream::Open(const std::wstring& path, bool overwrite, std::string& error) {
+    return m_output.Open(path, overwrite, error);
 }
 
 HRESULT CFrameStream::Begin(const TavrinLayout& layout, const CFrameRate& rate, std::string& error) {

@@ -18,8 +18,9 @@ class CFrameStream {
 public:
     explicit CFrameStream(CStreamKind kind) : m_kind(kind) {}
 
-    // Opens the file at path, or standard output for "-".
-    HRESULT Open(const std::wstring& path, std::string& error);
+    // Opens the file at path, or standard output for "-"; an existing file
+    // that holds data only with overwrite.
+    HRESULT Open(const std::wstring& path, bool overwrite, std::string& error);
     // Before the first frame, all of layout's size: a Y4M stream's header,
     // which states rate.
     HRESULT Begin(const TavrinLayout& layout, const CFrameRate& rate, std::string& error);

@@ -49,8 +49,10 @@ const char kUsage[] =
     "  --timeout MS       longest wait for a requested frame (default 5000); a view\n"
     "                     without --frames waits on, saying so in its title\n"
     "  --out DIR          folder for frame-0001.png, frame-0002.png, ...; made if\n"
-    "                     missing (default tavrin-frames). With --y4m or --raw PNG\n"
-    "                     files are written only when --out is given\n"
+    "                     missing (default tavrin-frames). A folder that holds\n"
+    "                     frame files of an earlier run is refused unless\n"
+    "                     --overwrite is given; other files in it stay. With --y4m\n"
+    "                     or --raw PNG files are written only when --out is given\n"
     "  --y4m FILE         write the frames as a YUV4MPEG2 stream into FILE, or to\n"
     "                     standard output for -: planar 4:2:2 (C422), progressive,\n"
     "                     square pixels, the source's frame rate (30 when it gives\n"
@@ -58,6 +60,8 @@ const char kUsage[] =
     "  --raw FILE         write the bare YUY2 frames into FILE, or to standard output\n"
     "                     for -, e.g. | ffmpeg -f rawvideo -pix_fmt yuyv422 -s WxH\n"
     "                     -framerate FPS -i - out.mp4\n"
+    "                     An existing --y4m or --raw file that holds data is\n"
+    "                     refused unless --overwrite is given\n"
     "                     A stream states the source's rate, but holds the frames\n"
     "                     grabbed: with --every, or a grab slower than the source,\n"
     "                     it plays faster than the source did. A frame the sink cut\n"
@@ -66,6 +70,10 @@ const char kUsage[] =
     "                     a stream goes to standard output, every message goes to\n"
     "                     standard error. Ctrl+C ends a grab with what it has\n"
     "                     written whole, as a success\n"
+    "  --overwrite, -y    replace an earlier run's output: remove the frame files\n"
+    "                     (frame-NNNN.png) in --out before the first frame, and\n"
+    "                     write --y4m and --raw files anew; a link, or a file with\n"
+    "                     other names, is refused, never followed\n"
     "  --reader-process   read the frames in a second process, which opens the\n"
     "                     channel's events and mapping by name\n"
     "  --view             show the frames in a window as they come, instead of files\n"
@@ -169,6 +177,10 @@ bool ParseGrabOptions(const std::vector<std::wstring>& args, CGrabOptions& optio
         }
         if (arg == L"--list-formats") {
             options.listFormats = true;
+            continue;
+        }
+        if (arg == L"--overwrite" || arg == L"-y") {
+            options.overwrite = true;
             continue;
         }
         const bool takesValue =

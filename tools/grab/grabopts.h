@@ -20,6 +20,7 @@ struct CGrabOptions {
     bool writePictures = true;  // PNG files into outDir: unless only streams are asked for
     std::wstring y4mPath;  // --y4m: a YUV4MPEG2 stream, "-" for standard output; empty for none
     std::wstring rawPath;  // --raw: the bare YUY2 frames, likewise
+    bool overwrite = false;  // --overwrite, -y: an earlier run's output replaced, not refused
     // --size and --fps: the built-in source's, or the device format's to choose.
     LONG width = 640;
     LONG height = 480;

@@ -50,7 +50,7 @@ HRESULT CGrabSession::Execute(std::string& error) {
         return E_OUTOFMEMORY;
     }
     HRESULT hr = m_feed->CheckArguments(error);
-    if (SUCCEEDED(hr) && m_options.writePictures) hr = m_output.Prepare(m_options.outDir, error);
+    if (SUCCEEDED(hr) && m_options.writePictures) hr = m_output.Prepare(m_options.outDir, m_options.overwrite, error);
     if (SUCCEEDED(hr)) hr = OpenStreams(error);
     if (FAILED(hr)) return hr;
     if (!m_channel.New()) {
@@ -158,7 +158,7 @@ HRESULT CGrabSession::OpenStreams(std::string& error) {
     for (const auto& w : wanted) {
         if (w.path.empty()) continue;
         m_streams.push_back(&w.stream);
-        const HRESULT hr = w.stream.Open(w.path, error);
+        const HRESULT hr = w.stream.Open(w.path, m_options.overwrite, error);
         if (FAILED(hr)) return hr;
     }
     return S_OK;
@@ -201,12 +201,13 @@ HRESULT CGrabSession::GrabHere(unsigned long frames, std::string& error) {
     }
     HRESULT hr = loop.Run(frames, m_options.everyMs, m_options.timeoutMs, error);
     m_framesWritten = loop.Result().frames;
-    // A video that ended before the frames asked for and before its file's
-    // length, which its sound then outlasts.
+    // A video that ended before the frames asked for and before the frames
+    // its file's length announces: a stream that its sound outlasts, or a
+    // file cut short.
     const bool ended = frames == 0 || m_framesWritten < frames;
-    if (SUCCEEDED(hr) && ended && m_feed->VideoMayEndFirst() && m_framesWritten < m_feed->FrameCount()) {
-        WriteText(stderr, FormatText("tavrin-grab: the video ends after %lu frame%s, before the end of the file\n",
-                                     m_framesWritten, m_framesWritten == 1 ? "" : "s"));
+    if (SUCCEEDED(hr) && ended && m_framesWritten < m_feed->FrameCount()) {
+        WriteText(stderr, FormatText("tavrin-grab: the video ended after %lu of the %lu frames the file announces\n",
+                                     m_framesWritten, m_feed->FrameCount()));
     }
     // Ctrl+C ends the grab with the frames it has; with none it is no success.
     if (hr == E_ABORT) {
@@ -262,8 +263,7 @@ HRESULT CGrabSession::GrabInReader(unsigned long frames, std::string& error) {
     HRESULT hr = share.Create(error);
     if (SUCCEEDED(hr)) hr = reader.Start(readerOptions, baseName, layout, m_output.Path(), advanceName, share, error);
     if (SUCCEEDED(hr)) hr = ServeReader(reader, share, advance.Get(), advanced.Get(), error);
-    // The frames are those the reader counted as written whole; the folder
-    // may hold an earlier run's too.
+    // The frames are those the reader counted as written whole.
     reader.Terminate();
     m_framesWritten = share.FramesWritten();
     // The reader, asked to stop, has ended its grab with its summary.

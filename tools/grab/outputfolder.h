@@ -1,6 +1,7 @@
 // The folder the PNG files go to, and what a run that stopped early leaves:
 // the frames it wrote, each whole, or without any frame not even the folders
-// it made.
+// it made. An earlier run's frames in it are refused, or, when asked, removed
+// before the first frame, so that two runs never mix.
 #pragma once
 
 #include <windows.h>
@@ -10,8 +11,10 @@
 
 class COutputFolder {
 public:
-    // Takes path as the folder, made with its missing parents.
-    HRESULT Prepare(const std::wstring& path, std::string& error);
+    // Takes path as the folder, made with its missing parents. A folder that
+    // holds frame files (frame-NNNN.png, frame-NNNN.png.part) is refused, or
+    // with overwrite has them removed; nothing else in it is touched.
+    HRESULT Prepare(const std::wstring& path, bool overwrite, std::string& error);
     // Takes path as a folder that exists and that another process prepared.
     void Adopt(const std::wstring& path) { m_path = path; }
 
@@ -27,6 +30,9 @@ public:
     const std::wstring& Path() const { return m_path; }
 
 private:
+    HRESULT ClearEarlierRun(bool overwrite, std::string& error);
+    HRESULT RefuseRemoval(const std::wstring& name, DWORD code, std::string& error) const;
+
     std::wstring m_path;
     std::vector<std::wstring> m_created;  // outermost first
 };

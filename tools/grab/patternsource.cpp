@@ -69,20 +69,16 @@ CPatternStream::CPatternStream(CPatternSource* source, const CPatternSettings& s
                                HRESULT* phr)
     : CSourceStream(nullptr, phr, source, L"Output"),
       m_settings(settings),
-      m_frameDuration(FrameDurationOf(settings)),
-      m_steps(CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, nullptr)) {
+      m_frameDuration(FrameDurationOf(settings)) {
     QueryPerformanceFrequency(&m_counterFrequency);
-    if (!m_steps && phr && SUCCEEDED(*phr)) *phr = HRESULT_FROM_WIN32(GetLastError());
-}
-
-CPatternStream::~CPatternStream() {
-    if (m_steps) CloseHandle(m_steps);
+    m_steps.Reset(CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, nullptr));
+    if (!m_steps.IsOpen() && phr && SUCCEEDED(*phr)) *phr = HRESULT_FROM_WIN32(GetLastError());
 }
 
 HRESULT CPatternStream::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,
                                           REFERENCE_TIME* stop, DWORD flags) {
     if (m_settings.pacing == CPatternPacing::OnDemand) {
-        const HANDLE handles[2] = {GetRequestHandle(), m_steps};
+        const HANDLE handles[2] = {GetRequestHandle(), m_steps.Get()};
         if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
             return VFW_E_TIMEOUT;
         }
@@ -101,7 +97,7 @@ HRESULT CPatternStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PRO
 HRESULT CPatternStream::OnThreadCreate() {
     m_nextFrame = 0;
     // Steps left over from an earlier run would let frames go unasked.
-    while (WaitForSingleObject(m_steps, 0) == WAIT_OBJECT_0) {
+    while (WaitForSingleObject(m_steps.Get(), 0) == WAIT_OBJECT_0) {
     }
     return S_OK;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <strmif.h>
 
+#include "scopedhandle.h"
 #include "streams.h"
 
 // {A3FF38E9-F67C-484B-A560-6C2307EFEAE8}: the class the filter reports; it
@@ -57,8 +58,6 @@ class CPatternStream : public CSourceStream {
 public:
     CPatternStream(CPatternSource* source, const CPatternSettings& settings, HRESULT* phr);
 
-    ~CPatternStream() override;
-
     HRESULT GetMediaType(CMediaType* type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
     // On demand, a buffer only once a step allows the next frame; a request
@@ -67,7 +66,7 @@ public:
     HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
                               DWORD flags) override;
 
-    void Step() { ReleaseSemaphore(m_steps, 1, nullptr); }
+    void Step() { ReleaseSemaphore(m_steps.Get(), 1, nullptr); }
 
 protected:
     HRESULT FillBuffer(IMediaSample* sample) override;
@@ -79,7 +78,7 @@ private:
 
     const CPatternSettings m_settings;
     const REFERENCE_TIME m_frameDuration;  // 100 ns units
-    HANDLE m_steps;  // semaphore: frames allowed on demand and not yet delivered
+    CKernelHandle m_steps;  // semaphore: frames allowed on demand and not yet delivered
     unsigned long m_nextFrame = 0;
     LARGE_INTEGER m_firstFrameTime = {};  // performance counter at frame 0
     LARGE_INTEGER m_counterFrequency = {};

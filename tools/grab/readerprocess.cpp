@@ -103,10 +103,7 @@ std::wstring QuoteArgument(const std::wstring& argument) {
     return quoted;
 }
 
-CReaderProcess::~CReaderProcess() {
-    Terminate();
-    if (m_job) CloseHandle(m_job);
-}
+CReaderProcess::~CReaderProcess() { Terminate(); }
 
 HRESULT CReaderProcess::Start(const CGrabOptions& options, const std::string& baseName,
                               const TavrinLayout& layout, const std::wstring& outDir,
@@ -136,88 +133,93 @@ HRESULT CReaderProcess::Start(const CGrabOptions& options, const std::string& ba
     }
 
     // The job ends the reader when this process goes, even if it crashes.
-    m_job = CreateJobObjectW(nullptr, nullptr);
-    if (m_job) {
+    m_job.Reset(CreateJobObjectW(nullptr, nullptr));
+    if (m_job.IsOpen()) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+        SetInformationJobObject(m_job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
     }
 
+    CKernelHandle input;
+    CKernelHandle output;
+    CKernelHandle errors;
+    input.Reset(InheritableStdHandle(STD_INPUT_HANDLE));
+    output.Reset(InheritableStdHandle(STD_OUTPUT_HANDLE));
+    errors.Reset(InheritableStdHandle(STD_ERROR_HANDLE));
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = InheritableStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = InheritableStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = InheritableStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = input.Get();
+    startup.hStdOutput = output.Get();
+    startup.hStdError = errors.Get();
     PROCESS_INFORMATION process = {};
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(L'\0');
-    const BOOL started = CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
-    const DWORD code = GetLastError();
-    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-        if (handle) CloseHandle(handle);
-    }
-    if (!started) {
+    if (!CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &process)) {
+        const DWORD code = GetLastError();
         error = "cannot start the reader process: " + DescribeWin32Error(code);
         return HRESULT_FROM_WIN32(code);
     }
-    if (m_job) AssignProcessToJobObject(m_job, process.hProcess);
-    ResumeThread(process.hThread);
-    CloseHandle(process.hThread);
-    m_process = process.hProcess;
+    CKernelHandle thread;
+    thread.Reset(process.hThread);
+    m_process.Reset(process.hProcess);
+    if (m_job.IsOpen()) AssignProcessToJobObject(m_job.Get(), m_process.Get());
+    ResumeThread(thread.Get());
     return S_OK;
 }
 
 DWORD CReaderProcess::ExitCode() const {
     DWORD code = 1;
-    if (!m_process || !GetExitCodeProcess(m_process, &code)) return 1;
+    if (!m_process.IsOpen() || !GetExitCodeProcess(m_process.Get(), &code)) return 1;
     return code;
 }
 
 void CReaderProcess::Terminate() {
-    if (!m_process) return;
-    if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(m_process, 1);
-        WaitForSingleObject(m_process, INFINITE);
+    if (!m_process.IsOpen()) return;
+    if (WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_process.Get(), 1);
+        WaitForSingleObject(m_process.Get(), INFINITE);
     }
-    CloseHandle(m_process);
-    m_process = nullptr;
+    m_process.Close();
 }
 
 std::string AdvancedEventName(const std::string& advanceEventName) { return advanceEventName + "-Done"; }
 
 int RunReaderChild(const CGrabOptions& options) {
     std::string error;
-    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, options.parentProcessId);
-    if (!parent) {
+    CKernelHandle parent;
+    parent.Reset(OpenProcess(SYNCHRONIZE, FALSE, options.parentProcessId));
+    if (!parent.IsOpen()) {
         WriteText(stderr, FormatText("tavrin-grab: error: the reader finds no grabbing process %lu\n",
                                      static_cast<unsigned long>(options.parentProcessId)));
         return kExitFailed;
     }
-    HANDLE advance = nullptr;
-    HANDLE advanced = nullptr;
+    CKernelHandle advance;
+    CKernelHandle advanced;
     if (!options.advanceEventName.empty()) {
         const std::string advancedName = AdvancedEventName(options.advanceEventName);
-        advance = OpenEventA(EVENT_MODIFY_STATE, FALSE, options.advanceEventName.c_str());
-        advanced = advance ? OpenEventA(SYNCHRONIZE, FALSE, advancedName.c_str()) : nullptr;
-        if (!advanced) {
+        advance.Reset(OpenEventA(EVENT_MODIFY_STATE, FALSE, options.advanceEventName.c_str()));
+        if (advance.IsOpen()) advanced.Reset(OpenEventA(SYNCHRONIZE, FALSE, advancedName.c_str()));
+        if (!advanced.IsOpen()) {
             error = "the reader cannot open the event " +
-                    (advance ? advancedName : options.advanceEventName) + ": " + DescribeWin32Error(GetLastError());
+                    (advance.IsOpen() ? advancedName : options.advanceEventName) + ": " +
+                    DescribeWin32Error(GetLastError());
         }
     }
     CReaderShare share;
-    HANDLE parentWait = nullptr;
+    // Declared after what its callback uses, so that it is unregistered first.
+    CRegisteredWait parentWait;
     if (error.empty() && SUCCEEDED(share.Open(options.shareCount, options.shareStop, error)) &&
-        !RegisterWaitForSingleObject(&parentWait, parent, OnParentEnded, share.StopHandle(), INFINITE,
-                                     WT_EXECUTEONLYONCE)) {
+        !RegisterWaitForSingleObject(parentWait.Receive(), parent.Get(), OnParentEnded, share.StopHandle(),
+                                     INFINITE, WT_EXECUTEONLYONCE)) {
         error = "the reader cannot watch the grabbing process: " + DescribeWin32Error(GetLastError());
     }
     CChannelPtr channel;
     if (error.empty() && !channel.New()) error = "out of memory";
     COutputFolder output;
     output.Adopt(options.outDir);
-    CReaderHooks hooks(parent, advance, advanced, share);
+    CReaderHooks hooks(parent.Get(), advance.Get(), advanced.Get(), share);
     CGrabLoop loop(channel.Get(), &output, hooks);
     HRESULT hr = error.empty() ? S_OK : E_FAIL;
     if (SUCCEEDED(hr) &&
@@ -229,10 +231,6 @@ int RunReaderChild(const CGrabOptions& options) {
     }
     if (SUCCEEDED(hr)) hr = loop.Run(options.frames, options.everyMs, options.timeoutMs, error);
     channel.Reset();
-    if (parentWait) UnregisterWaitEx(parentWait, INVALID_HANDLE_VALUE);
-    if (advanced) CloseHandle(advanced);
-    if (advance) CloseHandle(advance);
-    CloseHandle(parent);
     // Asked to stop before any frame, the grabbing process says so.
     if (hr == E_ABORT && loop.Result().frames == 0) return 0;
     // The grabbing process decides what stays of a failed run.

@@ -11,6 +11,7 @@
 
 #include "grabopts.h"
 #include "readershare.h"
+#include "scopedhandle.h"
 #include "tavrinconsumer.h"
 
 class CReaderProcess {
@@ -30,15 +31,15 @@ public:
                   const std::string& advanceEventName, const CReaderShare& share, std::string& error);
 
     // Signalled when the process has ended.
-    HANDLE Handle() const { return m_process; }
+    HANDLE Handle() const { return m_process.Get(); }
     // The exit status of an ended process.
     DWORD ExitCode() const;
     // Ends the process and waits for it.
     void Terminate();
 
 private:
-    HANDLE m_process = nullptr;
-    HANDLE m_job = nullptr;  // ends the reader with this process, whatever way it ends
+    CKernelHandle m_process;
+    CKernelHandle m_job;  // ends the reader with this process, whatever way it ends
 };
 
 // The event the grabbing process signals once it has let the frame asked for

@@ -1,5 +1,8 @@
 #include "streamoutput.h"
 
+#include <vector>
+
+#include "earlieroutput.h"
 #include "errortext.h"
 
 namespace {
@@ -12,7 +15,7 @@ bool IsClosedPipe(DWORD code) {
 
 }  // namespace
 
-HRESULT CStreamOutput::Open(const std::wstring& path, std::string& error) {
+HRESULT CStreamOutput::Open(const std::wstring& path, bool overwrite, std::string& error) {
     m_standard = path == L"-";
     if (m_standard) {
         m_name = "standard output";
@@ -31,11 +34,50 @@ HRESULT CStreamOutput::Open(const std::wstring& path, std::string& error) {
     }
     m_path = path;
     m_name = NarrowText(path.c_str());
-    m_file.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    DWORD disposition = CREATE_NEW;
+    const HRESULT hr = RemoveEarlierFile(overwrite, disposition, error);
+    if (FAILED(hr)) {
+        m_path.clear();
+        return hr;
+    }
+    m_file.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!m_file.IsOpen()) {
         const DWORD code = GetLastError();
         error = "cannot create " + m_name + ": " + DescribeWin32Error(code);
+        return HRESULT_FROM_WIN32(code);
+    }
+    return S_OK;
+}
+
+HRESULT CStreamOutput::RemoveEarlierFile(bool overwrite, DWORD& disposition, std::string& error) {
+    WIN32_FILE_ATTRIBUTE_DATA existing = {};
+    if (!GetFileAttributesExW(m_path.c_str(), GetFileExInfoStandard, &existing)) return S_OK;
+    if (existing.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        error = "cannot create " + m_name + ": it is a folder";
+        return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
+    }
+    // An empty file loses nothing; it is written as it is.
+    if (existing.nFileSizeHigh == 0 && existing.nFileSizeLow == 0) {
+        disposition = CREATE_ALWAYS;
+        return S_OK;
+    }
+    if (!overwrite) {
+        error = m_name + " already exists and holds data; pass --overwrite (or -y) to replace it, or give another file";
+        return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+    }
+    // The path's own entry goes; the new file is then made where it was.
+    std::vector<wchar_t> full(GetFullPathNameW(m_path.c_str(), 0, nullptr, nullptr) + 1);
+    wchar_t* leaf = nullptr;
+    const DWORD length = GetFullPathNameW(m_path.c_str(), static_cast<DWORD>(full.size()), full.data(), &leaf);
+    CEarlierOutput earlier;
+    CWorkingFolderEntry entry;
+    const bool removed = length > 0 && length < full.size() && leaf &&
+                         earlier.OpenFolder(std::wstring(full.data(), leaf)) && earlier.Hold(leaf, entry) &&
+                         entry.Delete();
+    if (!removed) {
+        const DWORD code = GetLastError();
+        error = CEarlierOutput::DescribeRefusal(m_path, code);
         return HRESULT_FROM_WIN32(code);
     }
     return S_OK;

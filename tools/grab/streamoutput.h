@@ -15,8 +15,10 @@ constexpr HRESULT kStreamClosed = HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE);
 class CStreamOutput {
 public:
     // "-" takes standard output, which must not be a console; any other path
-    // is made anew as a file.
-    HRESULT Open(const std::wstring& path, std::string& error);
+    // is made anew as a file. An existing file that holds data is refused,
+    // or with overwrite removed first, unless it is a link or has other
+    // names: what it points to is never written.
+    HRESULT Open(const std::wstring& path, bool overwrite, std::string& error);
 
     // Writes bytes whole. kStreamClosed, with error, when the reader has gone.
     HRESULT Write(const void* data, size_t bytes, std::string& error);
@@ -32,6 +34,7 @@ public:
     const std::string& Name() const { return m_name; }
 
 private:
+    HRESULT RemoveEarlierFile(bool overwrite, DWORD& disposition, std::string& error);
     HANDLE Handle() const { return m_standard ? m_standardHandle : m_file.Get(); }
 
     CFileHandle m_file;

@@ -35,7 +35,10 @@ HRESULT CViewLoop::Run(unsigned long frames, bool hold, DWORD everyMs, DWORD tim
     hr = ShowFrames(frames, everyMs, timeoutMs, error);
     // A file's video may end before the count its length gave.
     if (hr == kSourceEnded) hr = S_OK;
-    if (SUCCEEDED(hr) && hold) hr = Hold(error);
+    if (SUCCEEDED(hr) && hold) {
+        m_window.SetTitle(FormatEndedTitle(m_frame.width, m_frame.height, m_shown));
+        hr = Hold(error);
+    }
     m_window.Close();
     // A user abort is how a view ends when nobody counts its frames.
     if (hr == E_ABORT) {

@@ -28,6 +28,13 @@ std::wstring FormatViewTitle(LONG width, LONG height, double fps, double latency
     return title;
 }
 
+std::wstring FormatEndedTitle(LONG width, LONG height, unsigned long frames) {
+    wchar_t title[128];
+    std::swprintf(title, sizeof(title) / sizeof(title[0]), L"tavrin-grab: %ldx%ld, the file ended after %lu frame%ls",
+                  static_cast<long>(width), static_cast<long>(height), frames, frames == 1 ? L"" : L"s");
+    return title;
+}
+
 std::wstring FormatWaitingTitle(LONG width, LONG height, double seconds) {
     wchar_t title[128];
     std::swprintf(title, sizeof(title) / sizeof(title[0]),

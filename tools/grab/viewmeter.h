@@ -36,3 +36,6 @@ std::wstring FormatViewTitle(LONG width, LONG height, double fps, double latency
 // "tavrin-grab: 640x480, waiting for frames\u2026 12 s", seconds since the
 // request that went unanswered.
 std::wstring FormatWaitingTitle(LONG width, LONG height, double seconds);
+// "tavrin-grab: 320x240, the file ended after 45 frames", for a view that holds
+// the last frame of a file: no rate goes on while nothing plays.
+std::wstring FormatEndedTitle(LONG width, LONG height, unsigned long frames);

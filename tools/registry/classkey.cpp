@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+#include "scopedhandle.h"
+
 namespace {
 
 // A string value as COM reads it: REG_EXPAND_SZ comes with its environment
@@ -37,19 +39,17 @@ std::string ClassKeyName(REFCLSID clsid) {
 ClassEntries ReadClassEntries(REFCLSID clsid, REGSAM view) {
     ClassEntries entries;
     const std::string keyName = ClassKeyName(clsid);
-    HKEY hClass = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_READ | view, &hClass) != ERROR_SUCCESS)
+    CRegKey classKey;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_READ | view, classKey.Receive()) != ERROR_SUCCESS)
         return entries;
     entries.exists = true;
-    ReadString(hClass, nullptr, entries.name);
-    HKEY hServer = nullptr;
-    if (RegOpenKeyExW(hClass, L"InprocServer32", 0, KEY_READ | view, &hServer) == ERROR_SUCCESS) {
+    ReadString(classKey.Get(), nullptr, entries.name);
+    CRegKey serverKey;
+    if (RegOpenKeyExW(classKey.Get(), L"InprocServer32", 0, KEY_READ | view, serverKey.Receive()) == ERROR_SUCCESS) {
         entries.hasServerKey = true;
-        ReadString(hServer, nullptr, entries.serverPath);
-        ReadString(hServer, L"ThreadingModel", entries.threadingModel);
-        RegCloseKey(hServer);
+        ReadString(serverKey.Get(), nullptr, entries.serverPath);
+        ReadString(serverKey.Get(), L"ThreadingModel", entries.threadingModel);
     }
-    RegCloseKey(hClass);
     return entries;
 }
 
