@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "graphfixture.h"
 
 // The runtime's null renderer, from qedit; its CLSID is in strmiids.

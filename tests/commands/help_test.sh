@@ -63,7 +63,7 @@ for help in --help -h; do
   for command in demo test bench package; do expect 0 ./tavrin "$command" "$help"; done
   expect 0 ./tavrin bench --quick "$help"
   for script in scripts/setup.sh scripts/wine-run.sh scripts/wine-prefix.sh scripts/package.sh \
-      scripts/package-msi.py scripts/bare-debian-check.sh tools/demo.sh bench/run.sh \
+      scripts/package-msi.py scripts/bare-debian-check.sh scripts/demo.sh bench/run.sh \
       bench/native/run.sh; do
     expect 0 "$script" "$help"
   done

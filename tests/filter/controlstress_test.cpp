@@ -16,11 +16,12 @@
 #include <string>
 #include <thread>
 
+#include "consumerchannel.h"
 #include "regionframe.h"
 #include "scopedhandle.h"
 #include "sinkgraph.h"
-#include "sinktestutil.h"
 #include "sourcetag.h"
+#include "testprocess.h"
 #include "videotype.h"
 #include "win32result.h"
 

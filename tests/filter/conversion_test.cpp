@@ -23,10 +23,15 @@
 #include <vector>
 
 #include "buildtreepath.h"
-#include "graphevents.h"
+#include "comptr.h"
 #include "connectedpicture.h"
+#include "consumerchannel.h"
+#include "filterpins.h"
+#include "frameregion.h"
+#include "grapheventqueue.h"
 #include "sinkgraph.h"
-#include "sinktestutil.h"
+#include "testfolder.h"
+#include "testprocess.h"
 #include "toyuy2.h"
 #include "videotype.h"
 

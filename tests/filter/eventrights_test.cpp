@@ -11,10 +11,11 @@
 #include <string>
 
 #include "childprocess.h"
-#include "graphevents.h"
+#include "consumerchannel.h"
+#include "grapheventqueue.h"
 #include "scopedhandle.h"
 #include "sinkgraph.h"
-#include "sinktestutil.h"
+#include "testprocess.h"
 #include "uniquename.h"
 #include "videotype.h"
 

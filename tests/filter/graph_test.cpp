@@ -19,11 +19,14 @@
 
 #include "childprocess.h"
 #include "connectedpicture.h"
-#include "graphevents.h"
+#include "consumerchannel.h"
+#include "filterpins.h"
+#include "grapheventqueue.h"
 #include "positionpin.h"
 #include "regionframe.h"
 #include "sinkgraph.h"
-#include "sinktestutil.h"
+#include "testfolder.h"
+#include "testprocess.h"
 #include "videotype.h"
 
 namespace {

@@ -9,9 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "consumerchannel.h"
 #include "mediatype.h"
 #include "sinkgraph.h"
-#include "sinktestutil.h"
+#include "testprocess.h"
 
 // Generous bounds: a frame that does not come, or a test that does not end,
 // fails the run instead of hanging it.

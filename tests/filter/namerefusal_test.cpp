@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "consumerchannel.h"
 #include "framesinkinspector.h"
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "sinkgraph.h"
-#include "sinktestutil.h"
+#include "testprocess.h"
 #include "videotype.h"
 
 namespace {

@@ -13,13 +13,15 @@
 #include <memory>
 #include <string>
 
+#include "consumerchannel.h"
+#include "fakesample.h"
 #include "framesinkinputpin.h"
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "mapviewfailure.h"
 #include "regionframe.h"
 #include "sinkgraph.h"
-#include "sinktestutil.h"
 #include "testframe.h"
+#include "testprocess.h"
 #include "videotype.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "largeframestream.h"
-#include "sinktestutil.h"
+#include "testprocess.h"
 #include "videotype.h"
 
 namespace {

@@ -3,8 +3,7 @@
 #include <evcode.h>
 #include <uuids.h>
 
-#include "graphevents.h"
-#include "sinktestutil.h"
+#include "grapheventqueue.h"
 
 CSinkGraph::~CSinkGraph() {
     if (m_control) m_control->Stop();

@@ -12,10 +12,14 @@
 #include <cwchar>
 #include <string>
 
+#include "comptr.h"
+#include "consumerchannel.h"
+#include "filterpins.h"
 #include "framesink.h"
 #include "framesinkinspector.h"
 #include "scopedhandle.h"
-#include "sinktestutil.h"
+#include "testfolder.h"
+#include "testprocess.h"
 #include "videotype.h"
 
 namespace {

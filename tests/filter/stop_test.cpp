@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "graphevents.h"
+#include "grapheventqueue.h"
 #include "largeframestream.h"
 #include "sinkgraph.h"
-#include "sinktestutil.h"
+#include "testprocess.h"
 #include "videotype.h"
 
 namespace {

@@ -16,10 +16,11 @@
 
 #include "buildtreepath.h"
 #include "comptr.h"
-#include "graphevents.h"
+#include "filterpins.h"
+#include "grapheventqueue.h"
 #include "scopedhandle.h"
-#include "sinktestutil.h"
 #include "tavrinconsumer.h"
+#include "testprocess.h"
 #include "videotype.h"
 
 namespace {

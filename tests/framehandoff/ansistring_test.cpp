@@ -5,8 +5,8 @@
 
 #include "ansistring.h"
 #include "failingnew.h"
+#include "guardedbuffer.h"
 #include "scopedbstr.h"
-#include "testsupport.h"
 
 namespace {
 

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "ansitext.h"
 #include "channelevents.h"
 #include "consumerchannel.h"
+#include "handleleaks.h"
 #include "scopedhandle.h"
-#include "testsupport.h"
+#include "uniquename.h"
 
 namespace {
 

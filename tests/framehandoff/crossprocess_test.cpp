@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "ansitext.h"
 #include "channelevents.h"
 #include "childprocess.h"
 #include "framechannel.h"
 #include "framewriter.h"
+#include "guardedbuffer.h"
 #include "scopedhandle.h"
-#include "testsupport.h"
+#include "testfolder.h"
+#include "testvideotype.h"
+#include "uniquename.h"
 
 namespace {
 

@@ -4,12 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "ansifiles.h"
+#include "ansitext.h"
 #include "failingnew.h"
 #include "framechannel.h"
 #include "framewriter.h"
+#include "guardedbuffer.h"
+#include "handleleaks.h"
 #include "mapviewfailure.h"
 #include "scopedhandle.h"
-#include "testsupport.h"
+#include "testfolder.h"
+#include "testvideotype.h"
+#include "uniquename.h"
 #include "win32result.h"
 
 namespace {

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "framewriter.h"
+#include "guardedbuffer.h"
 #include "pictureplanes.h"
-#include "testsupport.h"
+#include "testvideotype.h"
 #include "toyuy2.h"
 
 namespace {

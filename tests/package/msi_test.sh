@@ -37,7 +37,7 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 tavrin_use_own_prefix "$work" "$winearch"
 rm -rf "$work/package" "$work/older" "$work/broken"
-start_fresh_prefix "$work"
+tavrin_start_fresh_prefix "$work"
 
 version=$(cat "$build/version")
 made=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
@@ -147,7 +147,7 @@ windows_package() { echo "C:\\packages\\Tavrin-$version-$1.msi"; }
 msiexec() {
   local what=$1 code=$2
   shift 2
-  wine_step "$step_limit" "$what" msiexec "$@" /qn
+  tavrin_wine_step "$step_limit" "$what" msiexec "$@" /qn
   [ "$status" = $((code % 256)) ] || fail "msiexec, $what, exited with $status, not $code ($((code % 256)))"
 }
 
@@ -156,7 +156,7 @@ registration() {
   local view
   for view in "${archs[@]}"; do
     for key in "$class_key" "$mapper_key"; do
-      wine_quiet "$step_limit" "reg query" reg query "$key" /s "/reg:${bits[$view]}"
+      tavrin_wine_quiet "$step_limit" "reg query" reg query "$key" /s "/reg:${bits[$view]}"
       printf '%s %s\n' "$view" "$status"
       printf '%s\n' "$output" | grep -v '^ALSA lib' | tr -d '\r'
     done
@@ -167,7 +167,7 @@ registration() {
 listed_products() {
   local view
   for view in "${archs[@]}"; do
-    wine_quiet "$step_limit" "reg query $uninstall_key" reg query "$uninstall_key" /s "/reg:${bits[$view]}"
+    tavrin_wine_quiet "$step_limit" "reg query $uninstall_key" reg query "$uninstall_key" /s "/reg:${bits[$view]}"
     printf '%s\n' "$output" | tr -d '\r' | awk '
       /^HKEY/ { code = $0; sub(/.*\\/, "", code); name = ""; shown = "" }
       $1 == "DisplayName" { name = $3 }
@@ -180,16 +180,16 @@ expect_untouched() {  # WHAT: nothing of the package is on the machine
   [ -z "$(listed_products)" ] || fail "$1 left Tavrin in Programs and Features: $(listed_products)"
   local arch
   for arch in "${archs[@]}"; do
-    ! class_registered "${bits[$arch]}" || fail "$1 left the class key in the ${bits[$arch]}-bit view"
+    ! tavrin_class_registered "${bits[$arch]}" || fail "$1 left the class key in the ${bits[$arch]}-bit view"
   done
 }
 expect_working() {  # WHAT: both bitnesses' tools are ok with the installed registration
   local arch
   for arch in "${archs[@]}"; do
-    wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
+    tavrin_wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
     [ "$status" = 0 ] || fail "after $1 the $arch tavrin-check found the registration wrong"
-    expect_output "the $arch tavrin-check" "module file: $windows_dir\\$arch\\Tavrin.ax exists"
-    grab_frames $arch "$windows_dir"
+    tavrin_expect_output "the $arch tavrin-check" "module file: $windows_dir\\$arch\\Tavrin.ax exists"
+    tavrin_grab_frames $arch "$windows_dir"
   done
 }
 
@@ -229,7 +229,7 @@ regsvr32_each() {  # FOLDER WHOSE [/u]: regsvr32 on each module in FOLDER
   local folder=$1 whose=$2 arch
   shift 2
   for arch in "${archs[@]}"; do
-    wine_step "$step_limit" "regsvr32 $* $arch" "$(regsvr32_of $arch)" /s "$@" "$folder\\$arch\\Tavrin.ax"
+    tavrin_wine_step "$step_limit" "regsvr32 $* $arch" "$(regsvr32_of $arch)" /s "$@" "$folder\\$arch\\Tavrin.ax"
     [ "$status" = 0 ] || fail "regsvr32 $* could not handle the $whose $arch module"
   done
 }
@@ -315,7 +315,7 @@ register_installed
 # msiexec /f hands the package's path where a product code belongs and fails;
 # REINSTALL=ALL with REINSTALLMODE is the repair that /f asks for.
 rm "$install_dir/${archs[-1]}/Tavrin.ax"
-wine_step "$step_limit" "reg delete" reg delete "$class_key" /f "/reg:${bits[${archs[0]}]}"
+tavrin_wine_step "$step_limit" "reg delete" reg delete "$class_key" /f "/reg:${bits[${archs[0]}]}"
 [ "$status" = 0 ] || fail "the class key of the ${bits[${archs[0]}]}-bit view could not be deleted"
 msiexec "the repair" 0 /i "$(windows_package $package_arch)" REINSTALL=ALL REINSTALLMODE=omus
 [ -f "$install_dir/${archs[-1]}/Tavrin.ax" ] || fail "the repair did not bring back ${archs[-1]}/Tavrin.ax"
@@ -336,7 +336,7 @@ done
 msiexec "the uninstall" 0 /x "$(windows_package $package_arch)"
 expect_untouched "the uninstall"
 for arch in "${archs[@]}"; do
-  wine_step "$step_limit" "reg query" reg query "$mapper_key" "/reg:${bits[$arch]}"
+  tavrin_wine_step "$step_limit" "reg query" reg query "$mapper_key" "/reg:${bits[$arch]}"
   [ "$status" != 0 ] || fail "the uninstall left the filter mapper's entry in the ${bits[$arch]}-bit view"
 done
 
@@ -403,4 +403,4 @@ for arch in "${archs[@]}"; do
   [ -f "$install_dir/$arch/Tavrin.ax" ] || fail "the failed uninstall removed $arch/Tavrin.ax"
 done
 
-pass_and_remove_prefix "msi test"
+tavrin_pass_and_remove_prefix "msi test"

@@ -30,7 +30,7 @@ esac
 
 tavrin_use_own_prefix "$work" "$winearch"
 rm -rf "$work/package" "$work"/frames-*
-start_fresh_prefix "$work"
+tavrin_start_fresh_prefix "$work"
 
 made=$("$source_dir/scripts/package.sh" "$peer" "$build" "$work/package") ||
   fail "scripts/package.sh could not make the package"
@@ -99,24 +99,24 @@ done
 # not pause.
 mkdir -p "$WINEPREFIX/drive_c/denied"
 cp "$denied_tool" "$WINEPREFIX/drive_c/denied/fltmc.exe"
-WINEPATH='C:\denied' wine_step "$step_limit" "install.cmd, not elevated" cmd /c "$windows_dir\\install.cmd"
+WINEPATH='C:\denied' tavrin_wine_step "$step_limit" "install.cmd, not elevated" cmd /c "$windows_dir\\install.cmd"
 [ "$status" = 2 ] || fail "install.cmd exited with $status when not elevated, not 2"
-expect_output "install.cmd, not elevated" 'install.cmd: administrator rights are needed'
-expect_no_output "install.cmd, not elevated" "$pause_prompt"
-! class_registered 32 || fail "install.cmd registered the filter although it was not elevated"
+tavrin_expect_output "install.cmd, not elevated" 'install.cmd: administrator rights are needed'
+tavrin_expect_no_output "install.cmd, not elevated" "$pause_prompt"
+! tavrin_class_registered 32 || fail "install.cmd registered the filter although it was not elevated"
 
 # A processor that the variables make neither 32- nor 64-bit Windows of, and
 # an unknown option: refused before anything is registered.
 test_script unknown-windows 'set PROCESSOR_ARCHITECTURE=IA64' 'set PROCESSOR_ARCHITEW6432=' \
   "\"$windows_dir\\install.cmd\" /quiet"
-wine_step "$step_limit" "install.cmd, unknown Windows" cmd /c 'C:\package-test\unknown-windows.cmd'
+tavrin_wine_step "$step_limit" "install.cmd, unknown Windows" cmd /c 'C:\package-test\unknown-windows.cmd'
 [ "$status" = 3 ] || fail "install.cmd exited with $status on an unknown processor, not 3"
-expect_output "install.cmd, unknown Windows" \
+tavrin_expect_output "install.cmd, unknown Windows" \
   'install.cmd: cannot tell whether this Windows is 32- or 64-bit: PROCESSOR_ARCHITECTURE is "IA64"'
-wine_step "$step_limit" "install.cmd /bogus" cmd /c "$windows_dir\\install.cmd" /bogus
+tavrin_wine_step "$step_limit" "install.cmd /bogus" cmd /c "$windows_dir\\install.cmd" /bogus
 [ "$status" = 3 ] || fail "install.cmd exited with $status on an unknown option, not 3"
-expect_output "install.cmd /bogus" 'install.cmd: unknown option /bogus'
-! class_registered 32 || fail "install.cmd registered the filter although it refused to run"
+tavrin_expect_output "install.cmd /bogus" 'install.cmd: unknown option /bogus'
+! tavrin_class_registered 32 || fail "install.cmd registered the filter although it refused to run"
 
 if [ "$winearch" = win32 ]; then
   # A SysWOW64\regsvr32.exe that something left behind does not make 32-bit
@@ -127,16 +127,16 @@ fi
 # Started as by a double-click, in the runtime's cmd, which is a 32-bit one:
 # the result stays on the screen until a key is pressed. On 64-bit Windows
 # that cmd reaches the 64-bit regsvr32 as Sysnative.
-cmdcmdline=$(double_click install.cmd) wine_step "$step_limit" install.cmd cmd /c "$windows_dir\\install.cmd"
+cmdcmdline=$(double_click install.cmd) tavrin_wine_step "$step_limit" install.cmd cmd /c "$windows_dir\\install.cmd"
 [ "$status" = 0 ] || fail "install.cmd exited with $status"
 if [ "$winearch" = win64 ]; then
-  expect_output install.cmd 'registered x86\Tavrin.ax for 32-bit programs (C:\windows\SysWOW64\regsvr32.exe)'
-  expect_output install.cmd 'registered x64\Tavrin.ax for 64-bit programs (C:\windows\Sysnative\regsvr32.exe)'
+  tavrin_expect_output install.cmd 'registered x86\Tavrin.ax for 32-bit programs (C:\windows\SysWOW64\regsvr32.exe)'
+  tavrin_expect_output install.cmd 'registered x64\Tavrin.ax for 64-bit programs (C:\windows\Sysnative\regsvr32.exe)'
 else
-  expect_output install.cmd 'registered x86\Tavrin.ax for 32-bit programs (C:\windows\System32\regsvr32.exe)'
-  expect_output install.cmd 'skipped x64\Tavrin.ax: this is 32-bit Windows'
+  tavrin_expect_output install.cmd 'registered x86\Tavrin.ax for 32-bit programs (C:\windows\System32\regsvr32.exe)'
+  tavrin_expect_output install.cmd 'skipped x64\Tavrin.ax: this is 32-bit Windows'
 fi
-expect_output install.cmd "install.cmd$pause_prompt"
+tavrin_expect_output install.cmd "install.cmd$pause_prompt"
 
 # What each tavrin-check says about the other bitness, installed and not.
 other_line() {  # ARCH installed|removed
@@ -150,12 +150,12 @@ other_line() {  # ARCH installed|removed
 }
 
 for arch in "${archs[@]}"; do
-  wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
+  tavrin_wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
   [ "$status" = 0 ] || fail "the $arch tavrin-check found the installed registration wrong"
-  expect_output "the $arch tavrin-check" "module file: $windows_dir\\$arch\\Tavrin.ax exists"
-  expect_output "the $arch tavrin-check" "$(other_line $arch installed)"
+  tavrin_expect_output "the $arch tavrin-check" "module file: $windows_dir\\$arch\\Tavrin.ax exists"
+  tavrin_expect_output "the $arch tavrin-check" "$(other_line $arch installed)"
 
-  grab_frames $arch "$windows_dir"
+  tavrin_grab_frames $arch "$windows_dir"
 done
 if [ "$winearch" = win64 ]; then
   # The same source frames through either module give the same pictures.
@@ -169,29 +169,29 @@ fi
 # On 64-bit Windows in a 64-bit cmd, which has the 64-bit regsvr32 in System32.
 if [ "$winearch" = win64 ]; then
   test_script uninstall-64 "\"$windows_dir\\uninstall.cmd\" /quiet"
-  cmdcmdline=$(double_click uninstall.cmd) wine_step "$step_limit" uninstall.cmd \
+  cmdcmdline=$(double_click uninstall.cmd) tavrin_wine_step "$step_limit" uninstall.cmd \
     cmd /c 'C:\windows\Sysnative\cmd.exe /c C:\package-test\uninstall-64.cmd'
 else
-  cmdcmdline=$(double_click uninstall.cmd) wine_step "$step_limit" uninstall.cmd \
+  cmdcmdline=$(double_click uninstall.cmd) tavrin_wine_step "$step_limit" uninstall.cmd \
     cmd /c "$windows_dir\\uninstall.cmd" /quiet
 fi
 [ "$status" = 0 ] || fail "uninstall.cmd exited with $status"
 for arch in "${archs[@]}"; do
-  expect_output uninstall.cmd "unregistered $arch\\Tavrin.ax for ${bits[$arch]}-bit programs"
+  tavrin_expect_output uninstall.cmd "unregistered $arch\\Tavrin.ax for ${bits[$arch]}-bit programs"
 done
 [ "$winearch" = win32 ] ||
-  expect_output uninstall.cmd 'unregistered x64\Tavrin.ax for 64-bit programs (C:\windows\System32\regsvr32.exe)'
-expect_no_output uninstall.cmd "$pause_prompt"
+  tavrin_expect_output uninstall.cmd 'unregistered x64\Tavrin.ax for 64-bit programs (C:\windows\System32\regsvr32.exe)'
+tavrin_expect_no_output uninstall.cmd "$pause_prompt"
 
 for arch in "${archs[@]}"; do
-  ! class_registered "${bits[$arch]}" ||
+  ! tavrin_class_registered "${bits[$arch]}" ||
     fail "the ${bits[$arch]}-bit view still has the class key after uninstall.cmd"
-  wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
+  tavrin_wine_step "$step_limit" "$arch tavrin-check" "$windows_dir\\$arch\\tavrin-check.exe"
   [ "$status" = 1 ] || fail "the $arch tavrin-check exited with $status after uninstall.cmd, not 1"
-  expect_output "the $arch tavrin-check" "FAIL  class registered"
-  expect_output "the $arch tavrin-check" "FAIL  filter mapper"
-  expect_output "the $arch tavrin-check" "FAIL  creation"
-  expect_output "the $arch tavrin-check" "$(other_line $arch removed)"
+  tavrin_expect_output "the $arch tavrin-check" "FAIL  class registered"
+  tavrin_expect_output "the $arch tavrin-check" "FAIL  filter mapper"
+  tavrin_expect_output "the $arch tavrin-check" "FAIL  creation"
+  tavrin_expect_output "the $arch tavrin-check" "$(other_line $arch removed)"
 done
 
 # The package on a network share, reached through a drive letter that the
@@ -208,37 +208,37 @@ mkdir -p "$share_dir/Tavrin" "$WINEPREFIX/dosdevices/unc/tavrinsrv"
 unzip -q "$zip_file" -d "$share_dir/Tavrin"
 ln -sfn "$share_dir" "$WINEPREFIX/dosdevices/unc/tavrinsrv/share"
 ln -sfn "$share_dir" "$WINEPREFIX/dosdevices/n:"
-wine_step "$step_limit" "the user's mapping" reg add 'HKCU\Network\N' /v RemotePath /t REG_SZ /d '\\tavrinsrv\share' /f
+tavrin_wine_step "$step_limit" "the user's mapping" reg add 'HKCU\Network\N' /v RemotePath /t REG_SZ /d '\\tavrinsrv\share' /f
 [ "$status" = 0 ] || fail "could not record the mapping of N: in HKCU\Network"
-wine_step "$step_limit" "install.cmd on N:" cmd /c 'N:\Tavrin\install.cmd' /quiet
+tavrin_wine_step "$step_limit" "install.cmd on N:" cmd /c 'N:\Tavrin\install.cmd' /quiet
 [ "$status" = 0 ] || fail "install.cmd on a mapped drive exited with $status"
-expect_output "install.cmd on N:" 'install.cmd: N: is the network folder \\tavrinsrv\share; registering by its network path'
-wine_step "$step_limit" "the registered path" reg query "$class_key\InprocServer32" /ve /reg:32
+tavrin_expect_output "install.cmd on N:" 'install.cmd: N: is the network folder \\tavrinsrv\share; registering by its network path'
+tavrin_wine_step "$step_limit" "the registered path" reg query "$class_key\InprocServer32" /ve /reg:32
 grep -qF 'tavrinsrv\share\Tavrin\x86\Tavrin.ax' <<<"$output" ||
   fail "install.cmd on N: did not register x86\Tavrin.ax by the share's path"
 ! grep -qF 'N:\' <<<"$output" || fail "install.cmd on N: registered by the drive letter"
-wine_step "$step_limit" "uninstall.cmd on N:" cmd /c 'N:\Tavrin\uninstall.cmd' /quiet
+tavrin_wine_step "$step_limit" "uninstall.cmd on N:" cmd /c 'N:\Tavrin\uninstall.cmd' /quiet
 [ "$status" = 0 ] || fail "uninstall.cmd on a mapped drive exited with $status"
-expect_output "uninstall.cmd on N:" 'uninstall.cmd: N: is the network folder \\tavrinsrv\share; unregistering by its network path'
+tavrin_expect_output "uninstall.cmd on N:" 'uninstall.cmd: N: is the network folder \\tavrinsrv\share; unregistering by its network path'
 for arch in "${archs[@]}"; do
-  ! class_registered "${bits[$arch]}" || fail "uninstall.cmd on N: left the ${bits[$arch]}-bit registration"
+  ! tavrin_class_registered "${bits[$arch]}" || fail "uninstall.cmd on N: left the ${bits[$arch]}-bit registration"
 done
 # Elevation takes N: away (the stand-in for fltmc does), and no mapping of
 # the user's names its share: install.cmd says why it cannot go on, and how
 # to, instead of calling every module missing.
-wine_step "$step_limit" "the user's mapping gone" reg delete 'HKCU\Network\N' /f
+tavrin_wine_step "$step_limit" "the user's mapping gone" reg delete 'HKCU\Network\N' /f
 mkdir -p "$WINEPREFIX/drive_c/elevated"
 cp "$elevated_tool" "$WINEPREFIX/drive_c/elevated/fltmc.exe"
 TAVRIN_LOST_DRIVE=N: TAVRIN_LOST_DRIVE_LINK="$WINEPREFIX/dosdevices/n:" WINEPATH='C:\elevated' \
-  wine_step "$step_limit" "install.cmd, N: lost" cmd /c 'N:\Tavrin\install.cmd' /quiet
+  tavrin_wine_step "$step_limit" "install.cmd, N: lost" cmd /c 'N:\Tavrin\install.cmd' /quiet
 [ "$status" = 4 ] || fail "install.cmd exited with $status when its drive was lost, not 4"
-expect_output "install.cmd, N: lost" 'install.cmd: cannot reach its own folder N:\Tavrin\: a program run as administrator does not see the network drives that the user mapped'
-expect_output "install.cmd, N: lost" "install.cmd: run it by the folder's network path"
-expect_no_output "install.cmd, N: lost" 'is missing'
+tavrin_expect_output "install.cmd, N: lost" 'install.cmd: cannot reach its own folder N:\Tavrin\: a program run as administrator does not see the network drives that the user mapped'
+tavrin_expect_output "install.cmd, N: lost" "install.cmd: run it by the folder's network path"
+tavrin_expect_no_output "install.cmd, N: lost" 'is missing'
 for arch in "${archs[@]}"; do
-  ! class_registered "${bits[$arch]}" || fail "install.cmd registered ${bits[$arch]}-bit programs' module from a lost drive"
+  ! tavrin_class_registered "${bits[$arch]}" || fail "install.cmd registered ${bits[$arch]}-bit programs' module from a lost drive"
 done
 rm -rf "$share_dir"
 
 # Passed: the prefix goes, its server stopped first.
-pass_and_remove_prefix "package test"
+tavrin_pass_and_remove_prefix "package test"

@@ -5,6 +5,7 @@
 # work before it sources this file.
 step_limit=120  # seconds any one Windows program may take
 
+# The package tests' fail MESSAGE, which scripttest.sh calls as well.
 fail() {
   echo "$test_name: FAILED: $*" >&2
   exit 1
@@ -26,7 +27,7 @@ tavrin_use_own_prefix() {  # WORK_DIR WINEARCH
 
 # A fresh prefix: a previous run's server is stopped and awaited before its
 # prefix goes.
-remove_prefix() {
+tavrin_remove_prefix() {
   if [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
@@ -35,22 +36,22 @@ remove_prefix() {
 }
 
 # Makes the prefix anew and keeps its server running until the script ends;
-# a test that passed removes it (pass_and_remove_prefix).
-start_fresh_prefix() {  # WORK_DIR
-  remove_prefix
+# a test that passed removes it (tavrin_pass_and_remove_prefix).
+tavrin_start_fresh_prefix() {  # WORK_DIR
+  tavrin_remove_prefix
   trap '"$source_dir/scripts/wine-prefix.sh" stop "'"$1"'"' EXIT
   timeout -k 10 300 "$source_dir/scripts/wine-prefix.sh" start "$1" ||
     fail "the fresh prefix $WINEPREFIX could not be made within 300 s"
 }
-pass_and_remove_prefix() {  # WHAT
+tavrin_pass_and_remove_prefix() {  # WHAT
   trap - EXIT
-  remove_prefix
+  tavrin_remove_prefix
   echo "$1: passed"
 }
 
-# wine_quiet LIMIT WHAT PROGRAM ARGS...: runs a Windows program with a
+# tavrin_wine_quiet LIMIT WHAT PROGRAM ARGS...: runs a Windows program with a
 # watchdog; its output lands in $output, its exit status in $status.
-wine_quiet() {
+tavrin_wine_quiet() {
   local limit=$1 what=$2
   shift 2
   status=0
@@ -60,34 +61,35 @@ wine_quiet() {
     fail "$what did not finish within $limit s; its output so far:"$'\n'"$output"
   fi
 }
-# wine_step LIMIT WHAT PROGRAM ARGS...: the same, and shows the output.
-wine_step() {
-  wine_quiet "$@"
+# tavrin_wine_step LIMIT WHAT PROGRAM ARGS...: the same, and shows the output.
+tavrin_wine_step() {
+  tavrin_wine_quiet "$@"
   local what=$2
   # The sound system's complaints about a machine without sound are left out.
   printf '%s\n' "$output" | grep -v '^ALSA lib' | awk -v what="$what" '{ print "  [" what "] " $0 }' || true
 }
-expect_output() {  # WHAT TEXT
+tavrin_expect_output() {  # WHAT TEXT
   grep -qF -- "$2" <<<"$output" || fail "$1 did not say \"$2\""
 }
-expect_no_output() {  # WHAT TEXT
+tavrin_expect_no_output() {  # WHAT TEXT
   ! grep -qF -- "$2" <<<"$output" || fail "$1 said \"$2\""
 }
 
 class_key='HKCR\CLSID\{6B2E41D7-3C95-4A08-9F1E-72D0C58A3B64}'
-class_registered() {  # BITS: the class key is in that registry view
-  wine_step "$step_limit" "reg query /reg:$1" reg query "$class_key" "/reg:$1"
+tavrin_class_registered() {  # BITS: the class key is in that registry view
+  tavrin_wine_step "$step_limit" "reg query /reg:$1" reg query "$class_key" "/reg:$1"
   [ "$status" = 0 ]
 }
 
-# grab_frames ARCH PROGRAM_FOLDER: the installed tavrin-grab of ARCH grabs 3
-# frames through the registered filter (no --module) into WORK/frames-ARCH.
-grab_frames() {
+# tavrin_grab_frames ARCH PROGRAM_FOLDER: the installed tavrin-grab of ARCH
+# grabs 3 frames through the registered filter (no --module) into
+# WORK/frames-ARCH.
+tavrin_grab_frames() {
   rm -rf "$work/frames-$1"
-  wine_step "$step_limit" "$1 tavrin-grab" "$2\\$1\\tavrin-grab.exe" \
+  tavrin_wine_step "$step_limit" "$1 tavrin-grab" "$2\\$1\\tavrin-grab.exe" \
     --fps 0 --size 160x120 --frames 3 --out "Z:${work//\//\\}\\frames-$1"
   [ "$status" = 0 ] || fail "the $1 tavrin-grab could not grab through the registered filter"
-  expect_output "the $1 tavrin-grab" "grabbed 3 frames"
+  tavrin_expect_output "the $1 tavrin-grab" "grabbed 3 frames"
   local n
   for n in 1 2 3; do
     [ -s "$work/frames-$1/frame-000$n.png" ] || fail "the $1 tavrin-grab wrote no frame-000$n.png"

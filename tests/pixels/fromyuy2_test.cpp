@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fromyuy2.h"
-#include "testsupport.h"
+#include "guardedbuffer.h"
 
 namespace {
 

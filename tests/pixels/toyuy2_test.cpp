@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "testsupport.h"
+#include "guardedbuffer.h"
 #include "toyuy2.h"
 
 namespace {

@@ -47,8 +47,8 @@ tavrin_stop_watchdog() {
   tavrin_watchdog_pid=''
 }
 
-# waits up to $1 seconds for the command after it to succeed
-wait_for() {
+# tavrin_wait_for SECONDS COMMAND...: waits up to SECONDS for the command to succeed.
+tavrin_wait_for() {
   local seconds=$1
   shift
   local deadline=$((SECONDS + seconds))

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "ansitext.h"
 #include "childprocess.h"
 #include "classkey.h"
 #include "errortext.h"
-#include "grabtesting.h"
+#include "grabbedframes.h"
+#include "grabruns.h"
 #include "scopedhandle.h"
 #include "sinkclass.h"
 

@@ -10,7 +10,7 @@ source_dir=$1 build=$2 program=$3 check_program=$4 module=$5
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-console.XXXXXX")
 . "$source_dir/tests/support/scripttest.sh"
-. "$source_dir/tests/support/grabtest.sh"
+. "$source_dir/tests/tools/grabtest.sh"
 
 fail() {
   echo "console text test: $*" >&2
@@ -43,7 +43,7 @@ missing='C:\模块\none.ax'
 # its arguments.
 cases=(
   "an error on standard error|1|module not found: $missing is no file|$program|--module|$missing"
-  "a summary on standard output|0|into $(windows_path "$frames")|$program|--module|$(windows_path "$module")|--fps|0|--size|160x120|--frames|3|--out|$(windows_path "$frames")"
+  "a summary on standard output|0|into $(tavrin_windows_path "$frames")|$program|--module|$(tavrin_windows_path "$module")|--fps|0|--size|160x120|--frames|3|--out|$(tavrin_windows_path "$frames")"
   "tavrin-check's lines|1|tavrin-check: |$check_program"
 )
 for entry in "${cases[@]}"; do

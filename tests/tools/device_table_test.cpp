@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "grabtesting.h"
+#include "grabruns.h"
 #include "standinregistration.h"
 
 namespace {

@@ -15,7 +15,7 @@ width=64 height=48 frames=12
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-files.XXXXXX")
 . "$source_dir/tests/support/scripttest.sh"
-. "$source_dir/tests/support/grabtest.sh"
+. "$source_dir/tests/tools/grabtest.sh"
 
 fail() {
   echo "file table test: $*" >&2
@@ -120,7 +120,7 @@ for entry in "${table[@]}"; do
       -pix_fmt "$layout" "$work/$file.reference$stream"
   done
   set +e
-  grab --file "$(windows_path "$work/$file")" ${count:+--frames "$count"} --y4m - 2>"$work/$file.err" |
+  tavrin_grab --file "$(tavrin_windows_path "$work/$file")" ${count:+--frames "$count"} --y4m - 2>"$work/$file.err" |
     tee "$work/$file.y4m" |
     timeout -k 5 60 ffmpeg -nostdin -v error -i - -f rawvideo -pix_fmt yuv422p - >"$work/$file.streamed"
   statuses="${PIPESTATUS[*]}"
@@ -142,7 +142,7 @@ for entry in "${table[@]}"; do
   grep -q "^grabbed .*, decoded as $decoded into " "$work/$file.err" ||
     fail "$file: not decoded as $decoded: $(cat "$work/$file.err")"
   [ "$streams" = 1 ] || result+=" (video stream $stream)"
-  expect_clean_end "$file" "$work/$file.err"
+  tavrin_expect_clean_end "$file" "$work/$file.err"
   echo "file table test: $file: $result, decoded as $decoded"
 done
 
@@ -160,17 +160,17 @@ for way in here reader; do
   out=$work/first-$way
   started=$SECONDS
   if [ $way = here ]; then
-    grab --file "$(windows_path "$work/late-h264-aac.mkv")" --frames 3 --out "$(windows_path "$out")" \
+    tavrin_grab --file "$(tavrin_windows_path "$work/late-h264-aac.mkv")" --frames 3 --out "$(tavrin_windows_path "$out")" \
       >"$out.log" 2>&1 || fail "the first frames ($way): status $?: $(cat "$out.log")"
   else
-    grab --file "$(windows_path "$work/late-h264-aac.mkv")" --frames 3 --reader-process \
-      --out "$(windows_path "$out")" >"$out.log" 2>&1 || fail "the first frames ($way): status $?: $(cat "$out.log")"
+    tavrin_grab --file "$(tavrin_windows_path "$work/late-h264-aac.mkv")" --frames 3 --reader-process \
+      --out "$(tavrin_windows_path "$out")" >"$out.log" 2>&1 || fail "the first frames ($way): status $?: $(cat "$out.log")"
   fi
   took=$((SECONDS - started))
   [ $took -le 20 ] || fail "the first frames ($way): the run took $took s: $(cat "$out.log")"
   [ "$(ls "$out")" = "$(printf 'frame-0001.png\nframe-0002.png\nframe-0003.png')" ] ||
     fail "the first frames ($way): the folder holds $(ls "$out")"
-  expect_clean_end "the first frames ($way)" "$out.log"
+  tavrin_expect_clean_end "the first frames ($way)" "$out.log"
 done
 echo "file table test: a grab of the first 3 frames ends at once, in this process and with a reader process"
 
@@ -208,7 +208,7 @@ refusals=(
 for entry in "${refusals[@]}"; do
   IFS='|' read -r file message stream <<<"$entry"
   set +e
-  grab --file "$(windows_path "$work/$file")" "$stream" - 2>"$work/$file.err" >"$work/$file.out"
+  tavrin_grab --file "$(tavrin_windows_path "$work/$file")" "$stream" - 2>"$work/$file.err" >"$work/$file.out"
   status=$?
   set -e
   [ $status = 1 ] || fail "$file: status $status: $(cat "$work/$file.err")"
@@ -218,6 +218,6 @@ for entry in "${refusals[@]}"; do
   grep -q "^tavrin-grab: error: $message" <<<"$said" ||
     fail "$file: the tool said '$(cat "$work/$file.err")'"
   [ ! -s "$work/$file.out" ] || fail "$file: $(stat -c %s "$work/$file.out") bytes on standard output"
-  expect_clean_end "$file" "$work/$file.err"
+  tavrin_expect_clean_end "$file" "$work/$file.err"
   echo "file table test: $file: refused: ${message#'.*'}"
 done

@@ -10,7 +10,7 @@
 
 #include "framerate.h"
 #include "framestream.h"
-#include "grabtesting.h"
+#include "grabruns.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "errortext.h"
-#include "grabtesting.h"
+#include "grabbedframes.h"
+#include "grabruns.h"
 #include "patternavi.h"
 #include "scopedhandle.h"
 

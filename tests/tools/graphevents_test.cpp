@@ -10,7 +10,7 @@
 #include "channelptr.h"
 #include "comptr.h"
 #include "errortext.h"
-#include "grabtesting.h"
+#include "grabruns.h"
 #include "graphevents.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "grabtesting.h"
+#include "grabruns.h"
 #include "outputfolder.h"
 #include "pngfile.h"
 #include "scopedhandle.h"

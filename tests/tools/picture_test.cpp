@@ -1,6 +1,5 @@
-// The pictures: the pattern's layout and counter, the frame layout rule the
-// consumer shares with the sink, the view's letterbox, and the latency and
-// rate figures.
+// The pictures: the pattern's layout and counter, the view's letterbox, and
+// the latency and rate figures.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "framegeometry.h"
 #include "latencystats.h"
 #include "letterbox.h"
 #include "testpattern.h"
@@ -62,37 +60,6 @@ TEST(TestPattern, StaysInsideItsRowsAndTellsFramesApart) {
     const CCounterStrip strip = CounterStripOf(width, height);
     for (size_t i = 0; i < static_cast<size_t>(rowBytes) * strip.top; ++i) differing += first[i] != second[i];
     EXPECT_GT(differing, 0u);
-}
-
-TEST(FrameLayout, RowsAndSizeFollowTheSinksRule) {
-    const struct {
-        WORD bits;
-        LONG width, height;
-        RECT target;
-        LONG expectWidth, expectHeight, expectRowBytes;
-    } cases[] = {
-        {16, 640, 480, {}, 640, 480, 1280},
-        {16, 21, 20, {}, 21, 20, 44},
-        {24, 21, 20, {}, 21, 20, 64},
-        {32, 21, 20, {}, 21, 20, 84},
-        {8, 21, 20, {}, 21, 20, 24},
-        {12, 640, 480, {}, 640, 480, 640},
-        {0, 33, 20, {}, 33, 20, 33},
-        {16, 640, -480, {}, 640, 480, 1280},
-        {16, 320, 240, {8, 1, 168, 121}, 160, 120, 640},
-        {16, 320, 240, {8, 1, 8, 121}, 320, 240, 640},
-    };
-    for (const auto& c : cases) {
-        VIDEOINFOHEADER format = {};
-        format.bmiHeader.biBitCount = c.bits;
-        format.bmiHeader.biWidth = c.width;
-        format.bmiHeader.biHeight = c.height;
-        format.rcTarget = c.target;
-        const FrameGeometry layout = ComputeFrameGeometry(format);
-        EXPECT_EQ(layout.width, c.expectWidth) << c.bits << "/" << c.width;
-        EXPECT_EQ(layout.height, c.expectHeight) << c.bits << "/" << c.width;
-        EXPECT_EQ(layout.rowBytes, c.expectRowBytes) << c.bits << "/" << c.width;
-    }
 }
 
 TEST(Letterbox, ThePictureFillsOneSideCentredAndKeepsItsAspect) {

@@ -19,7 +19,7 @@ frame_bytes=$((width * height * 2))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-pipe.XXXXXX")
 . "$source_dir/tests/support/scripttest.sh"
-. "$source_dir/tests/support/grabtest.sh"
+. "$source_dir/tests/tools/grabtest.sh"
 
 fail() {
   echo "pipe test: $*" >&2
@@ -43,10 +43,10 @@ for route in y4m raw; do
   other=$([ $route = y4m ] && echo raw || echo y4m)
   set +e
   if [ $route = y4m ]; then
-    grab --fps 0 --size ${width}x$height --frames 5 --y4m - --raw "$(windows_path "$work/$route.side")" \
+    tavrin_grab --fps 0 --size ${width}x$height --frames 5 --y4m - --raw "$(tavrin_windows_path "$work/$route.side")" \
       2>"$work/$route.err" | decode -i - >"$work/$route.decoded"
   else
-    grab --fps 0 --size ${width}x$height --frames 5 --raw - --y4m "$(windows_path "$work/$route.side")" \
+    tavrin_grab --fps 0 --size ${width}x$height --frames 5 --raw - --y4m "$(tavrin_windows_path "$work/$route.side")" \
       2>"$work/$route.err" | decode -f rawvideo -pix_fmt yuyv422 -s ${width}x$height -i - >"$work/$route.decoded"
   fi
   statuses="${PIPESTATUS[*]}"
@@ -66,7 +66,7 @@ for route in y4m raw; do
     fail "--$route -: ffmpeg decoded $(stat -c %s "$work/$route.decoded") bytes, not 5 frames"
   cmp -s "$work/$route.decoded" "$work/$route.read" ||
     fail "--$route -: the frames ffmpeg read are not those of the --$other file beside them"
-  expect_clean_end "--$route -" "$work/$route.err"
+  tavrin_expect_clean_end "--$route -" "$work/$route.err"
 done
 cmp -s "$work/y4m.decoded" "$work/raw.decoded" || fail "the Y4M and the raw stream hold other frames"
 echo "pipe test: --y4m - and --raw - through ffmpeg give the frames the tool wrote beside them"
@@ -78,7 +78,7 @@ ffmpeg -nostdin -v error -f lavfi -i testsrc=size=96x64:rate=30000/1001 -frames:
   -c:v rawvideo -pix_fmt yuyv422 "$work/source.avi" || fail "ffmpeg cannot make the AVI"
 decode -i "$work/source.avi" >"$work/source.frames"
 set +e
-grab --file "$(windows_path "$work/source.avi")" --y4m - 2>"$work/file.err" | tee "$work/file.y4m" |
+tavrin_grab --file "$(tavrin_windows_path "$work/source.avi")" --y4m - 2>"$work/file.err" | tee "$work/file.y4m" |
   decode -i - >"$work/file.decoded"
 statuses="${PIPESTATUS[*]}"
 set -e
@@ -88,7 +88,7 @@ header=$(head -1 "$work/file.y4m")
   fail "--file: the Y4M header is '$header'"
 cmp -s "$work/file.decoded" "$work/source.frames" ||
   fail "--file: the stream's frames are not the file's ($(stat -c %s "$work/file.decoded") bytes, $(stat -c %s "$work/source.frames") in the file)"
-expect_clean_end "--file" "$work/file.err"
+tavrin_expect_clean_end "--file" "$work/file.err"
 echo "pipe test: a file's frames come through the stream as ffmpeg decodes the file, at '$header'"
 
 # A reader that quits early: ffmpeg after two frames of a live source without
@@ -99,10 +99,10 @@ for reader in ffmpeg head; do
   side=$work/$reader.side
   set +e
   if [ $reader = ffmpeg ]; then
-    grab --size ${width}x$height --y4m - --raw "$(windows_path "$side")" 2>"$work/$reader.err" |
+    tavrin_grab --size ${width}x$height --y4m - --raw "$(tavrin_windows_path "$side")" 2>"$work/$reader.err" |
       timeout -k 5 60 ffmpeg -nostdin -v error -i - -frames:v 2 -f framemd5 - >"$work/$reader.out"
   else
-    grab --fps 0 --size ${width}x$height --raw - --y4m "$(windows_path "$side")" 2>"$work/$reader.err" |
+    tavrin_grab --fps 0 --size ${width}x$height --raw - --y4m "$(tavrin_windows_path "$side")" 2>"$work/$reader.err" |
       head -c 100000 >"$work/$reader.out"
   fi
   statuses="${PIPESTATUS[*]}"
@@ -112,7 +112,7 @@ for reader in ffmpeg head; do
   [[ $message =~ $closed_message ]] ||
     fail "$reader quitting: the tool said '$message'"
   [ -s "$side" ] || fail "$reader quitting: the file beside the stream is gone"
-  expect_clean_end "$reader quitting" "$work/$reader.err"
+  tavrin_expect_clean_end "$reader quitting" "$work/$reader.err"
 done
 [ "$(grep -c '^0, ' "$work/ffmpeg.out")" = 2 ] || fail "ffmpeg did not read two frames: $(cat "$work/ffmpeg.out")"
 [ $(($(stat -c %s "$work/ffmpeg.side") % frame_bytes)) = 0 ] || fail "the raw file beside the stream holds a part of a frame"
@@ -124,16 +124,16 @@ echo "pipe test: a reader that quits ends the run with status 3: '$message'"
 # comes twice, as from an impatient user: the second one, which reaches the
 # tool while it cleans up, must not end it before it has.
 side=$work/interrupted.yuv
-side_name=$(windows_path "$side")
+side_name=$(tavrin_windows_path "$side")
 (
   set +e
-  grab --size ${width}x$height --y4m - --raw "$side_name" 2>"$work/interrupted.err" |
+  tavrin_grab --size ${width}x$height --y4m - --raw "$side_name" 2>"$work/interrupted.err" |
     decode -i - >"$work/interrupted.decoded"
   echo "${PIPESTATUS[*]}" >"$work/interrupted.status"
 ) &
 pipeline=$!
 three_frames() { [ -f "$side" ] && [ "$(stat -c %s "$side")" -ge $((3 * frame_bytes)) ]; }
-wait_for 60 three_frames || fail "Ctrl+C: no three frames within 60 s: $(cat "$work/interrupted.err")"
+tavrin_wait_for 60 three_frames || fail "Ctrl+C: no three frames within 60 s: $(cat "$work/interrupted.err")"
 process=$(tavrin_grab_processes "$side_name")
 [ -n "$process" ] || fail "Ctrl+C: the tool's process is not found"
 kill -INT $process
@@ -145,19 +145,19 @@ wait "$pipeline" || true
 grep -q '^grabbed [0-9]* frames from built-in pattern' "$work/interrupted.err" ||
   fail "Ctrl+C: no summary: $(cat "$work/interrupted.err")"
 cmp -s "$work/interrupted.decoded" "$side" || fail "Ctrl+C: the stream does not hold the frames written beside it"
-expect_clean_end "Ctrl+C" "$work/interrupted.err"
+tavrin_expect_clean_end "Ctrl+C" "$work/interrupted.err"
 echo "pipe test: Ctrl+C ends the run with status 0 after $(($(stat -c %s "$side") / frame_bytes)) whole frames"
 
 # A failure says so on standard error only: the stream stays empty.
 set +e
-grab --device "Tavrin Pipe Test Camera" --y4m - 2>"$work/device.err" >"$work/device.out"
+tavrin_grab --device "Tavrin Pipe Test Camera" --y4m - 2>"$work/device.err" >"$work/device.out"
 status=$?
 set -e
 [ $status = 1 ] || fail "no device: status $status: $(cat "$work/device.err")"
 grep -q '^tavrin-grab: error: .*video capture device' "$work/device.err" ||
   fail "no device: the tool said '$(cat "$work/device.err")'"
 [ ! -s "$work/device.out" ] || fail "no device: $(stat -c %s "$work/device.out") bytes on standard output"
-expect_clean_end "no device" "$work/device.err"
+tavrin_expect_clean_end "no device" "$work/device.err"
 echo "pipe test: a failure leaves standard output empty"
 
 # A file cut short: its frames run out part-way, where its video ends, and
@@ -167,8 +167,8 @@ ffmpeg -nostdin -v error -f lavfi -i testsrc=size=320x240:rate=30 -frames:v 45 \
   -c:v rawvideo -pix_fmt yuyv422 "$work/whole.avi" || fail "ffmpeg cannot make the AVI to cut"
 head -c 3000000 "$work/whole.avi" >"$work/cut.avi"
 set +e
-grab --file "$(windows_path "$work/cut.avi")" --frames 45 --timeout 2000 --y4m "$(windows_path "$work/cut.y4m")" \
-  --raw "$(windows_path "$work/cut.yuv")" --out "$(windows_path "$work/cut-pngs")" 2>"$work/cut.err" >"$work/cut.out"
+tavrin_grab --file "$(tavrin_windows_path "$work/cut.avi")" --frames 45 --timeout 2000 --y4m "$(tavrin_windows_path "$work/cut.y4m")" \
+  --raw "$(tavrin_windows_path "$work/cut.yuv")" --out "$(tavrin_windows_path "$work/cut-pngs")" 2>"$work/cut.err" >"$work/cut.out"
 status=$?
 set -e
 [ $status = 0 ] || fail "cut file: status $status: $(cat "$work/cut.err")"
@@ -190,7 +190,7 @@ cmp -s "$work/cut.y4m.decoded" "$work/cut.source" || fail "cut file: the Y4M fil
 pngs=$(find "$work/cut-pngs" -type f | wc -l)
 [ "$pngs" = "$kept" ] && [ -f "$work/cut-pngs/frame-$(printf %04d "$kept").png" ] ||
   fail "cut file: $pngs files in the PNG folder for $kept frames: $(ls "$work/cut-pngs")"
-grab --file "$(windows_path "$work/whole.avi")" --frames "$kept" --out "$(windows_path "$work/whole-pngs")" \
+tavrin_grab --file "$(tavrin_windows_path "$work/whole.avi")" --frames "$kept" --out "$(tavrin_windows_path "$work/whole-pngs")" \
   >"$work/whole.out" 2>&1 || fail "cut file: the whole file's first $kept frames: $(cat "$work/whole.out")"
 png_frames() { timeout -k 5 60 ffmpeg -nostdin -v error -i "$1/frame-%04d.png" -f rawvideo -pix_fmt rgb24 -; }
 png_frames "$work/cut-pngs" >"$work/cut.rgb" || fail "cut file: ffmpeg cannot read the PNG files"
@@ -198,7 +198,7 @@ png_frames "$work/whole-pngs" >"$work/whole.rgb"
 [ "$(stat -c %s "$work/cut.rgb")" = $((kept * 320 * 240 * 3)) ] ||
   fail "cut file: ffmpeg decoded $(stat -c %s "$work/cut.rgb") bytes of PNG, not $kept frames"
 cmp -s "$work/cut.rgb" "$work/whole.rgb" || fail "cut file: the PNG files are not the file's frames"
-expect_clean_end "cut file" "$work/cut.err"
+tavrin_expect_clean_end "cut file" "$work/cut.err"
 echo "pipe test: a grab of a file cut short keeps its $kept whole frames in Y4M, raw and PNG: '$last'"
 
 # A disk that fills part-way through a frame, as a file size limit of 100 KiB
@@ -210,8 +210,8 @@ set +e
 (
   ulimit -f 100
   trap '' XFSZ
-  grab --fps 0 --size ${width}x$height --frames 5 --y4m "$(windows_path "$full.y4m")" \
-    --raw "$(windows_path "$full.yuv")" --out "$(windows_path "$full-pngs")" 2>"$full.err" >/dev/null
+  tavrin_grab --fps 0 --size ${width}x$height --frames 5 --y4m "$(tavrin_windows_path "$full.y4m")" \
+    --raw "$(tavrin_windows_path "$full.yuv")" --out "$(tavrin_windows_path "$full-pngs")" 2>"$full.err" >/dev/null
 )
 status=$?
 set -e
@@ -224,7 +224,7 @@ last=$(tr -d '\r' <"$full.err" | tail -1)
 [ "$(stat -c %s "$full.yuv")" = $((2 * frame_bytes)) ] || fail "a full disk: the raw file holds $(stat -c %s "$full.yuv") bytes"
 decode -i "$full.y4m" | cmp -s - "$full.yuv" || fail "a full disk: the Y4M file's frames are not the raw file's"
 [ "$(ls "$full-pngs")" = "$(printf 'frame-0001.png\nframe-0002.png')" ] || fail "a full disk: the PNG folder holds $(ls "$full-pngs")"
-expect_clean_end "a full disk" "$full.err"
+tavrin_expect_clean_end "a full disk" "$full.err"
 echo "pipe test: a write that fails part-way through frame 3 leaves two whole frames in every output"
 
 # PNG files on that disk say what the streams said: a frame of noise, whose
@@ -236,7 +236,7 @@ set +e
 (
   ulimit -f 100
   trap '' XFSZ
-  grab --file "$(windows_path "$work/noise.avi")" --frames 2 --out "$(windows_path "$full-noise")" \
+  tavrin_grab --file "$(tavrin_windows_path "$work/noise.avi")" --frames 2 --out "$(tavrin_windows_path "$full-noise")" \
     2>"$full-noise.err" >/dev/null
 )
 status=$?
@@ -250,7 +250,7 @@ png_error=${BASH_REMATCH[1]}
 [ "$png_error" = "${BASH_REMATCH[1]}" ] ||
   fail "a full disk: PNG files say '$png_error', the streams '${BASH_REMATCH[1]}'"
 [ ! -e "$full-noise" ] || fail "PNG files on a full disk: the folder stays with $(ls "$full-noise")"
-expect_clean_end "PNG files on a full disk" "$full-noise.err"
+tavrin_expect_clean_end "PNG files on a full disk" "$full-noise.err"
 echo "pipe test: PNG files and streams on a full disk say the same: $png_error"
 
 # Ctrl+C while the graph is built, once the channel's folder is made: the run
@@ -269,23 +269,23 @@ folders_before=${#channel_folders[@]}
 early=''
 for round in 1 2 3 4 5 6; do
   out=$work/early-$round
-  out_name=$(windows_path "$out")
+  out_name=$(tavrin_windows_path "$out")
   (
     set +e
-    grab --file "$(windows_path "$work/whole.avi")" --every 100 --y4m "$out_name.y4m" --out "$out_name" \
+    tavrin_grab --file "$(tavrin_windows_path "$work/whole.avi")" --every 100 --y4m "$out_name.y4m" --out "$out_name" \
       >"$out.err" 2>&1
     echo $? >"$out.status"
   ) &
   run=$!
   process=''
   found() { process=$(tavrin_grab_processes "$out_name"); [ -n "$process" ]; }
-  wait_for 30 found || fail "Ctrl+C while building: the tool's process is not found: $(cat "$out.err")"
+  tavrin_wait_for 30 found || fail "Ctrl+C while building: the tool's process is not found: $(cat "$out.err")"
   while channel_folders=("$tavrin_temp"/tavrin-channel-*); [ ${#channel_folders[@]} = "$folders_before" ]; do
     kill -0 $run 2>/dev/null || fail "Ctrl+C while building: the run ended before it made its channel: $(cat "$out.err")"
   done
   kill -INT $process
   wait $run || true
-  expect_clean_end "Ctrl+C while building" "$out.err"
+  tavrin_expect_clean_end "Ctrl+C while building" "$out.err"
   grep -q '^tavrin-grab: error: interrupted by Ctrl+C before the grab began' "$out.err" || continue
   [ ! -e "$out.y4m" ] && [ ! -e "$out" ] || fail "Ctrl+C while building: the run left $(ls -d "$out"*)"
   [ "$(cat "$out.status")" = 1 ] || fail "Ctrl+C while building: status $(cat "$out.status"): $(cat "$out.err")"
@@ -317,10 +317,10 @@ program_in_wine() {
 # looks, for a Ctrl+C at a moment of the test's choosing.
 start_interruptible_grab() {
   local out_name deadline=$((SECONDS + 30))
-  out_name=$(windows_path "$1")
+  out_name=$(tavrin_windows_path "$1")
   (
     set +e
-    grab --file "$(windows_path "$work/whole.avi")" --every 10 --y4m "$out_name.y4m" --out "$out_name" \
+    tavrin_grab --file "$(tavrin_windows_path "$work/whole.avi")" --every 10 --y4m "$out_name.y4m" --out "$out_name" \
       >"$1.err" 2>&1
     echo $? >"$1.status"
   ) &
@@ -350,7 +350,7 @@ for delay in 0 0 0.002 0.004 0.006 0.008 0.01 0.015 0.02 0.03 0.05 0.1; do
   sleep "$delay"
   kill -INT $process 2>/dev/null || true
   wait $run || true
-  expect_clean_end "Ctrl+C at $delay s (status $(cat "$out.status"))" "$out.err"
+  tavrin_expect_clean_end "Ctrl+C at $delay s (status $(cat "$out.status"))" "$out.err"
   said=$(tr -d '\r' <"$out.err" | grep -v '^grabbing:' || true)
   status=$(cat "$out.status")
   if [[ $said =~ $interrupted_message ]]; then
@@ -374,17 +374,17 @@ echo "pipe test: Ctrl+C from the start: the tool's line for $answered of $presse
 # frames: Ctrl+C ends the run with the reader's summary and status 0; the
 # earlier frames are gone, and the run counts and keeps only what it wrote.
 shared=$work/shared-pngs
-shared_name=$(windows_path "$shared")
-grab --fps 0 --size 160x120 --frames 30 --out "$shared_name" >"$work/earlier.out" 2>&1 ||
+shared_name=$(tavrin_windows_path "$shared")
+tavrin_grab --fps 0 --size 160x120 --frames 30 --out "$shared_name" >"$work/earlier.out" 2>&1 ||
   fail "the earlier run: $(cat "$work/earlier.out")"
 (
   set +e
-  grab --fps 0 --size 96x64 --frames 25 --every 100 --reader-process --out "$shared_name" --overwrite >"$work/reader.err" 2>&1
+  tavrin_grab --fps 0 --size 96x64 --frames 25 --every 100 --reader-process --out "$shared_name" --overwrite >"$work/reader.err" 2>&1
   echo $? >"$work/reader.status"
 ) &
 run=$!
 sixth() { grep -q '^grabbing: frame 6 of 25' "$work/reader.err"; }
-wait_for 60 sixth || fail "Ctrl+C with a reader process: no six frames within 60 s: $(cat "$work/reader.err")"
+tavrin_wait_for 60 sixth || fail "Ctrl+C with a reader process: no six frames within 60 s: $(cat "$work/reader.err")"
 process=''
 for candidate in $(tavrin_grab_processes "$shared_name"); do
   [[ $(tr '\0' ' ' <"/proc/$candidate/cmdline") == *--reader-child* ]] || process=$candidate
@@ -404,7 +404,7 @@ for ((n = 1; n <= grabbed; ++n)); do
     fail "Ctrl+C with a reader process: frame $n is not 96 pixels wide after $grabbed frames: $said"
 done
 [ "$(find "$shared" -type f | wc -l)" = "$grabbed" ] || fail "Ctrl+C with a reader process: the folder holds $(ls "$shared")"
-expect_clean_end "Ctrl+C with a reader process" "$work/reader.err"
+tavrin_expect_clean_end "Ctrl+C with a reader process" "$work/reader.err"
 echo "pipe test: Ctrl+C with a reader process ends with its summary after $grabbed frames, the only frames in the folder"
 
 # A reader that stops reading: the tool blocks in its write, so the first
@@ -414,7 +414,7 @@ echo "pipe test: Ctrl+C with a reader process ends with its summary after $grabb
 # never reads; the header and frame 0 fit the pipe, frame 1 does not.
 mkfifo "$work/stall.fifo"
 exec 7<>"$work/stall.fifo"
-grab_until_frame_one "a stalled reader" "$work/stall.err" --size ${width}x$height --y4m - >"$work/stall.fifo"
+tavrin_grab_until_frame_one "a stalled reader" "$work/stall.err" --size ${width}x$height --y4m - >"$work/stall.fifo"
 stalled=$grab_job process=$grab_process
 sleep 0.5
 kill -INT $process
@@ -423,13 +423,13 @@ kill -0 $stalled 2>/dev/null || fail "a stalled reader: the run ended on the fir
 sleep 2.5
 kill -INT $process
 stall_ended() { ! kill -0 $stalled 2>/dev/null; }
-wait_for 10 stall_ended || fail "a stalled reader: the second Ctrl+C did not end the process"
+tavrin_wait_for 10 stall_ended || fail "a stalled reader: the second Ctrl+C did not end the process"
 exec 7<&-
 # STATUS_CONTROL_C_EXIT, 0xC000013A, of which the shell sees the low byte.
 [ "$(cat "$work/stall.err.status")" = 58 ] || fail "a stalled reader: status $(cat "$work/stall.err.status")"
 [ "$(tavrin_channels)" != "$tavrin_channels_before" ] || fail "a stalled reader: the ended process removed its folder"
 left=$(tavrin_channels)
-grab --fps 0 --size ${width}x$height --frames 1 --raw "$(windows_path "$work/next.yuv")" >"$work/next.err" 2>&1 ||
+tavrin_grab --fps 0 --size ${width}x$height --frames 1 --raw "$(tavrin_windows_path "$work/next.yuv")" >"$work/next.err" 2>&1 ||
   fail "the start after a stalled reader: $(cat "$work/next.err")"
-expect_clean_end "the start after a stalled reader" "$work/next.err"
+tavrin_expect_clean_end "the start after a stalled reader" "$work/next.err"
 echo "pipe test: a second Ctrl+C ends a run that cannot end, and the next start removes its folder ($left)"

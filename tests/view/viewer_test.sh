@@ -76,7 +76,7 @@ tavrin_start_watchdog "$limit"
 # A display of our own: Xvfb picks a free number and writes it once it listens.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+tavrin_wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
 
 # A prefix of the test's own, of the tree's architecture, kept from run to
@@ -110,7 +110,7 @@ start_viewer() {
   "$source_dir/scripts/wine-run.sh" "$view_tree" "$program" --module "$module" --view \
     --size "${width}x${height}" --fps 30 "$@" >"$work/viewer.out" 2>&1 &
   viewer_pid=$!
-  wait_for 60 find_window || fail "no viewer window within 60 s: $(cat "$work/viewer.out")"
+  tavrin_wait_for 60 find_window || fail "no viewer window within 60 s: $(cat "$work/viewer.out")"
   local size
   size=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/ { print $2 }')
   [ "$size" = "$shown" ] || fail "the window's picture area is $size, not $shown"
@@ -187,7 +187,7 @@ painted() {
 # Ends the viewer the way $1 says and checks how it ended.
 expect_clean_end() {
   local how=$1 status=0
-  wait_for 30 bash -c "! kill -0 $viewer_pid 2>/dev/null" || fail "the viewer did not end within 30 s of $how"
+  tavrin_wait_for 30 bash -c "! kill -0 $viewer_pid 2>/dev/null" || fail "the viewer did not end within 30 s of $how"
   wait "$viewer_pid" || status=$?
   viewer_pid=''
   [ "$status" = 0 ] || fail "after $how the viewer ended with status $status: $(cat "$work/viewer.out")"
@@ -199,7 +199,7 @@ expect_clean_end() {
 # First run: the picture, the marker's motion, the picture scaled into a
 # window of another shape, and the window closed.
 start_viewer
-wait_for 30 painted || fail "the window never showed the bars in order: '$(bars first)'"
+tavrin_wait_for 30 painted || fail "the window never showed the bars in order: '$(bars first)'"
 first_marker=$(marker first)
 [ "$first_marker" -ge 0 ] || fail "no marker in the band of the first screenshot"
 moved=''
@@ -218,13 +218,13 @@ titled() {
   title=$(xdotool getwindowname "$window")
   [[ $title =~ ^tavrin-grab:\ ${width}x${height},\ [0-9]+\.[0-9]\ fps,\ latency\ [0-9]+\.[0-9]\ ms$ ]]
 }
-wait_for 10 titled || fail "the title gives no size, rate and latency: '$title'"
+tavrin_wait_for 10 titled || fail "the title gives no size, rate and latency: '$title'"
 echo "viewer test: title '$title'"
 
 # 640x360 holds the 4:3 picture at 480x360, with black bars 80 wide on each side.
 xdotool windowsize "$window" 640 360
 picture=(80 0 480 360)
-wait_for 30 painted || fail "after the resize to 640x360 the window shows '$(bars first)'"
+tavrin_wait_for 30 painted || fail "after the resize to 640x360 the window shows '$(bars first)'"
 echo "viewer test: at 640x360 the picture is letterboxed: $(bars first)"
 mkdir -p "$(dirname "$screenshot")"
 cp "$work/first.png" "$screenshot"
@@ -236,7 +236,7 @@ expect_clean_end "closing the window"
 # Second run: Ctrl+C.
 picture=(0 0 "$width" "$height")
 start_viewer
-wait_for 30 painted || fail "the second window never showed the bars"
+tavrin_wait_for 30 painted || fail "the second window never showed the bars"
 interrupt_viewer
 expect_clean_end "Ctrl+C"
 echo "viewer test: closing the window and Ctrl+C both end the run cleanly"
@@ -256,12 +256,12 @@ waiting() {
 # waited_at_least N: the title says it has waited N seconds or more
 waited_at_least() { waiting && [ "$waited" -ge "$1" ]; }
 showing() { ! waiting && painted; }
-wait_for 30 waited_at_least 2 || fail "no title that counts the wait up to 2 s: '$title'"
+tavrin_wait_for 30 waited_at_least 2 || fail "no title that counts the wait up to 2 s: '$title'"
 echo "viewer test: stalled: '$title'"
-wait_for 30 showing || fail "no frame after the stall: title '$title', bars '$(bars first)'"
+tavrin_wait_for 30 showing || fail "no frame after the stall: title '$title', bars '$(bars first)'"
 stalled_marker=$(marker first)
-wait_for 30 waiting || fail "no waiting title at the second stall: '$title'"
-wait_for 30 showing || fail "no frame after the second stall: title '$title', bars '$(bars first)'"
+tavrin_wait_for 30 waiting || fail "no waiting title at the second stall: '$title'"
+tavrin_wait_for 30 showing || fail "no frame after the second stall: title '$title', bars '$(bars first)'"
 resumed_marker=$(marker first)
 [ "$resumed_marker" != "$stalled_marker" ] ||
   fail "the marker stayed at x=$stalled_marker: the frame after the second stall is not new"
@@ -277,12 +277,12 @@ timeout -k 5 60 ffmpeg -nostdin -v error -f lavfi -i "testsrc=size=${width}x${he
 "$source_dir/scripts/wine-run.sh" "$view_tree" "$program" --module "$module" --view \
   --file "Z:${work//\//\\}\\clip.avi" >"$work/viewer.out" 2>&1 &
 viewer_pid=$!
-wait_for 60 find_window || fail "no window for the file within 60 s: $(cat "$work/viewer.out")"
+tavrin_wait_for 60 find_window || fail "no window for the file within 60 s: $(cat "$work/viewer.out")"
 ended() {
   title=$(xdotool getwindowname "$window")
   [[ $title =~ ^tavrin-grab:\ ${width}x${height},\ the\ file\ ended\ after\ 25\ frames$ ]]
 }
-wait_for 30 ended || fail "the title after the file's end is '$title'"
+tavrin_wait_for 30 ended || fail "the title after the file's end is '$title'"
 echo "viewer test: after the file's end: '$title'"
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers alt+F4
@@ -295,7 +295,7 @@ set_display_scale 192
 shown=$((2 * width))x$((2 * height))
 picture=(0 0 $((2 * width)) $((2 * height)))
 start_viewer
-wait_for 30 painted || fail "at 200 % the window never showed the bars across $shown: '$(bars first)'"
+tavrin_wait_for 30 painted || fail "at 200 % the window never showed the bars across $shown: '$(bars first)'"
 echo "viewer test: at 200 % the picture area is $shown, the picture whole in it"
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers alt+F4

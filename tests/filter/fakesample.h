@@ -1,50 +1,11 @@
 #pragma once
-// Helpers shared by the sink tests: unique channel names in a per-process test
-// folder, a fake media sample and a watchdog. The consumer's side of the
-// channel comes from consumerchannel.h.
+// A media sample that a test hands to the sink's input pin itself.
 
 #include <windows.h>
 #include <strmif.h>
-#include <control.h>
-#include <amvideo.h>
 #include <vfwmsgs.h>
 
-#include <string>
 #include <vector>
-
-#include "comptr.h"
-#include "consumerchannel.h"
-#include "frameregion.h"
-#include "scopedhandle.h"
-#include "testfolder.h"
-
-// Every test process works in its own temporary folder, which is its current
-// directory. Channel names are relative file names, because the base name
-// they give becomes part of kernel-object names, where a backslash would be a
-// namespace separator. The folder and whatever is left in it go at exit.
-const std::wstring& TestFolder();
-
-// A relative channel name unique to this process and call: the unique name
-// of tag, then ".tmp" (the 4 characters cut off for the base name).
-std::wstring UniqueChannelName(const wchar_t* tag);
-
-// Bounds a test that could hang: when the scope is not left within timeoutMs,
-// the failure is printed and the process ends, so that the run fails instead
-// of hanging.
-class CWatchdog {
-public:
-    CWatchdog(DWORD timeoutMs, const char* what);
-    ~CWatchdog();
-    CWatchdog(const CWatchdog&) = delete;
-    CWatchdog& operator=(const CWatchdog&) = delete;
-
-private:
-    static DWORD WINAPI Watch(void* self);
-    CKernelHandle m_done;
-    CKernelHandle m_thread;
-    DWORD m_timeoutMs;
-    const char* m_what;
-};
 
 // An IMediaSample (optionally also IMediaSample2) over an own buffer, for
 // calling IMemInputPin::Receive directly. Not reference counted to zero:
@@ -90,9 +51,3 @@ private:
     const AM_MEDIA_TYPE* m_type = nullptr;
     volatile LONG m_ref = 1;
 };
-
-// The first pin of a filter, referenced for the caller; null if none.
-IPin* FirstPin(IBaseFilter* filter);
-// The first output pin of filter that offers video, referenced for the caller; null if none.
-IPin* FindVideoOutput(IBaseFilter* filter);
-bool IsPinConnected(IPin* pin);

@@ -15,17 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "ansitext.h"
 #include "channelnames.h"
 #include "comptr.h"
 #include "errortext.h"
 #include "framechannelclient.h"
 #include "framefeed.h"
-#include "grabtesting.h"
+#include "grabbedframes.h"
+#include "grabruns.h"
 #include "patternsource.h"
 #include "scopedhandle.h"
 #include "scriptedsink.h"
 #include "sinkconnection.h"
 #include "sinkmodule.h"
+#include "tempfolders.h"
 #include "testpattern.h"
 #include "testsource.h"
 #include "videotype.h"

@@ -12,8 +12,9 @@
 
 #include "childprocess.h"
 #include "errortext.h"
-#include "grabtesting.h"
+#include "grabruns.h"
 #include "scopedhandle.h"
+#include "tempfolders.h"
 #include "testfolder.h"
 #include "workingfolder.h"
 

@@ -2,16 +2,16 @@
 # The main job, end to end: registers the built Tavrin.ax in the build tree's
 # private Wine prefix, grabs a few frames of the built-in test pattern through
 # the registered sink with tavrin-grab, and names the folder with the PNGs.
-# Usage: tools/demo.sh [BUILD_DIR]   (default: $TAVRIN_BUILD/x86, else ./build/x86)
+# Usage: scripts/demo.sh [BUILD_DIR]   (default: $TAVRIN_BUILD/x86, else ./build/x86)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 case ${1:-} in
   -h|--help)
-    echo "usage: tools/demo.sh [BUILD_DIR]"
+    echo "usage: scripts/demo.sh [BUILD_DIR]"
     echo "Registers BUILD_DIR's Tavrin.ax in its Wine prefix and grabs 5 frames through it into BUILD_DIR/demo-frames."
     exit 0
     ;;
-  -*) echo "usage: tools/demo.sh [BUILD_DIR]" >&2; exit 2 ;;
+  -*) echo "usage: scripts/demo.sh [BUILD_DIR]" >&2; exit 2 ;;
 esac
 build=$(cd "${1:-${TAVRIN_BUILD:-$here/build}/x86}" 2>/dev/null && pwd) || {
   echo "demo: no build tree at ${1:-${TAVRIN_BUILD:-$here/build}/x86}; build first (./tavrin test)" >&2

@@ -1,4 +1,4 @@
-#include "graphevents.h"
+#include "grapheventqueue.h"
 
 namespace {
 

@@ -28,39 +28,40 @@ tavrin_end_grab_test() {
 }
 
 # The Windows name of a host path, on Wine's drive Z:.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+tavrin_windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# grab ARGS...: tavrin-grab with the built module in the test's prefix,
+# tavrin_grab ARGS...: tavrin-grab with the built module in the test's prefix,
 # bounded in time. A Ctrl+C that a test sends reaches timeout too, which
 # passes it on and kills the program if it has not ended some seconds later:
 # long enough for a graph's teardown on a loaded machine.
-grab() {
+tavrin_grab() {
   timeout -k 30 60 "$tavrin_own_source/scripts/wine-run.sh" "$tavrin_own_tree" "$tavrin_grab_program" \
     --module "$tavrin_grab_module" "$@"
 }
 
-# grab_until_frame_one STEP ERRORS ARGS...: grab ARGS in the background, its
-# standard error into ERRORS and its status into ERRORS.status once it ends
-# (standard output is the caller's); returns once it grabbed frame 1, with
-# the background job in $grab_job and the tool's process in $grab_process.
-grab_until_frame_one() {
+# tavrin_grab_until_frame_one STEP ERRORS ARGS...: tavrin_grab ARGS in the
+# background, its standard error into ERRORS and its status into
+# ERRORS.status once it ends (standard output is the caller's); returns once
+# it grabbed frame 1, with the background job in $grab_job and the tool's
+# process in $grab_process.
+tavrin_grab_until_frame_one() {
   local step=$1 errors=$2
   shift 2
   (
     set +e
-    grab "$@" 2>"$errors"
+    tavrin_grab "$@" 2>"$errors"
     echo $? >"$errors.status"
   ) &
   grab_job=$!
-  grabbed_one() { grep -q '^grabbing: frame 1,' "$errors"; }
-  wait_for 60 grabbed_one || fail "$step: no frame within 60 s: $(cat "$errors")"
+  tavrin_grabbed_one() { grep -q '^grabbing: frame 1,' "$errors"; }
+  tavrin_wait_for 60 tavrin_grabbed_one || fail "$step: no frame within 60 s: $(cat "$errors")"
   grab_process=$(tavrin_grab_processes)
   [ -n "$grab_process" ] || fail "$step: the tool's process is not found"
 }
 
-# expect_clean_end STEP ERRORS: no crash in the run's standard error, and
+# tavrin_expect_clean_end STEP ERRORS: no crash in the run's standard error, and
 # nothing of it left behind.
-expect_clean_end() {
+tavrin_expect_clean_end() {
   ! grep -q 'Unhandled exception' "$2" || fail "$1: the tool crashed: $(cat "$2")"
   [ "$(tavrin_channels)" = "$tavrin_channels_before" ] || fail "$1: a channel folder is left: $(tavrin_channels); the run said: $(cat "$2")"
   [ -z "$(tavrin_grab_processes)" ] || fail "$1: a tavrin-grab process is left"
